@@ -1,0 +1,50 @@
+// The texts of the queries behind the user list and the group view. They are
+// built from fixed pieces; every name or word that comes from outside goes
+// into a string literal with its apostrophes doubled.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torvane {
+
+// The seven user type boxes; a ticked box adds its type code to the user-list query.
+struct UserTypeBoxes {
+    bool network = true, remote = true, concurrent = true, templ = true, webViewer = true,
+         webOnly = true, retired = true;
+};
+
+// One row per distinct last and first name: `lastname`, `firstname` and `groupCount`,
+// the number of groups (type 8 or null, families Account, Contact and Opportunity)
+// those users can see, ordered by last name, then first name. `usernameFilter` is
+// split into words at U+0020; each word must begin the last or the first name.
+std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameFilter);
+
+// The three family boxes of the group view.
+struct FamilyBoxes {
+    bool account = true, contact = true, opportunity = true;
+};
+
+// The groups the users named by `nameText` can see: FAMILY, NAME, createUser and
+// createDate, one row per family and name, ordered by family, then name.
+std::string groupsQuery(std::string_view nameText, const FamilyBoxes& families);
+
+// The number of distinct group names per family for `nameText`; ignores the boxes.
+std::string countsQuery(std::string_view nameText);
+
+// The usercode of the users named by `nameText`. The caller does not run it for the
+// empty name text, which stands for "Everybody".
+std::string userCodeQuery(std::string_view nameText);
+
+// A name text cut at its first blank. The blank stays with the last-name part,
+// trailing blanks stay too (the database ignores them in "="); apostrophes are
+// left as they are.
+struct NameParts {
+    std::string last, first;
+};
+NameParts splitNameText(std::string_view nameText);
+
+// Each "'" becomes "''", so the text can stand inside a string literal.
+std::string doubleApostrophes(std::string_view text);
+
+}  // namespace torvane

@@ -1,0 +1,61 @@
+#include "mainwindow/user_list.h"
+
+#include <cmath>
+#include <cstdio>
+#include <type_traits>
+
+namespace torvane {
+
+namespace {
+
+constexpr std::string_view kNameEnd = " : (";
+
+// A field as the list shows it: null as empty text, numbers in decimal digits.
+std::string fieldText(const FieldValue& value) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, Null>) {
+                return {};
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return v;
+            } else if constexpr (std::is_same_v<T, int64_t>) {
+                return std::to_string(v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                char buf[64];
+                if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
+                    std::snprintf(buf, sizeof buf, "%.0f", v);
+                } else {
+                    std::snprintf(buf, sizeof buf, "%.15g", v);
+                }
+                return buf;
+            } else {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", v.year, v.month,
+                              v.day, v.hour, v.minute, v.second);
+                return buf;
+            }
+        },
+        value);
+}
+
+}  // namespace
+
+std::string userListEntry(const FieldValue& lastname, const FieldValue& firstname,
+                          const FieldValue& groupCount) {
+    std::string entry = fieldText(lastname);
+    entry += ' ';
+    entry += fieldText(firstname);
+    entry += kNameEnd;
+    entry += fieldText(groupCount);
+    entry += ')';
+    return entry;
+}
+
+std::string nameTextOfEntry(std::string_view entry) {
+    const auto at = entry.find(kNameEnd);
+    if (at == std::string_view::npos) return {};
+    return std::string(entry.substr(0, at + 1));
+}
+
+}  // namespace torvane

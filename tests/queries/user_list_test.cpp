@@ -1,0 +1,66 @@
+#include "mainwindow/user_list.h"
+
+#include <gtest/gtest.h>
+
+namespace torvane {
+namespace {
+
+const FieldValue kNull = Null{};
+FieldValue text(const char* s) {
+    return std::string(s);
+}
+FieldValue count(int64_t n) {
+    return n;
+}
+
+TEST(UserListEntry, NamesBlankSeparatorAndCount) {
+    struct Case {
+        FieldValue last, first, groups;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {text("Smith"), text("Ann"), count(12), "Smith Ann : (12)"},
+        {text("Van Dyke"), text("Ann"), count(3), "Van Dyke Ann : (3)"},
+        {text("O'Brien"), text("Patrick"), count(1), "O'Brien Patrick : (1)"},
+        {kNull, text("Ann"), count(3), " Ann : (3)"},
+        {text("Smith"), kNull, count(3), "Smith  : (3)"},
+        {kNull, kNull, count(3), "  : (3)"},
+        {text("Lefèvre"), text("Zoë"), count(0), "Lefèvre Zoë : (0)"},
+        {text("Big"), text("Count"), count(1234567890123), "Big Count : (1234567890123)"},
+        {text("Float"), text("Count"), FieldValue(7.0), "Float Count : (7)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(userListEntry(c.last, c.first, c.groups), c.entry);
+    }
+}
+
+TEST(NameTextOfEntry, UpToAndIncludingTheBlankBeforeTheSeparator) {
+    struct Case {
+        const char* entry;
+        const char* nameText;
+    };
+    const Case cases[] = {
+        {"Smith John : (3)", "Smith John "},
+        {"Smith  : (3)", "Smith  "},
+        {" Ann : (3)", " Ann "},
+        {"  : (3)", "  "},
+        {"Van Dyke Ann : (3)", "Van Dyke Ann "},
+        {"Everybody", ""},
+        {"", ""},
+        {"Odd : (name) : (2)", "Odd "},
+        {"No separator: (2)", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nameTextOfEntry(c.entry), c.nameText) << '"' << c.entry << '"';
+    }
+    EXPECT_STREQ(kEverybody, "Everybody");
+}
+
+TEST(NameTextOfEntry, ReadsBackWhatTheEntryWrote) {
+    EXPECT_EQ(nameTextOfEntry(userListEntry(text("Smith"), text("John"), count(3))), "Smith John ");
+    EXPECT_EQ(nameTextOfEntry(userListEntry(text("Smith"), kNull, count(3))), "Smith  ");
+    EXPECT_EQ(nameTextOfEntry(userListEntry(kNull, kNull, count(3))), "  ");
+}
+
+}  // namespace
+}  // namespace torvane
