@@ -1,0 +1,15 @@
+#include "mainwindow/command_timeout.h"
+
+#include "components/raised_error.h"
+
+namespace torvane {
+
+int32_t doubledCommandTimeout(int32_t seconds) {
+    int32_t result = 0;
+    if (__builtin_mul_overflow(seconds, int32_t{2}, &result)) {
+        throw RaisedError(kErrOverflow, "Torvane", "Overflow");
+    }
+    return result;
+}
+
+}  // namespace torvane

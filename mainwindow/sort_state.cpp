@@ -1,0 +1,17 @@
+#include "mainwindow/sort_state.h"
+
+namespace torvane {
+
+std::optional<SortRequest> SortState::headerClick(int mouseRow, int mouseCol) {
+    if (mouseRow != 0) return std::nullopt;
+    if (mouseCol == sortCol_) {
+        sortAscending_ = !sortAscending_;
+    } else {
+        sortAscending_ = true;
+        sortCol_ = static_cast<int16_t>(mouseCol);
+    }
+    const int key = mouseCol == kDateColumn ? kDateKeyColumn : sortCol_;
+    return SortRequest{key, sortAscending_ ? kSortAscending : kSortDescending};
+}
+
+}  // namespace torvane

@@ -1,0 +1,35 @@
+// What a click on the group grid's header row does: which column to sort by
+// and in which direction, remembered across clicks and across reloads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace torvane {
+
+inline constexpr int16_t kSortAscending = 5;   // grid Sort setting, case-insensitive text
+inline constexpr int16_t kSortDescending = 6;
+inline constexpr int kDateColumn = 3;     // "Plugin Created", shown in the user's locale
+inline constexpr int kDateKeyColumn = 4;  // hidden, sortable as text
+
+struct SortRequest {
+    int keyColumn;    // the column whose text orders the rows
+    int16_t setting;  // kSortAscending or kSortDescending
+};
+
+class SortState {
+public:
+    // A click at (mouseRow, mouseCol). Clicks below the header row change
+    // nothing and give no request. The same column again reverses the
+    // direction; another column starts ascending.
+    std::optional<SortRequest> headerClick(int mouseRow, int mouseCol);
+
+    int16_t sortCol() const { return sortCol_; }
+    bool sortAscending() const { return sortAscending_; }
+
+private:
+    int16_t sortCol_ = 0;
+    bool sortAscending_ = false;
+};
+
+}  // namespace torvane
