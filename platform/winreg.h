@@ -157,9 +157,9 @@ TORVANE_REGISTRY_EXPORT LSTATUS WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey,
 TORVANE_REGISTRY_EXPORT LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName,
                                                         LPDWORD lpReserved, LPDWORD lpType,
                                                         LPBYTE lpData, LPDWORD lpcbData);
-TORVANE_REGISTRY_EXPORT LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName,
-                                                      DWORD Reserved, DWORD dwType,
-                                                      const BYTE* lpData, DWORD cbData);
+TORVANE_REGISTRY_EXPORT LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved,
+                                                      DWORD dwType, const BYTE* lpData,
+                                                      DWORD cbData);
 TORVANE_REGISTRY_EXPORT LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 TORVANE_REGISTRY_EXPORT LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 TORVANE_REGISTRY_EXPORT LSTATUS WINAPI RegCloseKey(HKEY hKey);

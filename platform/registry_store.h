@@ -1,0 +1,71 @@
+// The store behind the registry functions: one text file per hive in a folder
+// of the user's configuration directory,
+//
+//   $XDG_CONFIG_HOME/registry/HKEY_CURRENT_USER.reg   (else ~/.config/registry)
+//
+// in the form described in "platform/reg_text.h". The folder is made 0700 and
+// the files 0600.
+//
+// Nothing is lost: a change is written to a new file in the same folder,
+// flushed, renamed over the old one and the folder flushed before the call
+// returns, so a process killed at any instant leaves the old file or the new
+// one. Writers take an exclusive lock (flock on "registry/.lock") and read the
+// file afresh under it, so two processes writing at once lose nothing.
+// Readers need no lock: a rename replaces the file whole. Each use compares
+// the file with the copy read last and reads it again when it changed.
+//
+// A file that cannot be read as a hive is never written over: every call on
+// its hive returns ERROR_BADDB until a person repairs or removes it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/reg_tree.h"
+#include "platform/winreg.h"
+
+namespace torvane::reg {
+
+// The store's folder for the current environment; empty when there is no
+// configuration directory at all.
+std::string storeDirectory();
+
+// One hive file with the tree last read from it. Not thread-safe: callers
+// serialise its use.
+class HiveFile {
+  public:
+    explicit HiveFile(std::string hiveName) : hive_(std::move(hiveName)) {}
+    ~HiveFile();
+    HiveFile(const HiveFile&) = delete;
+    HiveFile& operator=(const HiveFile&) = delete;
+
+    const std::string& name() const { return hive_; }
+
+    // Runs use on the hive as its file now holds it (an empty hive when there
+    // is no file yet) and returns its result, or the store's error.
+    LONG read(const std::function<LONG(const Key& root)>& use);
+
+    // Under the exclusive lock runs change on the hive as its file now holds
+    // it. When change returns ERROR_SUCCESS having set changed, the new hive
+    // is on disk before this returns ERROR_SUCCESS; if it cannot be written
+    // the result is ERROR_CANTWRITE and the file is left as it was.
+    LONG modify(const std::function<LONG(Key& root, bool& changed)>& change);
+
+  private:
+    LONG refresh(const std::string& directory);
+    void forget();
+    LONG write(const std::string& directory);
+
+    std::string hive_;
+    // What was read last, with the file it came from held open, so that its
+    // inode number cannot be taken by a newer file while it is compared.
+    std::string path_;
+    int fd_ = -1;
+    struct stat stat_ {};
+    std::unique_ptr<Key> root_;
+    bool bad_ = false;
+};
+
+}  // namespace torvane::reg
