@@ -1,0 +1,26 @@
+# The database client: SQL Server over ODBC and the embedded SQLite engine with
+# its T-SQL compatibility layer. Plain C++, no Qt.
+find_package(SQLite3 REQUIRED)
+find_library(TORVANE_ODBC_LIBRARY NAMES odbc REQUIRED)
+
+add_library(torvane_database STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_errors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/iso_datetime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_recordset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/utf_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/odbc_connection_string.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/odbc_engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite_script.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tsql_collation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tsql_like.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tsql_tokenizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tsql_rewrite.cpp
+)
+set_target_properties(torvane_database PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(torvane_database PUBLIC torvane_connection_string
+  PRIVATE SQLite::SQLite3 ${TORVANE_ODBC_LIBRARY})
+
+add_executable(tsql2sqlite ${CMAKE_CURRENT_LIST_DIR}/tsql2sqlite.cpp)
+target_link_libraries(tsql2sqlite PRIVATE torvane_database)
