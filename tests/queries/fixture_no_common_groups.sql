@@ -1,0 +1,27 @@
+-- No groups owned by SYST00000001 and no user without a name: a user may see
+-- nothing, and a name may match nobody.
+CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, username varchar(64) NULL,
+  lastname varchar(32) NULL, firstname varchar(32) NULL)
+GO
+CREATE TABLE sysdba.usersecurity (userid char(12) NOT NULL PRIMARY KEY, usercode varchar(32) NULL,
+  type char(1) NULL)
+GO
+CREATE TABLE sysdba.secrights (accessid char(12) NOT NULL, seccodeid char(12) NOT NULL)
+GO
+CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int NULL,
+  family varchar(32) NULL, name varchar(64) NULL, userid char(12) NULL, basedon char(12) NULL,
+  createdate datetime NULL)
+GO
+INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES
+  ('U6UJ9A000101', 'zquinn', 'Quinn', 'Zoe'),
+  ('U6UJ9A000102', 'areyes', 'Reyes', 'Ana')
+GO
+INSERT INTO sysdba.usersecurity (userid, usercode, type) VALUES
+  ('U6UJ9A000101', 'ZQUINN', 'N'),
+  ('U6UJ9A000102', 'AREYES', 'N')
+GO
+INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid, basedon, createdate) VALUES
+  ('PG0000000101', 8, 'Account', 'Quinn Accounts', 'U6UJ9A000101', NULL, '2015-05-05T15:05:05'),
+  ('PG0000000102', 8, 'Ticket', 'Reyes Tickets', 'U6UJ9A000102', NULL, NULL),
+  ('PG0000000103', 12, 'Contact', 'Reyes Lookup', 'U6UJ9A000102', NULL, NULL)
+GO
