@@ -177,6 +177,56 @@ class FlexGridTest : public QObject {
         QCOMPARE(grid.Col(), 1);
     }
 
+    // The sort click as the main window wires it: a header click sorts all
+    // data rows by that column, a data cell click sorts nothing.
+    void headerClickDrivesASort() {
+        FlexGrid grid;
+        grid.resize(600, 300);
+        layOut(grid, {"Contact\tb", "account\tc", "Account\ta"});
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        int setting = 6;
+        connect(&grid, &FlexGrid::Click, &grid, [&] {
+            if (grid.MouseRow() != 0) return;
+            setting = setting == 5 ? 6 : 5;
+            grid.setRow(0);
+            grid.setRowSel(0);
+            grid.setCol(grid.MouseCol());
+            grid.setColSel(grid.MouseCol());
+            grid.setSort(setting);
+        });
+        const auto shownColumn = [&](int col) {
+            QStringList texts;
+            for (int r = 0; r < grid.model()->rowCount(); ++r) {
+                texts << grid.model()->index(r, col).data().toString();
+            }
+            return texts;
+        };
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 2, 1));
+        QCOMPARE(shownColumn(1), QStringList({"b", "c", "a"}));
+        QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          headerCentre(grid, 1));
+        QCOMPARE(shownColumn(1), QStringList({"a", "b", "c"}));
+        QCOMPARE(grid.Row(), 0);
+        QCOMPARE(grid.Col(), 1);
+        QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          headerCentre(grid, 1));
+        QCOMPARE(shownColumn(1), QStringList({"c", "b", "a"}));
+        QCOMPARE(shownColumn(0), QStringList({"account", "Contact", "Account"}));
+    }
+
+    void growingRowsShowsEmptyRows() {
+        FlexGrid grid;
+        layOut(grid, {"a"});
+        grid.setRows(4);
+        QCOMPARE(grid.model()->rowCount(), 3);
+        QCOMPARE(grid.model()->index(2, 0).data().toString(), QString());
+        grid.AddItem("z");
+        QCOMPARE(grid.TextMatrix(4, 0), QString("z"));
+        grid.flushPendingRows();
+        QCOMPARE(grid.model()->index(3, 0).data().toString(), QString("z"));
+    }
+
     void resettingToFixedRowsEmptiesTheView() {
         FlexGrid grid;
         layOut(grid, {"a", "b", "c"});
