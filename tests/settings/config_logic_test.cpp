@@ -20,9 +20,11 @@ using Events = std::vector<std::string>;
 const std::string kKey = kSettingsKeyPath;
 
 class ConfigSequence : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { useFreshRegistryHome(); }
-    void SetUp() override { deleteSettings(); }
+  protected:
+    void SetUp() override {
+        ASSERT_NO_THROW(useFreshRegistryHome());
+        deleteSettings();
+    }
 
     // Draws for seeds, in order; each save takes one when the password
     // comes back unchanged.
@@ -344,7 +346,9 @@ TEST_P(ConfigUnstorablePassword, IsUsedAsTypedButNotStored) {
     EXPECT_EQ(stored("server"), "srv");
 }
 
-void PrintTo(const Unstorable& u, std::ostream* os) { *os << u.name; }
+void PrintTo(const Unstorable& u, std::ostream* os) {
+    *os << u.name;
+}
 
 const Unstorable kUnstorable[] = {
     {"outside_windows_1252", "p\xE2\x98\x83ss", {1}, "Windows-1252"},

@@ -14,8 +14,9 @@ namespace torvane::testing {
 
 struct ConnectionLog {
     std::deque<bool> outcomes;  // next Open results; success once empty
-    std::string failureText = "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist "
-                              "or access denied.";
+    std::string failureText =
+        "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist "
+        "or access denied.";
     std::vector<std::string> opened;  // every connection string passed to Open
     int created = 0;
     int closes = 0;
@@ -23,7 +24,7 @@ struct ConnectionLog {
 };
 
 class FakeConnection final : public Connection {
-public:
+  public:
     explicit FakeConnection(ConnectionLog& log) : log_(log) { ++log_.created; }
     void Close() override {
         if (!open_)
@@ -57,7 +58,7 @@ public:
     int32_t CommandTimeout() const override { return timeout_; }
     void setCommandTimeout(int32_t seconds) override { timeout_ = seconds; }
 
-private:
+  private:
     ConnectionLog& log_;
     bool open_ = false;
     int32_t timeout_ = 30;

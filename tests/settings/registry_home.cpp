@@ -32,8 +32,11 @@ struct OpenKey {
 }  // namespace
 
 bool runRegsvr(bool unregister) {
+    // Given relative to the working folder: the command reads a leading '/'
+    // as the start of an option.
+    std::string library = std::filesystem::relative(TORVANE_REGISTRY_LIBRARY).string();
     std::string command = std::string("\"") + TORVANE_REGSVR + "\" /s " +
-                          (unregister ? "/u " : "") + "\"" + TORVANE_REGISTRY_LIBRARY + "\"";
+                          (unregister ? "/u " : "") + "\"" + library + "\"";
     return std::system(command.c_str()) == 0;
 }
 
@@ -53,8 +56,7 @@ std::optional<std::string> storedText(const std::string& keyPath, const std::str
     if (RegOpenKeyA(HKEY_CURRENT_USER, keyPath.c_str(), &key.handle) != ERROR_SUCCESS)
         return std::nullopt;
     DWORD kind = 0, size = 0;
-    if (RegQueryValueExA(key.handle, name.c_str(), nullptr, &kind, nullptr, &size) !=
-        ERROR_SUCCESS)
+    if (RegQueryValueExA(key.handle, name.c_str(), nullptr, &kind, nullptr, &size) != ERROR_SUCCESS)
         return std::nullopt;
     std::string data(size, '\0');
     if (RegQueryValueExA(key.handle, name.c_str(), nullptr, &kind,

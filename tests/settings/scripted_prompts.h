@@ -16,7 +16,7 @@ namespace torvane::testing {
 using Settings = std::array<std::string, 4>;  // server, alias, username, password
 
 class ScriptedPrompts final : public ConfigPrompts {
-public:
+  public:
     // What the user does in the next dialog: OK with these values...
     void okWith(Settings values) {
         dialogs_.push_back([values](config& cfg) {
@@ -61,7 +61,7 @@ public:
     std::vector<std::string> descriptions;
     std::vector<std::string> warnings;
 
-private:
+  private:
     std::deque<std::function<void(config&)>> dialogs_;
     std::deque<bool> answers_;
 };

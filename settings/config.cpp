@@ -1,0 +1,241 @@
+#include "settings/config.h"
+
+#include <exception>
+
+#include "components/connection_string.h"
+#include "components/raised_error.h"
+#include "registry/registry_interface.h"
+#include "settings/com_support.h"
+#include "settings/text_encoding.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr const char* kRegistrySource = "QuennelRegistryEditor.Registry";
+constexpr const char* kRunTimeSource = "Torvane";
+
+// A password that will not come back from its stored form gets a few more
+// seeds before it is given up: which seeds fail depends on the carried values.
+constexpr int kSeedAttempts = 16;
+
+LONG currentUserHive(_Registry& reg) {
+    LONG hive = 0;
+    checkStatus(reg.get_HKEY_CURRENT_USER(&hive), kRegistrySource, "HKEY_CURRENT_USER");
+    return hive;
+}
+
+std::string readValue(_Registry& reg, LONG hive, const char* keyPath, const char* name) {
+    Bstr path(keyPath);
+    Bstr valueName(name);
+    Variant result;
+    checkStatus(reg.regQuery_A_Key(hive, path.get(), valueName.get(), result.get()),
+                kRegistrySource, std::string("Reading \"") + name + "\"");
+    return variantText(*result);
+}
+
+// The variant refers to the text, as a string member would be passed.
+void writeValue(_Registry& reg, LONG hive, BSTR path, const char* name, const std::string& text) {
+    Bstr valueName(name);
+    Bstr data(text);
+    VARIANT ref;
+    VariantInit(&ref);
+    ref.vt = VT_BSTR | VT_BYREF;
+    ref.pbstrVal = data.address();
+    checkStatus(reg.regCreate_Key_Value(hive, path, valueName.get(), &ref), kRegistrySource,
+                std::string("Storing \"") + name + "\"");
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with) {
+    if (what.empty()) return;
+    for (size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+void config::RegistryRelease::operator()(_Registry* reg) const {
+    reg->Release();
+}
+
+config::config(ConfigPrompts& prompts, ConnectionFactory makeConnection,
+               std::unique_ptr<RandomSource> random)
+    : prompts_(prompts),
+      makeConnection_(std::move(makeConnection)),
+      random_(random ? std::move(random) : std::make_unique<ClockRandomSource>()),
+      scrambler_(*random_) {}
+
+config::~config() = default;
+
+_Registry& config::registry() {
+    if (!reg_) {
+        void* created = nullptr;
+        HRESULT status = CoCreateInstance(CLSID_Registry, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID__Registry, &created);
+        if (FAILED(status) || !created)
+            throw errorFromStatus(FAILED(status) ? status : E_NOINTERFACE, kRunTimeSource,
+                                  "Creating the Registry class");
+        reg_.reset(static_cast<_Registry*>(created));
+    }
+    return *reg_;
+}
+
+void config::readScramblerSettings() {
+    if (scramblerSettingsRead_) return;
+    _Registry& reg = registry();
+    LONG hive = currentUserHive(reg);
+    scramblerKey_ = readValue(reg, hive, kScramblerKeyPath, "scramblerKey");
+    if (scramblerKey_.empty()) scramblerKey_ = kDefaultScramblerKey;
+    scrambler_.setFallbackKey(readValue(reg, hive, kScramblerKeyPath, "fallbackKey"));
+    scramblerSettingsRead_ = true;
+}
+
+const std::string& config::scramblerKey() {
+    readScramblerSettings();
+    return scramblerKey_;
+}
+
+std::string config::Crypt(const std::string& action, const std::string& key,
+                          const std::string& text) {
+    readScramblerSettings();
+    return scrambler_.Crypt(action, key, text);
+}
+
+Connection& config::conn() {
+    if (!conn_) {
+        conn_ = makeConnection_ ? makeConnection_() : nullptr;
+        if (!conn_)
+            throw RaisedError(429, kRunTimeSource, "The database client could not be created.");
+    }
+    return *conn_;
+}
+
+std::string config::connectionString() const {
+    // Quoting only changes values the provider would otherwise misread.
+    return "Provider=sqloledb;Data Source=" + quoteConnectionValue(server_) +
+           ";Initial Catalog=" + quoteConnectionValue(alias_) +
+           ";User Id=" + quoteConnectionValue(username_) +
+           ";Password=" + quoteConnectionValue(password_);
+}
+
+// The client's description is shown to the user; it must not carry the
+// password, whatever the client put into it. Very short passwords are not
+// searched for: they would blank out ordinary letters of the message.
+std::string config::withoutPassword(std::string description) const {
+    replaceAll(description, connectionString(), "(connection string)");
+    if (!password_.empty()) {
+        replaceAll(description, "Password=" + quoteConnectionValue(password_), "Password=****");
+        if (password_.size() >= 4) replaceAll(description, password_, "****");
+    }
+    return description;
+}
+
+void config::connect() {
+    try {
+        conn().Close();
+    } catch (...) {
+        // Closing a connection that is not open fails; that is expected.
+    }
+    try {
+        conn().Open(connectionString(), "", "", -1);
+    } catch (const RaisedError& e) {
+        throw RaisedError(kErrConnectFailed, "Config.Connect", withoutPassword(e.description()));
+    } catch (const std::exception& e) {
+        throw RaisedError(kErrConnectFailed, "Config.Connect", withoutPassword(e.what()));
+    }
+}
+
+void config::load() {
+    _Registry& reg = registry();
+    LONG hive = currentUserHive(reg);
+    server_ = readValue(reg, hive, kSettingsKeyPath, "server");
+    alias_ = readValue(reg, hive, kSettingsKeyPath, "alias");
+    username_ = readValue(reg, hive, kSettingsKeyPath, "username");
+    std::string stored = readValue(reg, hive, kSettingsKeyPath, "password");
+    password_ = Crypt("D", scramblerKey(), stored);
+
+    bool failed = false;
+    try {
+        connect();
+    } catch (const RaisedError& e) {
+        if (e.number() != kErrConnectFailed) throw;
+        failed = true;
+    }
+    if (failed) configure();
+}
+
+void config::configure() {
+    for (;;) {
+        prompts_.showConfigDialog(*this);
+        try {
+            connect();
+            save();
+            return;
+        } catch (const RaisedError& e) {
+            if (e.number() != kErrConnectFailed) throw;
+            if (!prompts_.askCheckConfiguration(e.description()))
+                throw RaisedError(kErrUserExit, "config.configure", "User Exit");
+        }
+    }
+}
+
+// The stored form of the password, checked to come back as typed. One that
+// cannot (a character outside Windows-1252, a code the format swaps, a length
+// the format cannot read back) is not stored: an empty password is, and the
+// user is told, so the next start asks for it instead of failing mysteriously.
+std::string config::scrambledPasswordToStore() {
+    const std::string& key = scramblerKey();
+    std::string why;
+    bool representable = true;
+    std::string codes = utf8ToCp1252(password_, &representable);
+    if (!representable) {
+        why =
+            "The password holds characters outside the Western European (Windows-1252) "
+            "character set, which the stored form cannot hold.";
+    } else if (codes.size() > static_cast<size_t>(kMaxScrambledTextLength)) {
+        why = "The password is " + std::to_string(codes.size()) + " characters long; at most " +
+              std::to_string(kMaxScrambledTextLength) + " can be stored.";
+    } else {
+        for (int attempt = 0; attempt < kSeedAttempts; ++attempt) {
+            std::string scrambled = scrambler_.Crypt("E", key, password_);
+            if (scrambler_.Crypt("D", key, scrambled) == password_) return scrambled;
+        }
+        why =
+            "The password holds a character (code 0 or 255) that the stored form "
+            "does not bring back unchanged.";
+    }
+    prompts_.warnPasswordNotStored(
+        why +
+        " It was used for this connection, but an empty password was stored in its "
+        "place; you will be asked for the password at the next start.");
+    return scrambler_.Crypt("E", key, "");
+}
+
+void config::save() {
+    _Registry& reg = registry();
+    LONG hive = currentUserHive(reg);
+    Bstr path(kSettingsKeyPath);
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    checkStatus(reg.regDoes_Key_Exist(hive, path.get(), &exists), kRegistrySource,
+                "Looking for the settings key");
+    if (exists == VARIANT_FALSE) {
+        Variant ignored;
+        checkStatus(reg.regCreate_A_Key(hive, path.get(), ignored.get()), kRegistrySource,
+                    "Creating the settings key");
+    }
+    writeValue(reg, hive, path.get(), "server", server_);
+    writeValue(reg, hive, path.get(), "alias", alias_);
+    writeValue(reg, hive, path.get(), "username", username_);
+
+    Bstr valueName("password");
+    Bstr scrambled(scrambledPasswordToStore());
+    VARIANT data;
+    VariantInit(&data);
+    data.vt = VT_BSTR;
+    data.bstrVal = scrambled.get();  // still owned by `scrambled`
+    checkStatus(reg.regCreate_Key_Value(hive, path.get(), valueName.get(), &data), kRegistrySource,
+                "Storing \"password\"");
+}
+
+}  // namespace torvane
