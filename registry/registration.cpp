@@ -22,9 +22,10 @@ namespace torvane {
 namespace {
 
 // {00020424-0000-0000-C000-000000000046}: the automation marshaler.
-constexpr const char* kAutomationMarshaler = "{00020424-0000-0000-C000-000000000046}";
-constexpr const char* kTypeLibName = "QuennelRegistryEditor";
-constexpr const char* kInterfaceName = "_Registry";
+[[maybe_unused]] constexpr const char* kAutomationMarshaler =
+    "{00020424-0000-0000-C000-000000000046}";
+[[maybe_unused]] constexpr const char* kTypeLibName = "QuennelRegistryEditor";
+[[maybe_unused]] constexpr const char* kInterfaceName = "_Registry";
 constexpr const char* kClassName = "Registry";
 
 std::string braced(REFGUID id) {
@@ -33,7 +34,7 @@ std::string braced(REFGUID id) {
     return toAnsi(text, 38);
 }
 
-std::string typeLibVersion() {
+[[maybe_unused]] std::string typeLibVersion() {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u", static_cast<unsigned>(kRegistryTypeLibMajor),
                   static_cast<unsigned>(kRegistryTypeLibMinor));
@@ -43,13 +44,13 @@ std::string typeLibVersion() {
 std::string classKey() {
     return "CLSID\\" + braced(CLSID_Registry);
 }
-std::string typeLibKey() {
+[[maybe_unused]] std::string typeLibKey() {
     return "TypeLib\\" + braced(LIBID_QuennelRegistryEditor);
 }
-std::string interfaceKey() {
+[[maybe_unused]] std::string interfaceKey() {
     return "Interface\\" + braced(IID__Registry);
 }
-const char* platformKey() {
+[[maybe_unused]] const char* platformKey() {
     return sizeof(void*) == 8 ? "win64" : "win32";
 }
 
@@ -115,6 +116,31 @@ HRESULT unregisterProgId() {
     return ok ? S_OK : SELFREG_E_CLASS;
 }
 
+#ifdef _WIN32
+
+// On Windows the system's own type library registration writes what its
+// loaders look for (the version key in hexadecimal, the interface with the
+// automation marshaler), from the type library in the library's resources.
+HRESULT registerTypeLibrary(const std::string& path) {
+    std::basic_string<OLECHAR> widePath = wideFromAnsi(path.data(), path.size());
+    ITypeLib* library = nullptr;
+    if (FAILED(LoadTypeLibEx(widePath.c_str(), REGKIND_NONE, &library))) return SELFREG_E_TYPELIB;
+    const HRESULT hr = RegisterTypeLib(library, widePath.data(), nullptr);
+    library->Release();
+    return SUCCEEDED(hr) ? S_OK : SELFREG_E_TYPELIB;
+}
+
+HRESULT unregisterTypeLibrary() {
+    const HRESULT hr =
+        UnRegisterTypeLib(LIBID_QuennelRegistryEditor, kRegistryTypeLibMajor, kRegistryTypeLibMinor,
+                          0, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
+    // Nothing registered is nothing to remove.
+    const bool gone = SUCCEEDED(hr) || hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED;
+    return gone ? S_OK : SELFREG_E_TYPELIB;
+}
+
+#else
+
 // The type library, version 11.0, locale 0, served from the library's own
 // file, and the interface described by it, marshalled by the automation
 // marshaler.
@@ -144,6 +170,8 @@ HRESULT unregisterTypeLibrary() {
     if (ok) removeKey("TypeLib", braced(LIBID_QuennelRegistryEditor));
     return ok ? S_OK : SELFREG_E_TYPELIB;
 }
+
+#endif  // _WIN32
 
 }  // namespace
 
