@@ -12,9 +12,14 @@ namespace {
 
 enum Status { kOk = 0, kBadArguments = 1, kLoadFailed = 3, kNoEntry = 4, kCallFailed = 5 };
 
+// Options are two characters, "/u" or "-u"; a longer argument is the
+// library, which may well be an absolute path.
+bool isOptionLike(const std::string& arg) {
+    return arg.size() == 2 && (arg[0] == '/' || arg[0] == '-');
+}
+
 bool isOption(const std::string& arg, char letter) {
-    return arg.size() == 2 && (arg[0] == '/' || arg[0] == '-') &&
-           (arg[1] == letter || arg[1] == letter - 'a' + 'A');
+    return isOptionLike(arg) && (arg[1] == letter || arg[1] == letter - 'a' + 'A');
 }
 
 }  // namespace
@@ -22,19 +27,19 @@ bool isOption(const std::string& arg, char letter) {
 int main(int argc, char** argv) {
     bool unregister = false, silent = false;
     std::string path;
-    bool tooMany = false;
+    bool badArguments = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (isOption(arg, 'u'))
             unregister = true;
         else if (isOption(arg, 's'))
             silent = true;
-        else if (path.empty() && !arg.empty() && arg[0] != '/')
+        else if (path.empty() && !arg.empty() && !isOptionLike(arg))
             path = arg;
         else
-            tooMany = true;
+            badArguments = true;
     }
-    if (path.empty() || tooMany) {
+    if (path.empty() || badArguments) {
         if (!silent) std::fprintf(stderr, "usage: regsvr [/u] [/s] library\n");
         return kBadArguments;
     }

@@ -180,6 +180,8 @@ HRESULT STDMETHODCALLTYPE Registry::Invoke(DISPID dispIdMember, REFIID riid, LCI
         if (source[p] < 0 || isMissing(params.rgvarg[source[p]]))
             return params.cNamedArgs == 0 && source[p] < 0 ? DISP_E_BADPARAMCOUNT
                                                            : DISP_E_PARAMNOTOPTIONAL;
+    }
+    for (UINT p = 0; p < member->paramCount; ++p) {
         const HRESULT hr = coerce(params.rgvarg[source[p]], member->params[p].kind, args[p]);
         if (FAILED(hr)) {
             if (puArgErr) *puArgErr = static_cast<UINT>(source[p]);
