@@ -15,7 +15,7 @@ public:
     explicit TableRecordset(std::vector<std::string> columnNames);
 
     // Rows are appended value by value, fieldCount() values to a row.
-    void append(FieldValue value) { values_.push_back(std::move(value)); }
+    void append(FieldValue value);
     void reserveRows(size_t rows) { values_.reserve(rows * names_.size()); }
 
     bool atEOF() const override;

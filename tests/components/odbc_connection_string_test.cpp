@@ -52,8 +52,9 @@ TEST(OdbcConnectionString, BracesOnlyWhereNeeded) {
 TEST(OdbcConnectionString, ChoosesAnInstalledDriver) {
     OdbcDriver driver = chooseSqlServerDriver();
     EXPECT_FALSE(driver.name.empty());
-    if (driver.kind == OdbcDriver::Microsoft)
+    if (driver.kind == OdbcDriver::Microsoft) {
         EXPECT_NE(driver.name.find("SQL Server"), std::string::npos);
+    }
 }
 
 TEST(OdbcErrorNumber, TimeoutStatesOfCommandsAreTheTimeoutNumber) {

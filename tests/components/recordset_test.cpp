@@ -26,9 +26,9 @@ TEST(TableRecordset, WalksRowsForwardAndFindsFieldsByNameOrPosition) {
     rs.append(Null{});
     ASSERT_FALSE(rs.atEOF());
     EXPECT_EQ(rs.fieldCount(), 2);
-    EXPECT_EQ(rs.Fields("FAMILY"), FieldValue(std::string("Account")));
-    EXPECT_EQ(rs.Fields("name"), FieldValue(std::string("Big")));
-    EXPECT_EQ(rs.Fields(1), FieldValue(std::string("Big")));
+    EXPECT_EQ(std::get<std::string>(rs.Fields("FAMILY")), "Account");
+    EXPECT_EQ(std::get<std::string>(rs.Fields("name")), "Big");
+    EXPECT_EQ(std::get<std::string>(rs.Fields(1)), "Big");
     rs.MoveNext();
     EXPECT_TRUE(isNull(rs.Fields("Name")));
     rs.MoveNext();

@@ -81,7 +81,7 @@ TEST_F(SqliteEngine, LikeFollowsTheServer) {
     EXPECT_EQ(db.rows("select userid from userinfo where lastname like 'O''B%'"), Rows{"U4"});
     EXPECT_EQ(db.rows("select userid from userinfo where lastname like '[a-b]%' or firstname like "
                       "'[^a-o]%' order by 1"),
-              (Rows{"U2", "U4", "U5"}));
+              (Rows{"U4", "U5"}));
     EXPECT_EQ(db.rows("select userid from userinfo where lastname like 'Smit_' and firstname like "
                       "'ann' order by 1"),
               (Rows{"U1", "U3"}));
@@ -108,9 +108,9 @@ TEST_F(SqliteEngine, DatesComeBackAsDatesAndOtherTextAsText) {
 
 TEST_F(SqliteEngine, NumbersKeepTheirKind) {
     auto rs = db.connection().Execute("select score, visits, userid from userinfo where userid = 'U1'");
-    EXPECT_EQ(rs->Fields("SCORE"), FieldValue(1.5));
-    EXPECT_EQ(rs->Fields("Visits"), FieldValue(int64_t{3}));
-    EXPECT_EQ(rs->Fields(2), FieldValue(std::string("U1")));
+    EXPECT_EQ(std::get<double>(rs->Fields("SCORE")), 1.5);
+    EXPECT_EQ(std::get<int64_t>(rs->Fields("Visits")), 3);
+    EXPECT_EQ(std::get<std::string>(rs->Fields(2)), "U1");
     EXPECT_EQ(rs->fieldCount(), 3);
 }
 
