@@ -91,7 +91,7 @@ def icon(size):
     else:
         tx0, ty0, tx1, ty1 = 5, 1, 16, 14
         header_bottom, cols, rows = 4, (9, 12), (7, 10)
-        head, head_r, body, body_r, clip = (4.5, 7.5), 2.5, (4.5, 15.0), (4.2, 4.4), 16.0
+        head, head_r, body, body_r, clip = (4.5, 7.0), 2.5, (4.5, 15.5), (4.3, 5.0), 16.0
         halo = 1.0
     # The table of groups.
     c.rect(tx0, ty0, tx1, ty1, TABLE_BORDER)
