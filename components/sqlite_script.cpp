@@ -263,7 +263,9 @@ private:
                 size_t close = k;
                 while (close < def.size() && !def[close].isSymbol(")")) ++close;
                 if (close == def.size()) unsupported("')' expected in a column type");
-                type += "(" + joined(def, k + 1, close) + ")";
+                // "(max)" is the server's unbounded length; SQLite needs no length.
+                if (!(close == k + 2 && def[k + 1].isWord("max")))
+                    type += "(" + joined(def, k + 1, close) + ")";
                 k = close + 1;
             }
             sql += quoteName(def[0].name()) + " " + type;
