@@ -13,9 +13,15 @@ extern char** environ;
 
 namespace torvane::test {
 
-// Starts the helper with its arguments; fd (when not -1) becomes its
-// descriptor `as`.
-inline pid_t startChild(const std::vector<std::string>& args, int fd = -1, int as = -1) {
+// A descriptor of ours that the helper gets as its descriptor `as`.
+struct Inherit {
+    int fd;
+    int as;
+};
+
+// Starts the helper with its arguments and descriptors.
+inline pid_t startChild(const std::vector<std::string>& args,
+                        const std::vector<Inherit>& inherit = {}) {
     std::vector<char*> argv;
     std::string program = TORVANE_REGISTRY_CHILD;
     argv.push_back(program.data());
@@ -24,7 +30,7 @@ inline pid_t startChild(const std::vector<std::string>& args, int fd = -1, int a
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (fd >= 0) posix_spawn_file_actions_adddup2(&actions, fd, as);
+    for (const Inherit& i : inherit) posix_spawn_file_actions_adddup2(&actions, i.fd, i.as);
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -61,7 +67,7 @@ inline ChildRun runChild(const std::vector<std::string>& args) {
     int ends[2];
     ChildRun run;
     if (::pipe2(ends, O_CLOEXEC) != 0) return run;
-    const pid_t pid = startChild(args, ends[1], 1);
+    const pid_t pid = startChild(args, {{ends[1], 1}});
     ::close(ends[1]);
     if (pid > 0) {
         run.out = readToEnd(ends[0]);

@@ -4,6 +4,11 @@
 //   registry_child write-loop <first number> <report fd>
 //       writes REG_SZ values in a loop, forever, and reports each finished
 //       write as "<name> <number>\n" on the descriptor
+//   registry_child workers <report fd>
+//       for each line "go <first number>" on its input starts a write-loop
+//       in a process of its own, prints that process's id, and once it has
+//       ended (killed by the caller) prints "ended <wait status>"; one start-up serves
+//       many writers that way
 //   registry_child write-many <prefix> <count>
 //       writes <prefix>0 .. <prefix><count-1>, exits 0 when all succeeded
 //   registry_child set <path> <name> <text>
@@ -12,8 +17,10 @@
 //       prints every value of a key under HKEY_CURRENT_USER, one a line:
 //       <name in hex> <kind> <data in hex>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +78,26 @@ int writeLoop(unsigned long long number, int fd) {
     }
 }
 
+int workers(int fd) {
+    char line[128];
+    while (std::fgets(line, sizeof line, stdin)) {
+        unsigned long long first = 0;
+        if (std::sscanf(line, "go %llu", &first) != 1) return 2;
+        const pid_t pid = ::fork();
+        if (pid < 0) return 1;
+        if (pid == 0) ::_exit(writeLoop(first, fd));
+        std::printf("%d\n", static_cast<int>(pid));
+        std::fflush(stdout);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return 1;
+        }
+        std::printf("ended %d\n", status);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 int writeMany(const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string name = prefix + std::to_string(i);
@@ -119,6 +146,7 @@ int main(int argc, char** argv) {
     if (mode == "write-loop" && argc == 4) {
         return writeLoop(std::strtoull(argv[2], nullptr, 10), std::atoi(argv[3]));
     }
+    if (mode == "workers" && argc == 3) return workers(std::atoi(argv[2]));
     if (mode == "write-many" && argc == 4) return writeMany(argv[2], std::atoi(argv[3]));
     if (mode == "set" && argc == 5) return setText(argv[2], argv[3], argv[4]) == 0 ? 0 : 1;
     if (mode == "dump" && argc == 3) return dump(argv[2]);

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -45,37 +47,73 @@ bool readable(int fd) {
     return ::poll(&p, 1, 10000) == 1;
 }
 
+// What a non-blocking descriptor holds now.
+std::string drain(int fd) {
+    std::string out;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return out;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 TEST(RegistryProcesses, AWriterKilledAtAnyInstantLosesNoFinishedWrite) {
     torvane::test::ConfigHome home;
     constexpr int kKills = 200;
     constexpr unsigned long long kNumbersPerRun = 1000000;
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> pause(0, 4000);  // microseconds
+
+    // One helper starts every writer, each a process of its own, so that 200
+    // writers cost one program start-up.
+    int reports[2], commands[2], answers[2];
+    ASSERT_EQ(::pipe2(reports, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(commands, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(answers, O_CLOEXEC), 0);
+    const pid_t helper = torvane::test::startChild(
+        {"workers", "100"}, {{reports[1], 100}, {commands[0], 0}, {answers[1], 1}});
+    ASSERT_GT(helper, 0);
+    ::close(reports[1]);
+    ::close(commands[0]);
+    ::close(answers[1]);
+    ASSERT_EQ(::fcntl(reports[0], F_SETFL, O_NONBLOCK), 0);
+    FILE* helperSays = ::fdopen(answers[0], "r");
+    ASSERT_TRUE(helperSays);
+
     std::map<std::string, unsigned long long> lastReported;
     int killedWhileWriting = 0;
-
     for (int run = 0; run < kKills; ++run) {
-        int ends[2];
-        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-        const unsigned long long first = (run + 1) * kNumbersPerRun;
-        const pid_t pid =
-            torvane::test::startChild({"write-loop", std::to_string(first), "100"}, ends[1], 100);
-        ::close(ends[1]);
-        ASSERT_GT(pid, 0);
-        // Kill once it is busy writing, at a random instant after its first report.
-        ASSERT_TRUE(readable(ends[0])) << "the writer reported nothing";
+        const std::string go = "go " + std::to_string((run + 1) * kNumbersPerRun) + "\n";
+        ASSERT_EQ(::write(commands[1], go.data(), go.size()), static_cast<ssize_t>(go.size()));
+        char line[64];
+        ASSERT_TRUE(std::fgets(line, sizeof line, helperSays));
+        const pid_t writer = std::atoi(line);
+        ASSERT_GT(writer, 0);
+
+        // Kill it once it is busy writing, at a random instant after its
+        // first report.
+        std::string received;
+        while (received.find('\n') == std::string::npos) {
+            ASSERT_TRUE(readable(reports[0])) << "the writer reported nothing in run " << run;
+            received += drain(reports[0]);
+        }
         ::usleep(static_cast<useconds_t>(pause(random)));
-        ::kill(pid, SIGKILL);
-        const int status = torvane::test::waitChild(pid);
-        ASSERT_EQ(status, 128 + SIGKILL) << "the writer ended by itself in run " << run;
+        ASSERT_EQ(::kill(writer, SIGKILL), 0);
+        ASSERT_TRUE(std::fgets(line, sizeof line, helperSays));
+        int status = 0;
+        ASSERT_EQ(std::sscanf(line, "ended %d", &status), 1);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the writer ended by itself in run " << run;
         ++killedWhileWriting;
 
-        std::istringstream reports(torvane::test::readToEnd(ends[0]));
-        ::close(ends[0]);
+        // Dead and reaped: everything it reported is in the pipe.
+        received += drain(reports[0]);
+        std::istringstream lines(received);
         std::string name;
         unsigned long long number = 0;
-        while (reports >> name >> number) lastReported[name] = number;
-        ASSERT_FALSE(lastReported.empty());
+        while (lines >> name >> number) lastReported[name] = number;
 
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, kLoopKey, &key), 0) << "run " << run;
@@ -90,6 +128,10 @@ TEST(RegistryProcesses, AWriterKilledAtAnyInstantLosesNoFinishedWrite) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_EQ(killedWhileWriting, kKills);
+    ::close(commands[1]);
+    std::fclose(helperSays);
+    ::close(reports[0]);
+    EXPECT_EQ(torvane::test::waitChild(helper), 0);
 
     // The next write clears what the killed writers left behind.
     HKEY key = nullptr;
