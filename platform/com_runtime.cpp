@@ -26,8 +26,11 @@ struct Library {
     CanUnloadNowFn canUnloadNow;
 };
 
-std::mutex& tableLock() {
-    static std::mutex m;
+// Held from loading a library until its object exists, so that no other
+// thread unloads the library in between (its factory holds no count).
+// Recursive: making an object may make others.
+std::recursive_mutex& tableLock() {
+    static std::recursive_mutex m;
     return m;
 }
 
@@ -89,7 +92,7 @@ std::string ansiOf(LPCOLESTR s) {
 }
 
 HRESULT loadLibrary(const std::string& path, GetClassObjectFn& getClassObject) {
-    std::lock_guard<std::mutex> lock(tableLock());
+    std::lock_guard<std::recursive_mutex> lock(tableLock());
     for (const Library& library : table()) {
         if (library.path == path) {
             getClassObject = library.getClassObject;
@@ -151,6 +154,7 @@ STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext
                         LPVOID* ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
+    std::lock_guard<std::recursive_mutex> lock(tableLock());
     IClassFactory* factory = nullptr;
     HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory,
                                   reinterpret_cast<LPVOID*>(&factory));
@@ -163,7 +167,7 @@ STDAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext
 }
 
 STDAPI_(void) CoFreeUnusedLibraries() {
-    std::lock_guard<std::mutex> lock(tableLock());
+    std::lock_guard<std::recursive_mutex> lock(tableLock());
     auto& libraries = table();
     for (auto it = libraries.begin(); it != libraries.end();) {
         if (it->canUnloadNow && it->canUnloadNow() == S_OK) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
+#include <vector>
 #include <string>
 
 #include "platform/win32.h"
@@ -184,6 +187,23 @@ TEST(RegistryServer, CanUnloadOnlyWhenNoObjectOrLockRemains) {
     EXPECT_EQ(factory->LockServer(TRUE), S_OK);
     EXPECT_EQ(canUnloadNow(), S_FALSE);
     EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+    EXPECT_EQ(canUnloadNow(), S_OK);
+
+    // The counts hold when objects come and go on several threads at once.
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                Ref<_Registry> object;
+                if (factory->CreateInstance(nullptr, IID__Registry, object.outVoid()) != S_OK)
+                    ++failures;
+                if (i % 2) factory->LockServer(TRUE), factory->LockServer(FALSE);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(canUnloadNow(), S_OK);
     factory.reset();
     dlclose(library);
