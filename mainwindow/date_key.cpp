@@ -6,7 +6,9 @@ namespace torvane {
 
 namespace {
 
-bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 bool readNumber(std::string_view s, size_t& pos, size_t digits, int& out) {
     if (pos + digits > s.size()) return false;

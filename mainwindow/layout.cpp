@@ -5,7 +5,9 @@
 namespace torvane {
 
 namespace {
-float notNegative(float v) { return std::max(v, 0.0f); }
+float notNegative(float v) {
+    return std::max(v, 0.0f);
+}
 }  // namespace
 
 MainWindowLayout layoutMainWindow(float width, float height) {

@@ -7,7 +7,7 @@
 
 namespace torvane {
 
-inline constexpr int16_t kSortAscending = 5;   // grid Sort setting, case-insensitive text
+inline constexpr int16_t kSortAscending = 5;  // grid Sort setting, case-insensitive text
 inline constexpr int16_t kSortDescending = 6;
 inline constexpr int kDateColumn = 3;     // "Plugin Created", shown in the user's locale
 inline constexpr int kDateKeyColumn = 4;  // hidden, sortable as text
@@ -18,7 +18,7 @@ struct SortRequest {
 };
 
 class SortState {
-public:
+  public:
     // A click at (mouseRow, mouseCol). Clicks below the header row change
     // nothing and give no request. The same column again reverses the
     // direction; another column starts ascending.
@@ -27,7 +27,7 @@ public:
     int16_t sortCol() const { return sortCol_; }
     bool sortAscending() const { return sortAscending_; }
 
-private:
+  private:
     int16_t sortCol_ = 0;
     bool sortAscending_ = false;
 };

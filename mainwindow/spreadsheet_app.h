@@ -9,7 +9,7 @@
 namespace torvane {
 
 class SpreadsheetApp {
-public:
+  public:
     virtual ~SpreadsheetApp() = default;
 };
 

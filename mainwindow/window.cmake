@@ -42,3 +42,22 @@ if(TORVANE_GUI AND torvane_window_ready)
   add_executable(Torvane ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
   target_link_libraries(Torvane PRIVATE torvane_window torvane_art)
 endif()
+
+# Points the stored settings at a database when there are none (used by
+# scripts/run to start on the demo database).
+if(NOT WIN32 AND TARGET torvane_settings AND TARGET torvane_database AND TARGET platform_com)
+  add_executable(torvane-seed-settings ${CMAKE_CURRENT_LIST_DIR}/seed_settings.cpp)
+  target_link_libraries(torvane-seed-settings PRIVATE torvane_settings torvane_database
+    platform_com)
+endif()
+
+# Where scripts/run finds what it starts; written at generate time.
+if(TARGET Torvane AND TARGET torvane-seed-settings AND TARGET regsvr AND TARGET Registry)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/mainwindow/run-paths.sh CONTENT
+"TORVANE='$<TARGET_FILE:Torvane>'
+SEED_SETTINGS='$<TARGET_FILE:torvane-seed-settings>'
+REGSVR='$<TARGET_FILE:regsvr>'
+REGISTRY_LIBRARY='$<TARGET_FILE:Registry>'
+DEMO_DATABASE='${CMAKE_BINARY_DIR}/demo/demo.sqlite'
+")
+endif()

@@ -16,8 +16,8 @@ TEST(DoubledCommandTimeout, Doubles) {
 }
 
 TEST(DoubledCommandTimeout, PastTheRangeIsOverflowError6) {
-    for (int32_t s : {1073741824, std::numeric_limits<int32_t>::max(),
-                      std::numeric_limits<int32_t>::min()}) {
+    for (int32_t s :
+         {1073741824, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
         SCOPED_TRACE(s);
         try {
             doubledCommandTimeout(s);

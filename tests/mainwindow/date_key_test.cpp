@@ -11,8 +11,8 @@ TEST(PadLeft, FillsCutsAndKeeps) {
         int16_t width;
         const char* expected;
     } cases[] = {
-        {"5", 2, "05"},       {"36", 3, "036"},   {"2004", 4, "2004"}, {"12345", 4, "2345"},
-        {"", 3, "000"},       {"7", 1, "7"},      {"ab", 0, ""},       {"x", -2, ""},
+        {"5", 2, "05"}, {"36", 3, "036"}, {"2004", 4, "2004"}, {"12345", 4, "2345"},
+        {"", 3, "000"}, {"7", 1, "7"},    {"ab", 0, ""},       {"x", -2, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -20,7 +20,9 @@ TEST(PadLeft, FillsCutsAndKeeps) {
     }
 }
 
-TEST(DateSortKey, NullIsZero) { EXPECT_EQ(dateSortKey(FieldValue{Null{}}), "0"); }
+TEST(DateSortKey, NullIsZero) {
+    EXPECT_EQ(dateSortKey(FieldValue{Null{}}), "0");
+}
 
 TEST(DateSortKey, ThirteenDigitsOfYearDayOfYearAndTime) {
     struct Case {
@@ -28,12 +30,12 @@ TEST(DateSortKey, ThirteenDigitsOfYearDayOfYearAndTime) {
         const char* expected;
     } cases[] = {
         {{2004, 2, 5, 14, 3, 9}, "2004036140309"},
-        {{2004, 12, 31, 23, 59, 59}, "2004366235959"},   // leap year: day 366
-        {{2003, 12, 31, 23, 59, 59}, "2003365235959"},   // common year: day 365
-        {{2004, 3, 1, 0, 0, 0}, "2004061000000"},        // 31 + 29 + 1
-        {{2003, 3, 1, 0, 0, 0}, "2003060000000"},        // 31 + 28 + 1
-        {{1900, 3, 1, 0, 0, 0}, "1900060000000"},        // 1900 is no leap year
-        {{2000, 3, 1, 0, 0, 0}, "2000061000000"},        // 2000 is one
+        {{2004, 12, 31, 23, 59, 59}, "2004366235959"},  // leap year: day 366
+        {{2003, 12, 31, 23, 59, 59}, "2003365235959"},  // common year: day 365
+        {{2004, 3, 1, 0, 0, 0}, "2004061000000"},       // 31 + 29 + 1
+        {{2003, 3, 1, 0, 0, 0}, "2003060000000"},       // 31 + 28 + 1
+        {{1900, 3, 1, 0, 0, 0}, "1900060000000"},       // 1900 is no leap year
+        {{2000, 3, 1, 0, 0, 0}, "2000061000000"},       // 2000 is one
         {{2024, 1, 1, 0, 0, 0}, "2024001000000"},
         {{999, 1, 1, 1, 2, 3}, "0999001010203"},
     };

@@ -32,17 +32,20 @@ TEST(SortState, StartsAtColumnZeroNotAscending) {
 }
 
 TEST(SortState, FamilyTwiceGoesAscendingThenDescending) {
-    play({{0, 0, true, 0, kSortAscending}, {0, 0, true, 0, kSortDescending},
+    play({{0, 0, true, 0, kSortAscending},
+          {0, 0, true, 0, kSortDescending},
           {0, 0, true, 0, kSortAscending}});
 }
 
 TEST(SortState, AnotherColumnStartsAscending) {
-    play({{0, 1, true, 1, kSortAscending}, {0, 1, true, 1, kSortDescending},
+    play({{0, 1, true, 1, kSortAscending},
+          {0, 1, true, 1, kSortDescending},
           {0, 2, true, 2, kSortAscending}});
 }
 
 TEST(SortState, CreatedColumnSortsByTheHiddenKey) {
-    play({{0, 1, true, 1, kSortAscending}, {0, 3, true, 4, kSortAscending},
+    play({{0, 1, true, 1, kSortAscending},
+          {0, 3, true, 4, kSortAscending},
           {0, 3, true, 4, kSortDescending}});
 }
 

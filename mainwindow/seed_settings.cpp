@@ -1,0 +1,93 @@
+// torvane-seed-settings SERVER: points the stored connection settings at
+// SERVER (e.g. "sqlite:/path/demo.sqlite") when there are none yet. Settings
+// the user has stored are never touched. The settings are written by the
+// program's own path: a connection attempt with them, then the save that
+// follows a success. Exit status 0 when settings exist afterwards.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/com.h"
+#include "registry/registry_interface.h"
+#include "settings/config.h"
+
+namespace {
+
+const char16_t kSettingsKey[] = u"Software\\Quennel\\Torvane\\Connection Settings";
+
+struct BstrHolder {
+    BSTR value;
+    explicit BstrHolder(const char16_t* text) : value(SysAllocString(text)) {}
+    ~BstrHolder() { SysFreeString(value); }
+    BstrHolder(const BstrHolder&) = delete;
+    BstrHolder& operator=(const BstrHolder&) = delete;
+};
+
+struct RegistryRef {
+    _Registry* p = nullptr;
+    ~RegistryRef() {
+        if (p) p->Release();
+    }
+};
+
+// True when a "server" value is stored; failures to reach the store raise.
+bool serverIsStored() {
+    RegistryRef reg;
+    HRESULT hr = CoCreateInstance(CLSID_Registry, nullptr, CLSCTX_INPROC_SERVER, IID__Registry,
+                                  reinterpret_cast<void**>(&reg.p));
+    if (FAILED(hr) || !reg.p) {
+        throw torvane::RaisedError(hr, "torvane-seed-settings",
+                                   "The Registry class is not available (is it registered?)");
+    }
+    LONG root = 0;
+    reg.p->get_HKEY_CURRENT_USER(&root);
+    BstrHolder path(kSettingsKey);
+    BstrHolder name(u"server");
+    VARIANT value;
+    VariantInit(&value);
+    hr = reg.p->regQuery_A_Key(root, path.value, name.value, &value);
+    const bool stored =
+        SUCCEEDED(hr) && value.vt == VT_BSTR && value.bstrVal && SysStringLen(value.bstrVal) > 0;
+    VariantClear(&value);
+    return stored;
+}
+
+class SeedPrompts : public torvane::ConfigPrompts {
+  public:
+    explicit SeedPrompts(std::string server) : server_(std::move(server)) {}
+    void showConfigDialog(torvane::config& cfg) override { cfg.setServer(server_); }
+    bool askCheckConfiguration(const std::string& description) override {
+        std::fprintf(stderr, "torvane-seed-settings: cannot connect: %s\n", description.c_str());
+        return false;
+    }
+    void warnPasswordNotStored(const std::string& why) override {
+        std::fprintf(stderr, "torvane-seed-settings: %s\n", why.c_str());
+    }
+
+  private:
+    std::string server_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: torvane-seed-settings SERVER\n");
+        return 2;
+    }
+    try {
+        if (serverIsStored()) {
+            std::printf("torvane-seed-settings: settings already stored; left as they are\n");
+            return 0;
+        }
+        SeedPrompts prompts(argv[1]);
+        torvane::config cfg(prompts);
+        cfg.configure();
+        std::printf("torvane-seed-settings: server set to %s\n", argv[1]);
+        return 0;
+    } catch (const torvane::RaisedError& e) {
+        std::fprintf(stderr, "torvane-seed-settings: error %d (%s): %s\n", e.number(),
+                     e.source().c_str(), e.description().c_str());
+        return 1;
+    }
+}

@@ -1,0 +1,609 @@
+// The main window on a small SQLite database, driven as a user would: the
+// real widgets, the real timer, the real settings store (in a private
+// directory), with the dialogs answered by fakes.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "components/flexgrid.h"
+#include "components/sqlite_script.h"
+#include "mainwindow/frmTorvane.h"
+#include "settings/config.h"
+
+using namespace torvane;
+
+namespace {
+
+QTemporaryDir* gConfigHome = nullptr;
+
+// Counts and, when asked, fails the queries that reach the real connection.
+struct ConnectionSpy {
+    int userListQueries = 0;
+    int groupsQueries = 0;
+    int timeoutsToRaise = 0;  // user-list queries still to fail with a time-out
+    int opensToFail = 0;      // connection attempts still to fail, as with a server down
+    std::function<void()> onExecute;
+    Connection* last = nullptr;
+};
+
+class SpyConnection : public Connection {
+  public:
+    SpyConnection(std::unique_ptr<Connection> real, ConnectionSpy& spy)
+        : real_(std::move(real)), spy_(spy) {
+        spy_.last = this;
+    }
+    ~SpyConnection() override {
+        if (spy_.last == this) spy_.last = nullptr;
+    }
+    void Close() override { real_->Close(); }
+    void Open(const std::string& cs, const std::string& user, const std::string& password,
+              int32_t options) override {
+        if (spy_.opensToFail > 0) {
+            --spy_.opensToFail;
+            throw RaisedError(-2147467259, "Microsoft OLE DB Provider for SQL Server",
+                              "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist "
+                              "or access denied.");
+        }
+        real_->Open(cs, user, password, options);
+    }
+    bool isOpen() const override { return real_->isOpen(); }
+    std::unique_ptr<Recordset> Execute(const std::string& commandText) override {
+        if (spy_.onExecute) spy_.onExecute();
+        if (commandText.find("groupCount") != std::string::npos) {
+            ++spy_.userListQueries;
+            if (spy_.timeoutsToRaise > 0) {
+                --spy_.timeoutsToRaise;
+                throw RaisedError(kErrQueryTimeout, "Microsoft OLE DB Provider for SQL Server",
+                                  "Query timeout expired");
+            }
+        } else if (commandText.find("createUser") != std::string::npos) {
+            ++spy_.groupsQueries;
+        }
+        return real_->Execute(commandText);
+    }
+    int32_t CommandTimeout() const override { return real_->CommandTimeout(); }
+    void setCommandTimeout(int32_t seconds) override { real_->setCommandTimeout(seconds); }
+
+  private:
+    std::unique_ptr<Connection> real_;
+    ConnectionSpy& spy_;
+};
+
+class FakeConfigPrompts : public ConfigPrompts {
+  public:
+    std::string serverToType;  // what the user types as server in the dialog, if anything
+    bool checkAgain = false;   // the answer to "Check configuration?"
+    int dialogs = 0;
+    int checks = 0;
+    void showConfigDialog(config& cfg) override {
+        ++dialogs;
+        if (!serverToType.empty()) cfg.setServer(serverToType);
+    }
+    bool askCheckConfiguration(const std::string&) override {
+        ++checks;
+        return checkAgain;
+    }
+    void warnPasswordNotStored(const std::string&) override {}
+};
+
+class FakeMainPrompts : public MainPrompts {
+  public:
+    std::deque<bool> retryAnswers;
+    int retryQuestions = 0;
+    std::vector<RaisedError> reported;
+    bool askRetryWithLongerTimeout() override {
+        ++retryQuestions;
+        const bool yes = !retryAnswers.empty() && retryAnswers.front();
+        if (!retryAnswers.empty()) retryAnswers.pop_front();
+        return yes;
+    }
+    void reportRunTimeError(const RaisedError& error) override { reported.push_back(error); }
+};
+
+QStringList listEntries(QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+
+QStringList gridColumn(FlexGrid* grid, int col) {
+    QStringList out;
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r) out << grid->TextMatrix(r, col);
+    return out;
+}
+
+const QStringList kAllUsers = {"Everybody",         "Anderson Smith : (2)", "Baker Rita : (2)",
+                               "Johnson Pat : (2)", "Jones Ann : (3)",      "O'Brien Sean : (2)",
+                               "Smith Ann : (4)",   "Van Dyke Ann : (2)"};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    QTemporaryDir dataDir_;
+    QString databasePath_;
+    ConnectionSpy spy_;
+    FakeConfigPrompts configPrompts_;
+    FakeMainPrompts mainPrompts_;
+    std::unique_ptr<frmTorvane> window_;
+
+    MainWindowServices services() {
+        MainWindowServices s;
+        s.makeConnection = [this] {
+            return std::make_unique<SpyConnection>(createConnection(), spy_);
+        };
+        s.configPrompts = &configPrompts_;
+        s.mainPrompts = &mainPrompts_;
+        return s;
+    }
+
+    // Stores settings through the program's own path: a dialog that enters the
+    // server, a connection attempt, and the save that follows a success.
+    void storeServer(const std::string& server) {
+        FakeConfigPrompts prompts;
+        prompts.serverToType = server;
+        config seed(prompts, [] { return createConnection(); });
+        try {
+            seed.configure();
+        } catch (const RaisedError& e) {
+            QFAIL(e.description().c_str());
+        }
+    }
+
+    std::string goodServer() const { return "sqlite:" + databasePath_.toStdString(); }
+
+    template <class T>
+    T* child(const char* name) {
+        T* w = window_->findChild<T*>(QString::fromLatin1(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+
+    // Starts the window on good settings, shown and active.
+    void startShown() {
+        storeServer(goodServer());
+        window_ = std::make_unique<frmTorvane>(services());
+        QVERIFY(window_->load());
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    // Waits for the filter timer's reload.
+    void waitForReload(int before) {
+        QTRY_COMPARE_WITH_TIMEOUT(spy_.userListQueries, before + 1, 2000);
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dataDir_.isValid());
+        databasePath_ = dataDir_.filePath("window.sqlite");
+        std::ifstream in(WINDOW_FIXTURE_SQL);
+        std::stringstream script;
+        script << in.rdbuf();
+        buildSqliteDatabaseFromScript(script.str(), databasePath_.toStdString());
+    }
+
+    void init() {
+        spy_ = ConnectionSpy{};
+        configPrompts_ = FakeConfigPrompts{};
+        mainPrompts_ = FakeMainPrompts{};
+    }
+
+    void cleanup() { window_.reset(); }
+
+    void startUpWithGoodSettingsShowsProgressThenTheFilledList() {
+        storeServer(goodServer());
+        window_ = std::make_unique<frmTorvane>(services());
+        bool progressSeen = false;
+        bool mainSeen = false;
+        spy_.onExecute = [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == "frmAccessingDB" && w->isVisible()) progressSeen = true;
+            }
+            if (window_->isVisible()) mainSeen = true;
+        };
+        QVERIFY(window_->load());
+        spy_.onExecute = nullptr;
+        QVERIFY(progressSeen);
+        QVERIFY(!mainSeen);
+        QCOMPARE(configPrompts_.dialogs, 0);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            QVERIFY(w->objectName() != "frmAccessingDB");
+        }
+
+        auto* list = child<QListWidget>("lstUsers");
+        QCOMPARE(listEntries(list), kAllUsers);
+        QCOMPARE(list->currentRow(), -1);
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: Everybody"));
+        auto* grid = child<FlexGrid>("flxGroups");
+        QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts", "All Contacts"}));
+        QCOMPARE(child<QLabel>("lblCountAccount")->text(), QString("Account groups: 1"));
+        QCOMPARE(child<QLabel>("lblCountContact")->text(), QString("Contact groups: 1"));
+        QCOMPARE(child<QLabel>("lblCountOpportunity")->text(), QString("Opportunity groups: 0"));
+        // No spreadsheet application here: the export is off for the run.
+        QVERIFY(!child<QPushButton>("cmdExportToExcel")->isEnabled());
+        QVERIFY(!child<QAction>("mnuExcel")->isEnabled());
+    }
+
+    void startUpWhereTheUserGivesUpShowsNoWindow() {
+        // The stored settings are good, but the server does not answer today.
+        storeServer(goodServer());
+        spy_.opensToFail = 1000;
+        configPrompts_.checkAgain = false;
+        window_ = std::make_unique<frmTorvane>(services());
+        bool progressSeen = false;
+        spy_.onExecute = [&] { progressSeen = true; };
+        QVERIFY(!window_->load());
+        QCOMPARE(configPrompts_.dialogs, 1);
+        QCOMPARE(configPrompts_.checks, 1);
+        QVERIFY(!progressSeen);
+        QVERIFY(!window_->isVisible());
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            QVERIFY(w->objectName() != "frmAccessingDB");
+        }
+    }
+
+    void startUpFixedInTheDialog() {
+        storeServer(goodServer());
+        spy_.opensToFail = 1;  // the first attempt fails; OK in the dialog tries again
+        window_ = std::make_unique<frmTorvane>(services());
+        QVERIFY(window_->load());
+        QCOMPARE(configPrompts_.dialogs, 1);
+        QCOMPARE(listEntries(child<QListWidget>("lstUsers")), kAllUsers);
+    }
+
+    void controlsAsDesigned() {
+        startShown();
+        QCOMPARE(window_->windowTitle(), QString("Torvane"));
+        for (const char* name :
+             {"chkNetwork", "chkRemote", "chkConcurrent", "chkTemplate", "chkWebViewer",
+              "chkWebOnly", "chkRetired", "chkAccount", "chkContact", "chkOpportunity"}) {
+            QVERIFY2(child<QCheckBox>(name)->isChecked(), name);
+        }
+        QCOMPARE(child<QCheckBox>("chkConcurrent")->text(), QString("Conc&urrent"));
+        QCOMPARE(child<QCheckBox>("chkRetired")->geometry(), QRect(232, 40, 97, 17));
+        QCOMPARE(child<QLineEdit>("txtUsernameFilter")->geometry(), QRect(8, 80, 169, 19));
+        QCOMPARE(child<QLabel>("lblUserNameFilter")->buddy(),
+                 static_cast<QWidget*>(child<QLineEdit>("txtUsernameFilter")));
+        QVERIFY(child<QGroupBox>("fraUserFilters")->font().bold());
+        QVERIFY(!child<QCheckBox>("chkNetwork")->font().bold());
+        QVERIFY(!child<QLabel>("lblCountAccount")->font().bold());
+        QCOMPARE(child<QPushButton>("cmdExportToExcel")->text(), QString());
+        QCOMPARE(child<QPushButton>("cmdExportToExcel")->accessibleName(),
+                 QString("Export to Excel"));
+        QVERIFY(!child<QListWidget>("lstUsers")->accessibleName().isEmpty());
+        QVERIFY(!child<FlexGrid>("flxGroups")->accessibleName().isEmpty());
+        QCOMPARE(child<QAction>("mnuExcel")->shortcut(), QKeySequence("Ctrl+E"));
+        QCOMPARE(child<QAction>("mnuExit")->shortcut(), QKeySequence("Ctrl+X"));
+        QCOMPARE(child<QAction>("mnuConfigure")->shortcut(), QKeySequence("Ctrl+C"));
+
+        // Tab order follows the design's tab indexes over the focusable controls.
+        const QStringList expected = {
+            "chkNetwork", "chkRemote",  "chkConcurrent",     "chkTemplate", "chkWebViewer",
+            "chkWebOnly", "chkRetired", "txtUsernameFilter", "flxGroups",   "lstUsers",
+            "chkAccount", "chkContact", "chkOpportunity"};
+        QWidget* w = child<QCheckBox>("chkNetwork");
+        for (int i = 1; i < expected.size(); ++i) {
+            w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus || !w->isEnabled()) w = w->nextInFocusChain();
+            QCOMPARE(w->objectName(), expected[i]);
+        }
+    }
+
+    void layoutSpringsBackAndGrows() {
+        startShown();
+        auto* fraResults = child<QGroupBox>("fraResults");
+        auto* fraMain = child<QGroupBox>("fraMain");
+        auto* grid = child<FlexGrid>("flxGroups");
+        auto* list = child<QListWidget>("lstUsers");
+        const int frameW = window_->frameGeometry().width() - window_->width();
+        const int frameH = window_->frameGeometry().height() - window_->height();
+
+        window_->resize(5000 / 15 - frameW, window_->height());
+        QTRY_COMPARE(window_->frameGeometry().width(), 503);  // 7545 twips
+        QCOMPARE(fraResults->width(), 0);
+        QCOMPARE(grid->width(), 288);  // 4320 twips
+
+        window_->resize(window_->width(), 2000 / 15 - frameH);
+        QTRY_COMPARE(window_->frameGeometry().height(), 198);  // 2970 twips
+        QCOMPARE(fraMain->height(), 24);
+        QCOMPARE(grid->height(), 0);
+        QCOMPARE(list->height(), 0);
+
+        window_->resize(800, 700);
+        QTRY_COMPARE(window_->width(), 800);
+        const QSize mainBefore = fraMain->size(), gridBefore = grid->size();
+        const int resultsBefore = fraResults->width(), listBefore = list->height();
+        const QRect userFilters = child<QGroupBox>("fraUserFilters")->geometry();
+        window_->resize(900, 800);  // 1500 twips more each way
+        QTRY_COMPARE(window_->width(), 900);
+        QCOMPARE(fraMain->size(), mainBefore + QSize(100, 100));
+        QCOMPARE(grid->size(), gridBefore + QSize(100, 100));
+        QCOMPARE(fraResults->width(), resultsBefore + 100);
+        QCOMPARE(list->height(), listBefore + 100);
+        QCOMPARE(child<QGroupBox>("fraUserFilters")->geometry(), userFilters);
+    }
+
+    void menuShortcutsAndTheTextBoxsOwnCopyAndCut() {
+        startShown();
+        auto* filter = child<QLineEdit>("txtUsernameFilter");
+        auto* list = child<QListWidget>("lstUsers");
+
+        // In the text box Ctrl+C copies and Ctrl+X cuts; the menu stays quiet.
+        filter->setFocus();
+        filter->setText("Smi");
+        filter->selectAll();
+        QTest::keyClick(filter, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("Smi"));
+        QCOMPARE(configPrompts_.dialogs, 0);
+        QTest::keyClick(filter, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(filter->text(), QString());
+        QVERIFY(window_->isVisible());
+
+        // Ctrl+E does nothing: the export is disabled.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(mainPrompts_.reported.empty());
+
+        // Elsewhere Ctrl+C is Configuration: the dialog, then a reload.
+        const int before = spy_.userListQueries;
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(configPrompts_.dialogs, 1);
+        QCOMPARE(spy_.userListQueries, before + 1);
+        QCOMPARE(list->currentRow(), -1);
+
+        // And Ctrl+X is Exit.
+        QTest::keyClick(list, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(!window_->isVisible());
+        QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    void configurationGivenUpEndsTheProgram() {
+        startShown();
+        // The dialog now enters settings that fail, and the user gives up.
+        configPrompts_.serverToType =
+            "sqlite:" + dataDir_.filePath("missing/none.sqlite").toStdString();
+        configPrompts_.checkAgain = false;
+        child<QAction>("mnuConfigure")->trigger();
+        QCOMPARE(configPrompts_.checks, 1);
+        QVERIFY(!window_->isVisible());
+        QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    void filters_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<bool>("allBoxes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no box ticked") << "" << false << QStringList{"Everybody"};
+        QTest::newRow("an sm") << "an sm" << true
+                               << QStringList{"Everybody", "Anderson Smith : (2)",
+                                              "Smith Ann : (4)"};
+        QTest::newRow("blanks only") << "   " << true << kAllUsers;
+        QTest::newRow("O'B") << "O'B" << true << QStringList{"Everybody", "O'Brien Sean : (2)"};
+        QTest::newRow("%son") << "%son" << true
+                              << QStringList{"Everybody", "Anderson Smith : (2)",
+                                             "Johnson Pat : (2)"};
+        QTest::newRow("van") << "van" << true << QStringList{"Everybody", "Van Dyke Ann : (2)"};
+        QTest::newRow("van dyke") << "van dyke" << true << QStringList{"Everybody"};
+    }
+
+    void filters() {
+        QFETCH(QString, filter);
+        QFETCH(bool, allBoxes);
+        QFETCH(QStringList, expected);
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        int before = spy_.userListQueries;
+        if (!allBoxes) {
+            for (const char* name : {"chkNetwork", "chkRemote", "chkConcurrent", "chkTemplate",
+                                     "chkWebViewer", "chkWebOnly", "chkRetired"}) {
+                child<QCheckBox>(name)->click();
+            }
+            waitForReload(before);
+            before = spy_.userListQueries;
+        }
+        if (!filter.isEmpty()) {
+            child<QLineEdit>("txtUsernameFilter")->setText(filter);
+            waitForReload(before);
+        }
+        QCOMPARE(listEntries(list), expected);
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: Everybody"));
+    }
+
+    void oneReloadPerBurstOfKeystrokes() {
+        startShown();
+        auto* filter = child<QLineEdit>("txtUsernameFilter");
+        filter->setFocus();
+        const int before = spy_.userListQueries;
+        QElapsedTimer clock;
+        for (char c : std::string("smith")) {
+            QTest::keyClick(filter, c);
+            clock.start();
+            QTest::qWait(100);
+        }
+        QCOMPARE(spy_.userListQueries, before);
+        QTRY_COMPARE_WITH_TIMEOUT(spy_.userListQueries, before + 1, 2000);
+        QVERIFY2(clock.elapsed() >= 290, "reloaded before 300 ms after the last keystroke");
+        QTest::qWait(800);
+        QCOMPARE(spy_.userListQueries, before + 1);
+        QCOMPARE(listEntries(child<QListWidget>("lstUsers")),
+                 QStringList({"Everybody", "Anderson Smith : (2)", "Smith Ann : (4)"}));
+    }
+
+    void theLastChangeOfABurstDecidesTheDelay() {
+        startShown();
+        const int before = spy_.userListQueries;
+        child<QCheckBox>("chkRetired")->click();
+        QTest::qWait(200);
+        QElapsedTimer clock;
+        child<QLineEdit>("txtUsernameFilter")->setText("b");
+        clock.start();
+        QTest::qWait(150);
+        QCOMPARE(spy_.userListQueries, before);
+        QTRY_COMPARE_WITH_TIMEOUT(spy_.userListQueries, before + 1, 2000);
+        QVERIFY(clock.elapsed() >= 290);
+        QTest::qWait(800);
+        QCOMPARE(spy_.userListQueries, before + 1);
+        // Retired users are filtered out, so Baker is gone.
+        QCOMPARE(listEntries(child<QListWidget>("lstUsers")), QStringList({"Everybody"}));
+    }
+
+    void timeOutAnsweredYesDoublesAndRetries() {
+        startShown();
+        QVERIFY(spy_.last);
+        const int32_t timeout = spy_.last->CommandTimeout();
+        spy_.timeoutsToRaise = 1;
+        mainPrompts_.retryAnswers = {true};
+        const int before = spy_.userListQueries;
+        child<QLineEdit>("txtUsernameFilter")->setText("sm");
+        QTRY_COMPARE_WITH_TIMEOUT(spy_.userListQueries, before + 2, 2000);
+        QCOMPARE(mainPrompts_.retryQuestions, 1);
+        QCOMPARE(spy_.last->CommandTimeout(), timeout * 2);
+        QCOMPARE(listEntries(child<QListWidget>("lstUsers")),
+                 QStringList({"Everybody", "Anderson Smith : (2)", "Smith Ann : (4)"}));
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void timeOutAnsweredNoEmptiesTheList() {
+        startShown();
+        spy_.timeoutsToRaise = 1;
+        mainPrompts_.retryAnswers = {false};
+        const int groupsBefore = spy_.groupsQueries;
+        child<QLineEdit>("txtUsernameFilter")->setText("sm");
+        QTRY_COMPARE_WITH_TIMEOUT(mainPrompts_.retryQuestions, 1, 2000);
+        QCOMPARE(child<QListWidget>("lstUsers")->count(), 0);
+        QCOMPARE(spy_.groupsQueries, groupsBefore);  // the group view is not told
+        QVERIFY(window_->isVisible());
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void aTimeOutThatCannotDoubleEndsWithTheOverflowReport() {
+        startShown();
+        spy_.last->setCommandTimeout(1073741824);
+        spy_.timeoutsToRaise = 1;
+        mainPrompts_.retryAnswers = {true};
+        child<QLineEdit>("txtUsernameFilter")->setText("x");
+        QTRY_COMPARE_WITH_TIMEOUT(mainPrompts_.reported.size(), size_t{1}, 2000);
+        QCOMPARE(mainPrompts_.reported[0].number(), kErrOverflow);
+        QVERIFY(!window_->isVisible());
+    }
+
+    void pickingAUserShowsTheirGroups() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        list->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: ASMITH"));
+        QCOMPARE(grid->TextMatrix(0, 0), QString("Family"));
+        QCOMPARE(grid->TextMatrix(0, 3), QString("Plugin Created"));
+        QCOMPARE(gridColumn(grid, 0),
+                 QStringList({"Account", "Account", "Contact", "Opportunity"}));
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Accounts", "Smith Accounts", "All Contacts", "Big Deals"}));
+        QCOMPARE(gridColumn(grid, 2), QStringList({"Admin", "asmith", "Admin", "asmith"}));
+        QCOMPARE(gridColumn(grid, 4),
+                 QStringList({"2004036140309", "2003152000000", "0", "2004366235959"}));
+        const QLocale locale;
+        QCOMPARE(grid->TextMatrix(2, 3), locale.toString(QDate(2003, 6, 1), QLocale::ShortFormat));
+        QCOMPARE(
+            grid->TextMatrix(1, 3),
+            locale.toString(QDateTime(QDate(2004, 2, 5), QTime(14, 3, 9)), QLocale::ShortFormat));
+        QCOMPARE(grid->TextMatrix(3, 3), QString());
+        QCOMPARE(grid->ColWidth(4), 0);
+        QCOMPARE(child<QLabel>("lblCountAccount")->text(), QString("Account groups: 2"));
+        QCOMPARE(child<QLabel>("lblCountContact")->text(), QString("Contact groups: 1"));
+        QCOMPARE(child<QLabel>("lblCountOpportunity")->text(), QString("Opportunity groups: 1"));
+
+        // Clearing Contact drops its rows; the counts stay.
+        child<QCheckBox>("chkContact")->click();
+        QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts", "Smith Accounts", "Big Deals"}));
+        QCOMPARE(child<QLabel>("lblCountContact")->text(), QString("Contact groups: 1"));
+        // All three cleared: only the header row.
+        child<QCheckBox>("chkAccount")->click();
+        child<QCheckBox>("chkOpportunity")->click();
+        QCOMPARE(grid->Rows(), 1);
+        QCOMPARE(child<QLabel>("lblCountAccount")->text(), QString("Account groups: 2"));
+
+        // "Everybody" again: no usercode query.
+        child<QCheckBox>("chkAccount")->click();
+        list->setCurrentRow(0);
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: Everybody"));
+        QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts"}));
+    }
+
+    void familyBoxWithNoUserChosenShowsEverybody() {
+        startShown();
+        child<QCheckBox>("chkAccount")->click();
+        QCOMPARE(gridColumn(child<FlexGrid>("flxGroups"), 1), QStringList({"All Contacts"}));
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: Everybody"));
+    }
+
+    void headerClicksSort() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        list->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        grid->flushPendingRows();
+        auto clickHeader = [grid](int col) {
+            QHeaderView* header = grid->horizontalHeader();
+            const QPoint at(header->sectionViewportPosition(col) + 5, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        clickHeader(3);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Contacts", "Smith Accounts", "All Accounts", "Big Deals"}));
+        clickHeader(3);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"Big Deals", "All Accounts", "Smith Accounts", "All Contacts"}));
+        clickHeader(1);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
+        // A data cell changes nothing.
+        const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
+    }
+
+    void runTimeErrorText() {
+        const RaisedError e(200, "Config.Connect", "Login failed.");
+        QCOMPARE(torvane::runTimeErrorText(e), QString("Run-time error '200':\n\nLogin failed."));
+    }
+};
+
+int main(int argc, char** argv) {
+    // The settings store lives in a directory of our own, with the Registry
+    // library registered there before the first registry call.
+    QTemporaryDir configHome;
+    gConfigHome = &configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    if (QProcess::execute(QStringLiteral(REGSVR_PATH), {"/s", QStringLiteral(REGISTRY_LIBRARY)}) !=
+        0) {
+        qCritical("could not register the Registry library");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
