@@ -1,0 +1,84 @@
+// Times the tool's queries on a database: the user list with all types, the
+// group view for "Everybody" and for the first user of the list.
+//
+//   demo_query_timer "sqlite:/path/demo.sqlite" [filter]
+//   demo_query_timer "server;Initial Catalog=db;User Id=u;Password=p" [filter]
+//
+// The first argument is the Data Source, or the rest of a provider connection
+// string after "Data Source=".
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "components/database.h"
+#include "mainwindow/queries.h"
+#include "mainwindow/user_list.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Timed {
+    long rows = 0;
+    double ms = 0;
+    std::string firstEntry;
+};
+
+// Runs the query and reads every row, as the windows do.
+Timed run(torvane::Connection& conn, const std::string& query, bool userList = false) {
+    Timed t;
+    const auto start = Clock::now();
+    auto rs = conn.Execute(query);
+    while (!rs->atEOF()) {
+        if (userList && t.rows == 0) {
+            t.firstEntry = torvane::userListEntry(rs->Fields("lastname"), rs->Fields("firstname"),
+                                                  rs->Fields("groupCount"));
+        }
+        for (int i = 0; i < rs->fieldCount(); ++i) (void)rs->Fields(i);
+        ++t.rows;
+        rs->MoveNext();
+    }
+    t.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return t;
+}
+
+void print(const char* what, const Timed& t) {
+    std::printf("%-34s %8.1f ms  %7ld rows\n", what, t.ms, t.rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: demo_query_timer DATA-SOURCE [filter]\n");
+        return 2;
+    }
+    const std::string filter = argc > 2 ? argv[2] : "";
+    try {
+        auto conn = torvane::createConnection();
+        conn->Open(std::string("Provider=SQLOLEDB.1;Data Source=") + argv[1]);
+        conn->setCommandTimeout(0);
+
+        const auto list = run(*conn, torvane::userListQuery({}, filter), true);
+        print("user list (all types)", list);
+        print("user list (no type ticked)",
+              run(*conn, torvane::userListQuery({false, false, false, false, false, false, false},
+                                                filter)));
+        print("groups, Everybody", run(*conn, torvane::groupsQuery("", {})));
+        print("counts, Everybody", run(*conn, torvane::countsQuery("")));
+
+        const auto name = torvane::nameTextOfEntry(list.firstEntry);
+        if (!name.empty()) {
+            std::printf("first user: \"%s\"\n", list.firstEntry.c_str());
+            print("groups, first user", run(*conn, torvane::groupsQuery(name, {})));
+            print("counts, first user", run(*conn, torvane::countsQuery(name)));
+            print("usercode, first user", run(*conn, torvane::userCodeQuery(name)));
+        }
+    } catch (const torvane::RaisedError& e) {
+        std::fprintf(stderr, "error %d (%s): %s\n", e.number(), e.source().c_str(),
+                     e.description().c_str());
+        return 1;
+    }
+    return 0;
+}
