@@ -40,7 +40,11 @@ HRESULT textOfData(VARIANT* data, std::basic_string<OLECHAR>& text) {
     VariantInit(&converted);
     const HRESULT hr = VariantChangeType(&converted, data, VARIANT_ALPHABOOL, VT_BSTR);
     if (FAILED(hr)) return DISP_E_TYPEMISMATCH;
-    text.assign(converted.bstrVal, SysStringLen(converted.bstrVal));
+    // A null BSTR is the empty string.
+    if (converted.bstrVal)
+        text.assign(converted.bstrVal, SysStringLen(converted.bstrVal));
+    else
+        text.clear();
     VariantClear(&converted);
     return S_OK;
 }

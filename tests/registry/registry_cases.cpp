@@ -61,7 +61,11 @@ class RegistryCases : public ::testing::Test {
     void setRaw(const std::string& key, const char* name, DWORD kind, const std::string& bytes) {
         HKEY h = nullptr;
         ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, key.c_str(), &h), ERROR_SUCCESS);
-        EXPECT_EQ(RegSetValueExA(h, name, 0, kind, reinterpret_cast<const BYTE*>(bytes.data()),
+        // Windows' ANSI write counts one byte more when a text value lacks its
+        // terminator and a NUL follows the data; a guard byte after the data
+        // keeps the stored bytes exactly as given.
+        const std::string guarded = bytes + '\x01';
+        EXPECT_EQ(RegSetValueExA(h, name, 0, kind, reinterpret_cast<const BYTE*>(guarded.data()),
                                  static_cast<DWORD>(bytes.size())),
                   ERROR_SUCCESS);
         RegCloseKey(h);
@@ -223,6 +227,7 @@ TEST_F(RegistryCases, StoresTheTextFormOfEachKindOfData) {
         {"r8", VT_R8, std::string("1.5\0", 4)},
         {"null", VT_NULL, std::string("\0", 1)},
         {"empty", VT_EMPTY, std::string("\0", 1)},
+        {"null string", VT_BSTR, std::string("\0", 1)},
         {"bool", VT_BOOL, std::string("True\0", 5)},
         {"bstrref", VT_BSTR | VT_BYREF, std::string("through reference\0", 18)},
         {"varref", VT_VARIANT | VT_BYREF, std::string("-7\0", 3)},
