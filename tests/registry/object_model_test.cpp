@@ -270,5 +270,14 @@ TEST(CodePage, Utf8BothWays) {
               WideString(OLESTR("a\uFFFDb\uFFFD")));
 }
 
+TEST(Apartment, FirstInitialisationOfAThreadSucceedsLaterOnesSayFalse) {
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
+}
+
 }  // namespace
 }  // namespace torvane::test

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <thread>
 #include <vector>
 #include <string>
@@ -110,6 +111,17 @@ TEST(RegistryServer, RegsvrWritesTheEntriesAndRemovesThemAgain) {
               CO_E_CLASSSTRING);
     // Unregistering what is not registered is no failure either.
     EXPECT_EQ(runRegsvr("/u /s", kRegistryLibrary), 0);
+}
+
+TEST(RegistryServer, RegsvrSaysWhatItDidUnlessSilent) {
+    const std::string command = shellQuoted(kRegsvr) + " " + shellQuoted(kRegistryLibrary);
+    FILE* output = popen(command.c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, output)) said += buffer;
+    EXPECT_EQ(pclose(output), 0);
+    EXPECT_EQ(said, "DllRegisterServer in " + std::string(kRegistryLibrary) + " succeeded.\n");
 }
 
 TEST(RegistryServer, RegsvrFailsForBadArgumentsAndLibraries) {
