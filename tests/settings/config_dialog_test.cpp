@@ -13,6 +13,7 @@
 #include "tests/settings/fake_random.h"
 #include "tests/settings/modal_script.h"
 #include "tests/settings/registry_home.h"
+#include "tests/settings/type_text.h"
 
 namespace torvane {
 
@@ -62,7 +63,7 @@ class ConfigDialogTest : public QObject {
             }
             for (int k = 0; k < 4; ++k) {
                 box(dlg, boxNames()[k])->clear();
-                QTest::keyClicks(box(dlg, boxNames()[k]), (*values)[k]);
+                testing::typeText(box(dlg, boxNames()[k]), (*values)[k]);
             }
             QTest::mouseClick(dlg->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
         };

@@ -11,6 +11,7 @@
 #include "settings/config.h"
 #include "settings/config_prompts_qt.h"
 #include "tests/settings/fake_connection.h"
+#include "tests/settings/type_text.h"
 
 namespace torvane {
 
@@ -171,7 +172,7 @@ class FrmConfigTest : public QObject {
         for (auto& [name, text] : typed) {
             auto* box = child<QLineEdit>(dlg, name);
             box->clear();
-            QTest::keyClicks(box, text);
+            testing::typeText(box, text);
         }
         // Nothing is written before OK.
         expectUntouched(*cfg);
