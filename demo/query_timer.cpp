@@ -4,10 +4,13 @@
 //   demo_query_timer "sqlite:/path/demo.sqlite" [filter]
 //   demo_query_timer "server;Initial Catalog=db;User Id=u;Password=p" [filter]
 //
+// Wall time suffers when the machine is busy; the processor time of this
+// process (the embedded engine runs inside it) is the steadier figure.
 // The first argument is the Data Source, or the rest of a provider connection
 // string after "Data Source=".
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <string>
 
@@ -21,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Timed {
     long rows = 0;
-    double ms = 0;
+    double ms = 0, cpuMs = 0;
     std::string firstEntry;
 };
 
@@ -29,6 +32,7 @@ struct Timed {
 Timed run(torvane::Connection& conn, const std::string& query, bool userList = false) {
     Timed t;
     const auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     auto rs = conn.Execute(query);
     while (!rs->atEOF()) {
         if (userList && t.rows == 0) {
@@ -40,11 +44,12 @@ Timed run(torvane::Connection& conn, const std::string& query, bool userList = f
         rs->MoveNext();
     }
     t.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    t.cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     return t;
 }
 
 void print(const char* what, const Timed& t) {
-    std::printf("%-34s %8.1f ms  %7ld rows\n", what, t.ms, t.rows);
+    std::printf("%-28s %10.1f ms wall %10.1f ms cpu %8ld rows\n", what, t.ms, t.cpuMs, t.rows);
 }
 
 }  // namespace
