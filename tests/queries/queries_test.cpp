@@ -37,6 +37,20 @@ TEST(UserListQuery, BlankOnlyFilterIsNoFilter) {
     EXPECT_EQ(userListQuery(kAllTypes, "    "), kUserListAllTypesNoFilter);
 }
 
+TEST(UserListQuery, NoBoxTickedWithAFilterWord) {
+    EXPECT_EQ(userListQuery(kNoTypes, " O'B "),
+              "select lastname, firstname, count(*) as groupCount from (select ui.lastname as "
+              "lastname, ui.firstname as firstname, p.family, p.name from sysdba.userinfo ui left "
+              "outer join sysdba.secrights sr on (sr.accessid = ui.userid and sr.seccodeid <> "
+              "ui.userid and sr.seccodeid <> 'SYST00000001') left outer join sysdba.plugin p on "
+              "(p.userid = sr.seccodeid or p.userid = ui.userid or p.userid = 'SYST00000001') "
+              "inner join sysdba.usersecurity us on (us.userid = ui.userid) where (p.Type = 8 or "
+              "p.Type is null) and p.FAMILY in ('Contact', 'Account', 'Opportunity') and us.type "
+              "in ('Garbage') group by ui.lastname, ui.firstname, p.family, p.name) subquery "
+              "where (lastname LIKE 'O''B%' or firstname LIKE 'O''B%') group by lastname, "
+              "firstname order by lastname, firstname");
+}
+
 TEST(UserListQuery, TypeListFollowsTheBoxesInFixedOrder) {
     struct Case {
         UserTypeBoxes boxes;
