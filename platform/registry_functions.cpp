@@ -2,6 +2,8 @@
 // handles per process (this is a shared library), guarded by one mutex that
 // also serialises every use of the store.
 
+#include <pthread.h>
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -156,7 +158,14 @@ class Registry {
 
 // Never destroyed, so that calls made while the process ends still work.
 Registry& registry() {
-    static Registry* const instance = new Registry;
+    static Registry* const instance = [] {
+        auto* made = new Registry;
+        // A process forked while another thread is inside a call would
+        // otherwise start with the mutex held for good.
+        ::pthread_atfork([] { registry().mutex.lock(); }, [] { registry().mutex.unlock(); },
+                         [] { registry().mutex.unlock(); });
+        return made;
+    }();
     return *instance;
 }
 

@@ -3,8 +3,12 @@
 
 #include "platform/winreg.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -453,6 +457,32 @@ TEST_F(RegistryFunctions, ThreadsShareOneHandleTable) {
         }
     }
     ASSERT_EQ(RegCloseKey(key), 0);
+}
+
+TEST_F(RegistryFunctions, AProcessForkedDuringACallInAnotherThreadCanStillCall) {
+    std::atomic<bool> stop{false};
+    std::thread busy([&stop] {
+        while (!stop) {
+            HKEY key = nullptr;
+            if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Tests\\Key", &key) == 0) RegCloseKey(key);
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(5);  // a child stuck on the registry's lock dies instead
+            HKEY key = nullptr;
+            const LONG r = RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Tests\\Key", &key);
+            ::_exit(r == 0 && RegCloseKey(key) == 0 ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fork " << i;
+        if (HasFailure()) break;
+    }
+    stop = true;
+    busy.join();
 }
 
 }  // namespace
