@@ -34,8 +34,9 @@ QTemporaryDir* gConfigHome = nullptr;
 struct ConnectionSpy {
     int userListQueries = 0;
     int groupsQueries = 0;
-    int timeoutsToRaise = 0;  // user-list queries still to fail with a time-out
-    int opensToFail = 0;      // connection attempts still to fail, as with a server down
+    int timeoutsToRaise = 0;     // user-list queries still to fail with a time-out
+    int opensToFail = 0;         // connection attempts still to fail, as with a server down
+    int32_t initialTimeout = 0;  // when set, the command time-out of each new connection
     std::function<void()> onExecute;
     Connection* last = nullptr;
 };
@@ -45,6 +46,7 @@ class SpyConnection : public Connection {
     SpyConnection(std::unique_ptr<Connection> real, ConnectionSpy& spy)
         : real_(std::move(real)), spy_(spy) {
         spy_.last = this;
+        if (spy_.initialTimeout > 0) real_->setCommandTimeout(spy_.initialTimeout);
     }
     ~SpyConnection() override {
         if (spy_.last == this) spy_.last = nullptr;
@@ -505,6 +507,34 @@ class WindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(mainPrompts_.reported.size(), size_t{1}, 2000);
         QCOMPARE(mainPrompts_.reported[0].number(), kErrOverflow);
         QVERIFY(!window_->isVisible());
+    }
+
+    // The embedded engine's own time-out, on a database big enough that the
+    // user-list query runs far longer than the one or two seconds allowed.
+    void realTimeOutAtStartUpRetriedThenGivenUp() {
+#ifndef DEMO_GENERATOR
+        QSKIP("no database generator in this build");
+#else
+        QProcess generator;
+        generator.start(QStringLiteral(DEMO_GENERATOR),
+                        {"--users", "5000", "--groups", "100000", "--grants", "20000"});
+        QVERIFY(generator.waitForFinished(120000));
+        QCOMPARE(generator.exitCode(), 0);
+        const QString heavy = dataDir_.filePath("heavy.sqlite");
+        buildSqliteDatabaseFromScript(generator.readAllStandardOutput().toStdString(),
+                                      heavy.toStdString());
+        storeServer("sqlite:" + heavy.toStdString());
+
+        spy_.initialTimeout = 1;
+        mainPrompts_.retryAnswers = {true, false};
+        window_ = std::make_unique<frmTorvane>(services());
+        QVERIFY(window_->load());
+        QCOMPARE(mainPrompts_.retryQuestions, 2);
+        QCOMPARE(spy_.last->CommandTimeout(), 2);
+        QCOMPARE(child<QListWidget>("lstUsers")->count(), 0);
+        QCOMPARE(spy_.groupsQueries, 0);
+        QVERIFY(mainPrompts_.reported.empty());
+#endif
     }
 
     void pickingAUserShowsTheirGroups() {
