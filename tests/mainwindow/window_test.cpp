@@ -217,7 +217,18 @@ class WindowTest : public QObject {
         bool mainSeen = false;
         spy_.onExecute = [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->objectName() == "frmAccessingDB" && w->isVisible()) progressSeen = true;
+                if (w->objectName() != "frmAccessingDB" || !w->isVisible()) continue;
+                progressSeen = true;
+                QCOMPARE(w->windowTitle(), QString("Torvane"));
+                QCOMPARE(w->size(), QSize(331, 66));  // 4965 x 990 twips
+                QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
+                QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+                auto* label1 = w->findChild<QLabel*>("Label1");
+                QVERIFY(label1);
+                QCOMPARE(label1->text(), QString("Accessing Database"));
+                QVERIFY(label1->font().bold() && label1->font().underline());
+                QCOMPARE(w->findChild<QLabel*>("Label2")->text(),
+                         QString("This may take several minutes"));
             }
             if (window_->isVisible()) mainSeen = true;
         };
@@ -275,6 +286,11 @@ class WindowTest : public QObject {
     void controlsAsDesigned() {
         startShown();
         QCOMPARE(window_->windowTitle(), QString("Torvane"));
+        QCOMPARE(window_->centralWidget()->size(), QSize(768, 792));  // 11520 x 11880 twips
+        const QStringList menus = {"File", "Tools"};
+        QStringList shown;
+        for (QAction* a : window_->menuBar()->actions()) shown << a->text();
+        QCOMPARE(shown, menus);
         for (const char* name :
              {"chkNetwork", "chkRemote", "chkConcurrent", "chkTemplate", "chkWebViewer",
               "chkWebOnly", "chkRetired", "chkAccount", "chkContact", "chkOpportunity"}) {
