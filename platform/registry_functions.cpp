@@ -58,12 +58,15 @@ const Key* findKey(const Key& root, const Location& where) {
 }
 
 // The key at a location for a change: the fixed levels are made when
-// missing, any other missing level gives null.
-Key* findKeyForChange(Key& root, const Location& where) {
+// missing (which is a change), any other missing level gives null.
+Key* findKeyForChange(Key& root, const Location& where, bool& changed) {
     Key* key = &root;
     for (std::size_t i = 0; i < where.path.size(); ++i) {
         Key* next = key->child(where.path[i]);
-        if (!next && i < where.fixedDepth) next = &key->childOrCreate(where.path[i]);
+        if (!next && i < where.fixedDepth) {
+            next = &key->childOrCreate(where.path[i]);
+            changed = true;
+        }
         if (!next) return nullptr;
         key = next;
     }
@@ -210,7 +213,7 @@ LSTATUS openKey(HKEY parent, LPCSTR subKey, PHKEY result, bool create) {
         });
         if (r == ERROR_SUCCESS && !exists) {
             r = where.hive->modify([&](Key& root, bool& changed) -> LONG {
-                Key* key = findKeyForChange(root, where);
+                Key* key = findKeyForChange(root, where, changed);
                 if (!key) return ERROR_KEY_DELETED;
                 for (const std::string& level : levels) {
                     if (!key->child(level)) changed = true;
@@ -277,7 +280,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWO
         if (!where.hive) return ERROR_ACCESS_DENIED;
         std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
         return where.hive->modify([&](Key& root, bool& changed) -> LONG {
-            Key* key = findKeyForChange(root, where);
+            Key* key = findKeyForChange(root, where, changed);
             if (!key) return ERROR_KEY_DELETED;
             const Value* old = key->value(name);
             // The same value again is already on disk: no rewrite.
@@ -301,7 +304,7 @@ LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
             if (!found) return ERROR_KEY_DELETED;
             if (!found->value(name)) return ERROR_FILE_NOT_FOUND;
             changed = true;
-            findKeyForChange(root, where)->removeValue(name);
+            findKeyForChange(root, where, changed)->removeValue(name);
             return ERROR_SUCCESS;
         });
     });
@@ -328,7 +331,7 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
             // As Windows NT does: a key with subkeys stays.
             if (key->hasChildren()) return ERROR_ACCESS_DENIED;
             changed = true;
-            findKeyForChange(root, parentOf)->removeChild(target.path.back());
+            findKeyForChange(root, parentOf, changed)->removeChild(target.path.back());
             return ERROR_SUCCESS;
         });
         if (r == ERROR_SUCCESS) reg.markDeleted(target);
