@@ -24,3 +24,10 @@ target_link_libraries(torvane_database PUBLIC torvane_connection_string
 
 add_executable(tsql2sqlite ${CMAKE_CURRENT_LIST_DIR}/tsql2sqlite.cpp)
 target_link_libraries(tsql2sqlite PRIVATE torvane_database)
+
+# Figures for the embedded engine (bench/database_bench.cpp).
+find_package(benchmark QUIET)
+if(benchmark_FOUND AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../bench/database_bench.cpp)
+  add_executable(database_bench ${CMAKE_CURRENT_LIST_DIR}/../bench/database_bench.cpp)
+  target_link_libraries(database_bench PRIVATE torvane_database benchmark::benchmark)
+endif()
