@@ -29,6 +29,7 @@ class ConfigDialogTest : public QObject {
     QList<Values> dialogsShowed_;
     QStringList boxTexts_;
     QStringList warnings_;
+    int badBoxes_ = 0;
 
     std::unique_ptr<config> makeConfig(std::vector<int> seeds = {1}) {
         auto random = std::make_unique<testing::ScriptedRandom>();
@@ -77,9 +78,11 @@ class ConfigDialogTest : public QObject {
                 w->close();
                 return;
             }
-            QCOMPARE(mb->windowTitle(), QStringLiteral("Error"));
-            QCOMPARE(mb->icon(), QMessageBox::NoIcon);
-            QCOMPARE(mb->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+            // Checked after the run: a failed check here would leave the box open.
+            if (mb->windowTitle() != QStringLiteral("Error") || mb->icon() != QMessageBox::NoIcon ||
+                mb->standardButtons() != (QMessageBox::Ok | QMessageBox::Cancel) ||
+                mb->defaultButton() != mb->button(QMessageBox::Ok))
+                ++badBoxes_;
             boxTexts_ << mb->text();
             if (QByteArray(how) == "Esc")
                 QTest::keyClick(mb, Qt::Key_Escape);
@@ -121,7 +124,10 @@ class ConfigDialogTest : public QObject {
         dialogsShowed_.clear();
         boxTexts_.clear();
         warnings_.clear();
+        badBoxes_ = 0;
     }
+
+    void cleanup() { QCOMPARE(badBoxes_, 0); }
 
     void firstRunOpensAnEmptyDialogAndStoresWhatWorked() {
         ModalScript script;
@@ -215,6 +221,41 @@ class ConfigDialogTest : public QObject {
                              "User Id=sa;Password=\" pw \""));
         QCOMPARE(stored("server"), std::optional<std::string>("srv"));
         QCOMPARE(stored("alias"), std::optional<std::string>("crm"));
+    }
+
+    void aStoredEmptyPasswordShowsAnEmptyBoxAndIsStoredAsTheSeedAlone() {
+        testing::storeText(kSettingsKeyPath, "server", "srv");
+        testing::storeText(kSettingsKeyPath, "password", "");
+        log_.outcomes = {false, true};
+        ModalScript script;
+        script.then(dialog(std::nullopt));
+        auto cfg = makeConfig({200});
+        cfg->load();
+        QVERIFY(script.done());
+        QCOMPARE(dialogsShowed_[0], (Values{"srv", "", "", ""}));
+        QCOMPARE(stored("password"), std::optional<std::string>("C8"));
+    }
+
+    void eachSaveDrawsANewSeed() {
+        ModalScript script;
+        script.then(dialog(Values{"srv", "crm", "sa", "abc"}));
+        script.then(dialog(std::nullopt));
+        auto cfg = makeConfig({1, 2});
+        cfg->configure();
+        QCOMPARE(stored("password"), std::optional<std::string>("0135C56C"));
+        cfg->configure();
+        // Seed 2, worked by hand in the sequence tests.
+        QCOMPARE(stored("password"), std::optional<std::string>("0234C46D"));
+        QVERIFY(script.done());
+    }
+
+    void readingConnBeforeConnectShowsNothingAndOpensNothing() {
+        ModalScript script;
+        auto cfg = makeConfig();
+        QVERIFY(!cfg->conn().isOpen());
+        QTest::qWait(20);
+        QCOMPARE(script.unexpected(), 0);
+        QVERIFY(log_.opened.empty());
     }
 
     void aPasswordThatCannotBeStoredIsUsedAndTheUserIsTold() {
