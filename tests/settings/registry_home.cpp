@@ -32,9 +32,7 @@ struct OpenKey {
 }  // namespace
 
 bool runRegsvr(bool unregister) {
-    // Given relative to the working folder: the command reads a leading '/'
-    // as the start of an option.
-    std::string library = std::filesystem::relative(TORVANE_REGISTRY_LIBRARY).string();
+    std::string library = TORVANE_REGISTRY_LIBRARY;
     std::string command = std::string("\"") + TORVANE_REGSVR + "\" /s " +
                           (unregister ? "/u " : "") + "\"" + library + "\"";
     return std::system(command.c_str()) == 0;
