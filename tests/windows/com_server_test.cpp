@@ -18,7 +18,7 @@ namespace {
 const wchar_t kTestKey[] = L"Software\\Quennel\\Torvane Windows Tests\\Com";
 
 class RegisteredClass : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
         ASSERT_EQ(CoCreateInstance(CLSID_Registry, nullptr, CLSCTX_INPROC_SERVER, IID__Registry,
@@ -113,7 +113,7 @@ TEST_F(RegisteredClass, SavesAndLoadsSettingsThroughSlots) {
 
 // Calls one member by name, the arguments given first to last.
 class ByName {
-public:
+  public:
     explicit ByName(IDispatch* dispatch) : dispatch_(dispatch) {}
 
     HRESULT id_of(const wchar_t* member, DISPID* id) {
@@ -136,7 +136,7 @@ public:
                                  &exception, &bad_argument);
     }
 
-private:
+  private:
     IDispatch* dispatch_;
 };
 
@@ -208,9 +208,8 @@ TEST_F(RegisteredClass, CallsMembersByName) {
     EXPECT_STREQ((*data).bstrVal, L"  sa ") << "the data variant is not changed";
 
     Variant exists;
-    ASSERT_EQ(
-        by_name.call(L"regDoes_Key_Exist", DISPATCH_METHOD, {&root, &key_arg}, exists.put()),
-        S_OK);
+    ASSERT_EQ(by_name.call(L"regDoes_Key_Exist", DISPATCH_METHOD, {&root, &key_arg}, exists.put()),
+              S_OK);
     ASSERT_EQ((*exists).vt, VT_BOOL);
     EXPECT_EQ((*exists).boolVal, VARIANT_TRUE);
 

@@ -16,7 +16,7 @@ using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 using ServerFn = HRESULT(STDAPICALLTYPE*)();
 
 class LoadedLibrary : public testing::Test {
-protected:
+  protected:
     Library library_{registry_dll_path()};
     GetClassObjectFn get_class_object_ = library_.entry<GetClassObjectFn>("DllGetClassObject");
     CanUnloadNowFn can_unload_now_ = library_.entry<CanUnloadNowFn>("DllCanUnloadNow");
@@ -101,7 +101,7 @@ TEST_F(LoadedLibrary, RefusesAggregation) {
 }
 
 class VersionResource : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         DWORD ignored = 0;
         DWORD size = GetFileVersionInfoSizeW(registry_dll_path().c_str(), &ignored);

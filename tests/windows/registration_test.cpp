@@ -15,8 +15,8 @@ const std::wstring kTypeLibKey = L"TypeLib\\" + guid_text(LIBID_QuennelRegistryE
 const std::wstring kInterfaceKey = L"Interface\\" + guid_text(IID__Registry);
 
 long regsvr32(const wchar_t* switches) {
-    return run_command(L"regsvr32.exe " + std::wstring(switches) + L" \"" +
-                       registry_dll_path() + L"\"");
+    return run_command(L"regsvr32.exe " + std::wstring(switches) + L" \"" + registry_dll_path() +
+                       L"\"");
 }
 
 TEST(Registration, Register) {

@@ -92,7 +92,7 @@ GUID guid_of(ITypeInfo* info) {
 }
 
 class TypeLibrary : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(LoadRegTypeLib(LIBID_QuennelRegistryEditor, kRegistryTypeLibMajor,
                                  kRegistryTypeLibMinor, 0, library_.put()),
@@ -135,12 +135,12 @@ TEST_F(TypeLibrary, DescribesTheInterfaceAsDualHiddenNonextensibleAutomation) {
     EXPECT_EQ(attributes->wMinorVerNum, 0);
     dispatch_half_->ReleaseTypeAttr(attributes);
 
-    const WORD dispatch_flags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE |
-                                TYPEFLAG_FDISPATCHABLE;
+    const WORD dispatch_flags =
+        TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FDISPATCHABLE;
     EXPECT_EQ(type_flags(dispatch_half_.get()) & dispatch_flags, dispatch_flags);
     EXPECT_FALSE(type_flags(dispatch_half_.get()) & TYPEFLAG_FCANCREATE);
-    const WORD vtable_flags = TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE |
-                              TYPEFLAG_FOLEAUTOMATION;
+    const WORD vtable_flags =
+        TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION;
     EXPECT_EQ(type_flags(vtable_half_.get()) & vtable_flags, vtable_flags);
 
     // The slots follow those of IDispatch.

@@ -14,7 +14,7 @@ namespace torvane::wintest {
 // Holds one reference to a COM object.
 template <typename T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
@@ -41,24 +41,24 @@ public:
     }
     void** put_void() { return reinterpret_cast<void**>(put()); }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
 class Bstr {
-public:
+  public:
     explicit Bstr(const wchar_t* text) : s_(SysAllocString(text)) {}
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
     ~Bstr() { SysFreeString(s_); }
     BSTR get() const { return s_; }
 
-private:
+  private:
     BSTR s_;
 };
 
 class Variant {
-public:
+  public:
     Variant() { VariantInit(&v_); }
     Variant(const Variant&) = delete;
     Variant& operator=(const Variant&) = delete;
@@ -71,12 +71,12 @@ public:
         return &v_;
     }
 
-private:
+  private:
     VARIANT v_;
 };
 
 class HKeyRef {
-public:
+  public:
     HKeyRef() = default;
     HKeyRef(const HKeyRef&) = delete;
     HKeyRef& operator=(const HKeyRef&) = delete;
@@ -86,12 +86,12 @@ public:
     HKEY* put() { return &h_; }
     HKEY get() const { return h_; }
 
-private:
+  private:
     HKEY h_ = nullptr;
 };
 
 class Library {
-public:
+  public:
     explicit Library(const std::wstring& path) : h_(LoadLibraryW(path.c_str())) {}
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
@@ -104,7 +104,7 @@ public:
         return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h_, name)));
     }
 
-private:
+  private:
     HMODULE h_;
 };
 
@@ -117,7 +117,9 @@ inline std::wstring program_directory() {
     return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-inline std::wstring registry_dll_path() { return program_directory() + L"Registry.dll"; }
+inline std::wstring registry_dll_path() {
+    return program_directory() + L"Registry.dll";
+}
 
 struct ValueText {
     bool found = false;
@@ -153,8 +155,8 @@ inline long run_command(std::wstring command_line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
         return -1;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
