@@ -36,4 +36,3 @@ set_source_files_properties(${_registry_win}/Registry.rc PROPERTIES
 # windres finds Registry.tlb through the include path.
 target_include_directories(Registry PRIVATE $<$<COMPILE_LANGUAGE:RC>:${_registry_gen}>)
 target_link_libraries(Registry PRIVATE advapi32 ole32 oleaut32 uuid)
-set(TORVANE_REGISTRY_TLB ${_registry_gen}/Registry.tlb)
