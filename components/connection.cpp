@@ -29,8 +29,8 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
 
 bool knownProvider(std::string_view provider) {
     static constexpr std::array<std::string_view, 9> kProviders = {
-        "", "sqloledb", "sqloledb.1", "sqlncli", "sqlncli10", "sqlncli11", "msoledbsql",
-        "msoledbsql19", "msdasql"};
+        "",          "sqloledb",   "sqloledb.1",   "sqlncli", "sqlncli10",
+        "sqlncli11", "msoledbsql", "msoledbsql19", "msdasql"};
     for (auto p : kProviders)
         if (equalsNoCase(provider, p)) return true;
     return false;
@@ -41,7 +41,7 @@ bool knownProvider(std::string_view provider) {
 }
 
 class ClientConnection : public Connection {
-public:
+  public:
     void Close() override {
         if (!engine_) raiseClosed();
         engine_.reset();
@@ -57,8 +57,8 @@ public:
             raiseDatabaseError(kErrProviderNotFound,
                                "Provider cannot be found. It may not be properly installed.");
         SqlServerTarget target;
-        target.dataSource = firstValue(pairs, {"Data Source", "Server", "Address", "Addr",
-                                               "Network Address"});
+        target.dataSource =
+            firstValue(pairs, {"Data Source", "Server", "Address", "Addr", "Network Address"});
         target.database = firstValue(pairs, {"Initial Catalog", "Database"});
         target.user = user.empty() ? firstValue(pairs, {"User Id", "UID", "User"}) : user;
         target.password = password.empty() ? firstValue(pairs, {"Password", "PWD"}) : password;
@@ -87,7 +87,7 @@ public:
         timeout_ = seconds;
     }
 
-private:
+  private:
     static std::unique_ptr<DatabaseEngine> openEngine(const SqlServerTarget& target) {
         // "sqlite:PATH" is the embedded engine; a file database has no logins.
         if (hasPrefix(target.dataSource, "sqlite:"))
@@ -112,6 +112,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> createConnection() { return std::make_unique<ClientConnection>(); }
+std::unique_ptr<Connection> createConnection() {
+    return std::make_unique<ClientConnection>();
+}
 
 }  // namespace torvane

@@ -11,7 +11,7 @@
 namespace torvane {
 
 class DatabaseEngine {
-public:
+  public:
     virtual ~DatabaseEngine() = default;
     // timeoutSeconds 0 means no limit; past the limit raises kErrQueryTimeout.
     virtual std::unique_ptr<Recordset> execute(const std::string& commandText,

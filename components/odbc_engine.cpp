@@ -19,7 +19,9 @@ namespace {
 
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
 
-SQLWCHAR* wide(std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(text.data()); }
+SQLWCHAR* wide(std::u16string& text) {
+    return reinterpret_cast<SQLWCHAR*>(text.data());
+}
 
 struct Diagnostic {
     std::string state;
@@ -33,9 +35,9 @@ Diagnostic diagnostics(const OdbcHandle& handle) {
         SQLINTEGER native = 0;
         std::u16string message(1024, u'\0');
         SQLSMALLINT length = 0;
-        SQLRETURN rc = SQLGetDiagRecW(handle.type(), handle.get(), record, state, &native,
-                                      wide(message), static_cast<SQLSMALLINT>(message.size()),
-                                      &length);
+        SQLRETURN rc =
+            SQLGetDiagRecW(handle.type(), handle.get(), record, state, &native, wide(message),
+                           static_cast<SQLSMALLINT>(message.size()), &length);
         if (!SQL_SUCCEEDED(rc)) break;
         message.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
                                         message.size() - 1));
@@ -58,7 +60,7 @@ Diagnostic diagnostics(const OdbcHandle& handle) {
 }
 
 class OdbcEngine : public DatabaseEngine {
-public:
+  public:
     OdbcEngine(OdbcHandle env, OdbcHandle dbc, std::string secret)
         : env_(std::move(env)), dbc_(std::move(dbc)), secret_(std::move(secret)) {}
 
@@ -87,7 +89,7 @@ public:
         raiseDiagnostics(handle, duringCommand, secret_);
     }
 
-private:
+  private:
     enum class Kind { Text, Integer, Real, Date, Timestamp };
 
     static std::unique_ptr<Recordset> empty() {
@@ -96,15 +98,24 @@ private:
 
     static Kind kindOf(SQLSMALLINT type, SQLSMALLINT scale) {
         switch (type) {
-            case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_BIT:
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_BIGINT:
+            case SQL_BIT:
                 return Kind::Integer;
-            case SQL_NUMERIC: case SQL_DECIMAL:
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
                 return scale == 0 ? Kind::Integer : Kind::Real;
-            case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE:
+            case SQL_REAL:
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
                 return Kind::Real;
-            case SQL_TYPE_DATE: case SQL_DATE:
+            case SQL_TYPE_DATE:
+            case SQL_DATE:
                 return Kind::Date;
-            case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP:
                 return Kind::Timestamp;
             default:
                 return Kind::Text;
@@ -171,7 +182,8 @@ private:
                 if (indicator == SQL_NULL_DATA) return Null{};
                 return DateTime{v.year, v.month, v.day, v.hour, v.minute, v.second};
             }
-            case Kind::Text: break;
+            case Kind::Text:
+                break;
         }
         std::u16string text;
         const SQLLEN bytes = static_cast<SQLLEN>(buffer.size() * sizeof(char16_t));
@@ -179,8 +191,7 @@ private:
             SQLRETURN rc = get(SQL_C_WCHAR, wide(buffer), bytes);
             if (indicator == SQL_NULL_DATA) return Null{};
             size_t chars;
-            if (rc == SQL_SUCCESS_WITH_INFO &&
-                (indicator == SQL_NO_TOTAL || indicator >= bytes))
+            if (rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator >= bytes))
                 chars = buffer.size() - 1;  // truncated: the rest follows in the next call
             else
                 chars = static_cast<size_t>(indicator) / sizeof(char16_t);
@@ -209,13 +220,14 @@ std::unique_ptr<DatabaseEngine> connectOdbcEngine(const std::string& odbcConnect
     if (!env) raiseDatabaseError(kErrUnspecified, "The ODBC driver manager cannot be started");
     SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     OdbcHandle dbc(SQL_HANDLE_DBC, env.get());
-    if (!dbc) raiseDatabaseError(kErrUnspecified, "The ODBC driver manager cannot make a connection");
+    if (!dbc)
+        raiseDatabaseError(kErrUnspecified, "The ODBC driver manager cannot make a connection");
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
     std::u16string text = utf8ToUtf16(odbcConnectionString);
-    SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr, wide(text),
-                                     static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                                     SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc =
+        SQLDriverConnectW(dbc.get(), nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()),
+                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) raiseDiagnostics(dbc, false, secret);
     dbc.setConnected();
     return std::make_unique<OdbcEngine>(std::move(env), std::move(dbc), secret);

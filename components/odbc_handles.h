@@ -10,7 +10,7 @@
 namespace torvane {
 
 class OdbcHandle {
-public:
+  public:
     OdbcHandle() = default;
     OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(type, parent, &handle_))) handle_ = SQL_NULL_HANDLE;
@@ -34,7 +34,7 @@ public:
     // A connection handle marked connected is disconnected before it is freed.
     void setConnected() { connected_ = true; }
 
-private:
+  private:
     void swap(OdbcHandle& o) noexcept {
         std::swap(type_, o.type_);
         std::swap(handle_, o.handle_);

@@ -77,7 +77,7 @@ bool looksLikeIsoDate(const unsigned char* t, int n) {
 }
 
 class SqliteEngine : public DatabaseEngine {
-public:
+  public:
     explicit SqliteEngine(DbHandle db) : db_(std::move(db)) {}
 
     std::unique_ptr<Recordset> execute(const std::string& commandText,
@@ -111,7 +111,7 @@ public:
         return result;
     }
 
-private:
+  private:
     static int onProgress(void* self) {
         auto* engine = static_cast<SqliteEngine*>(self);
         return engine->deadline_ && Clock::now() >= *engine->deadline_ ? 1 : 0;
@@ -148,9 +148,12 @@ private:
 
     static FieldValue value(sqlite3_stmt* stmt, int c, bool dateColumn) {
         switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_NULL: return Null{};
-            case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(stmt, c));
-            case SQLITE_FLOAT: return sqlite3_column_double(stmt, c);
+            case SQLITE_NULL:
+                return Null{};
+            case SQLITE_INTEGER:
+                return static_cast<int64_t>(sqlite3_column_int64(stmt, c));
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(stmt, c);
             default: {
                 const unsigned char* t = sqlite3_column_text(stmt, c);
                 int n = sqlite3_column_bytes(stmt, c);
@@ -184,13 +187,12 @@ std::string fileUri(const std::string& path) {
 }  // namespace
 
 void registerTsqlFunctions(sqlite3* db) {
-    check(db,
-          sqlite3_create_collation(db, kTsqlCollationName, SQLITE_UTF8, nullptr, &collate),
+    check(db, sqlite3_create_collation(db, kTsqlCollationName, SQLITE_UTF8, nullptr, &collate),
           "Cannot register the text collation");
     for (int args : {2, 3})
         check(db,
-              sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                      nullptr, &likeFunction, nullptr, nullptr),
+              sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      &likeFunction, nullptr, nullptr),
               "Cannot register LIKE");
 }
 

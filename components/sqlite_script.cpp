@@ -50,8 +50,8 @@ bool isOneOf(const SqlToken& t, std::initializer_list<std::string_view> words) {
 }
 
 bool isTextType(std::string_view type) {
-    static const char* kTypes[] = {"char",  "varchar", "nchar",   "nvarchar",
-                                   "text",  "ntext",   "sysname", "uniqueidentifier"};
+    static const char* kTypes[] = {"char", "varchar", "nchar",   "nvarchar",
+                                   "text", "ntext",   "sysname", "uniqueidentifier"};
     for (auto t : kTypes)
         if (equalsNoCase(type, t)) return true;
     return false;
@@ -116,7 +116,7 @@ struct Column {
 };
 
 class ScriptBuilder {
-public:
+  public:
     explicit ScriptBuilder(sqlite3* db) : db_(db) {}
 
     void runBatch(std::string_view batch) {
@@ -141,9 +141,9 @@ public:
                 Tokens statement(tokens.begin() + static_cast<long>(start),
                                  tokens.begin() + static_cast<long>(i));
                 const SqlToken& last = statement.back();
-                std::string_view text = batch.substr(
-                    statement.front().offset,
-                    last.offset + last.text.size() - statement.front().offset);
+                std::string_view text =
+                    batch.substr(statement.front().offset,
+                                 last.offset + last.text.size() - statement.front().offset);
                 try {
                     runStatement(statement);
                 } catch (const RaisedError& e) {
@@ -156,7 +156,7 @@ public:
         }
     }
 
-private:
+  private:
     void runStatement(const Tokens& t) {
         if (isOneOf(t[0], {"set", "use", "print", "begin", "commit"})) return;
         if (t[0].isWord("create")) {
@@ -343,7 +343,8 @@ private:
                 unsupported("The number of values differs from the number of columns");
             sqlite3_reset(stmt);
             sqlite3_clear_bindings(stmt);
-            for (size_t c = 0; c < row.size(); ++c) bind(stmt, static_cast<int>(c + 1), row[c], *targets[c]);
+            for (size_t c = 0; c < row.size(); ++c)
+                bind(stmt, static_cast<int>(c + 1), row[c], *targets[c]);
             if (sqlite3_step(stmt) != SQLITE_DONE) fail();
             if (i < t.size()) {
                 if (!t[i].isSymbol(",")) unsupported("',' expected between rows");
@@ -372,10 +373,12 @@ private:
         if (column.isDate) {
             auto date = normalizeDate(text);
             if (!date) unsupported("Not a date: '" + text + "'");
-            sqlite3_bind_text(stmt, index, date->c_str(), static_cast<int>(date->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, index, date->c_str(), static_cast<int>(date->size()),
+                              SQLITE_TRANSIENT);
             return;
         }
-        sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
     }
 
     void bind(sqlite3_stmt* stmt, int index, const Tokens& v, const Column& column) {
@@ -446,7 +449,8 @@ std::vector<std::string_view> splitBatches(std::string_view script) {
         std::string_view line = script.substr(pos, end - pos);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.remove_suffix(1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         if (equalsNoCase(line, "go")) {
             batches.push_back(script.substr(start, pos - start));
             start = end + 1;
@@ -471,8 +475,8 @@ void buildSqliteDatabaseFromScript(const std::string& tsqlScript, const std::str
     } cleanup{temporary};
     {
         sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(temporary.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
+        int rc = sqlite3_open_v2(temporary.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         std::unique_ptr<sqlite3, DbCloser> db(raw);
         if (rc != SQLITE_OK)
             raiseDatabaseError(kErrUnspecified, "Cannot create the database file '" + temporary +
@@ -492,7 +496,8 @@ void buildSqliteDatabaseFromScript(const std::string& tsqlScript, const std::str
         }
     }
     if (std::rename(temporary.c_str(), sqlitePath.c_str()) != 0)
-        raiseDatabaseError(kErrUnspecified, "Cannot replace the database file '" + sqlitePath + "'");
+        raiseDatabaseError(kErrUnspecified,
+                           "Cannot replace the database file '" + sqlitePath + "'");
     cleanup.keep = true;
 }
 

@@ -33,9 +33,13 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 TableRecordset::TableRecordset(std::vector<std::string> columnNames)
     : names_(std::move(columnNames)) {}
 
-void TableRecordset::append(FieldValue value) { values_.push_back(std::move(value)); }
+void TableRecordset::append(FieldValue value) {
+    values_.push_back(std::move(value));
+}
 
-bool TableRecordset::atEOF() const { return row_ >= rowCount(); }
+bool TableRecordset::atEOF() const {
+    return row_ >= rowCount();
+}
 
 void TableRecordset::MoveNext() {
     if (atEOF()) raiseNoCurrentRecord();

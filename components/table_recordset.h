@@ -11,7 +11,7 @@
 namespace torvane {
 
 class TableRecordset : public Recordset {
-public:
+  public:
     explicit TableRecordset(std::vector<std::string> columnNames);
 
     // Rows are appended value by value, fieldCount() values to a row.
@@ -27,7 +27,7 @@ public:
     const std::string& fieldName(int position) const;
     size_t rowCount() const { return names_.empty() ? 0 : values_.size() / names_.size(); }
 
-private:
+  private:
     std::vector<std::string> names_;
     std::vector<FieldValue> values_;
     size_t row_ = 0;

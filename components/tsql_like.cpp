@@ -18,15 +18,18 @@ struct Element {
 
     bool matches(char32_t c) const {
         switch (kind) {
-            case Literal: return c == literal;
-            case One: return true;
+            case Literal:
+                return c == literal;
+            case One:
+                return true;
             case Class: {
                 bool in = false;
                 for (auto [lo, hi] : ranges)
                     if (c >= lo && c <= hi) in = true;
                 return in != negated;
             }
-            case Run: return false;
+            case Run:
+                return false;
         }
         return false;
     }

@@ -35,17 +35,17 @@ std::string lower(std::string s) {
 
 bool isReserved(const SqlToken& t) {
     static const std::set<std::string> kWords = {
-        "inner", "left",  "right", "full",  "outer",  "cross",     "join",   "on",
-        "where", "group", "order", "union", "having", "except",    "intersect",
-        "as",    "with",  "select", "from", "and",    "or",        "not",    "is",
-        "null",  "in",    "like",  "case",  "when",   "then",      "else",   "end",
-        "distinct", "all", "between", "exists", "by", "asc", "desc", "top"};
+        "inner", "left",    "right",  "full",  "outer",  "cross",  "join",      "on",
+        "where", "group",   "order",  "union", "having", "except", "intersect", "as",
+        "with",  "select",  "from",   "and",   "or",     "not",    "is",        "null",
+        "in",    "like",    "case",   "when",  "then",   "else",   "end",       "distinct",
+        "all",   "between", "exists", "by",    "asc",    "desc",   "top"};
     return t.kind == SqlToken::Word && kWords.count(lower(std::string(t.text))) > 0;
 }
 
 bool isAggregate(const SqlToken& t) {
-    static const std::set<std::string> kAggregates = {"min", "max", "sum", "avg", "count",
-                                                       "count_big", "stdev", "var"};
+    static const std::set<std::string> kAggregates = {"min",   "max",       "sum",   "avg",
+                                                      "count", "count_big", "stdev", "var"};
     return t.kind == SqlToken::Word && kAggregates.count(lower(std::string(t.text))) > 0;
 }
 
@@ -54,7 +54,8 @@ struct TokenPlace {
     Clause clause = Clause::None;
 };
 
-std::vector<TokenPlace> placeTokens(const std::vector<SqlToken>& tokens, std::vector<Scope>& scopes) {
+std::vector<TokenPlace> placeTokens(const std::vector<SqlToken>& tokens,
+                                    std::vector<Scope>& scopes) {
     std::vector<TokenPlace> places(tokens.size());
     std::vector<Frame> stack(1);
     stack[0].ownsScope = true;

@@ -44,8 +44,12 @@ std::string SqlToken::stringValue() const {
 
 namespace {
 
-bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80; }
-bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '@' || c == '#' || c == '$' || c >= 0x80; }
+bool isWordStart(unsigned char c) {
+    return std::isalpha(c) || c == '_' || c == '@' || c == '#' || c >= 0x80;
+}
+bool isWordChar(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '@' || c == '#' || c == '$' || c >= 0x80;
+}
 
 size_t skipQuoted(std::string_view s, size_t i, char close) {
     // `i` is just past the opening quote; a doubled close quote stays inside.
@@ -98,11 +102,14 @@ std::vector<SqlToken> tokenizeSql(std::string_view s) {
         } else if (c == '"') {
             t.kind = SqlToken::QuotedName;
             end = skipQuoted(s, i + 1, '"');
-        } else if (std::isdigit(c) || (c == '.' && i + 1 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < s.size() &&
+                                       std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
             t.kind = SqlToken::Number;
             end = i;
-            while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '.')) {
-                if ((s[end] == 'e' || s[end] == 'E') && end + 1 < s.size() && (s[end + 1] == '+' || s[end + 1] == '-'))
+            while (end < s.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '.')) {
+                if ((s[end] == 'e' || s[end] == 'E') && end + 1 < s.size() &&
+                    (s[end + 1] == '+' || s[end + 1] == '-'))
                     ++end;
                 ++end;
             }
@@ -112,7 +119,8 @@ std::vector<SqlToken> tokenizeSql(std::string_view s) {
             while (end < s.size() && isWordChar(static_cast<unsigned char>(s[end]))) ++end;
         } else {
             t.kind = SqlToken::Symbol;
-            static constexpr std::string_view kPairs[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||", "=="};
+            static constexpr std::string_view kPairs[] = {
+                "<=", ">=", "<>", "!=", "!<", "!>", "||", "=="};
             end = i + 1;
             for (auto p : kPairs)
                 if (s.substr(i, 2) == p) end = i + 2;

@@ -14,7 +14,7 @@ struct SqlToken {
         QuotedName,  // [name] or "name"
         String,      // '...' or N'...'
         Number,
-        Symbol,      // punctuation and operators, one or two characters
+        Symbol,  // punctuation and operators, one or two characters
     } kind = Word;
     std::string_view text;  // as written, quotes included
     size_t offset = 0;      // in the source text

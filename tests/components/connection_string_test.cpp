@@ -40,8 +40,8 @@ TEST(ConnectionString, ReadsQuotedAndPlainValues) {
 }
 
 TEST(ConnectionString, QuotedValuesReadBackUnchanged) {
-    const char* values[] = {"plain", "a;b", "a=b", "say \"hi\"", "it's", " lead", "trail ",
-                            "{brace}", "", "\"\"", ";=;"};
+    const char* values[] = {"plain",  "a;b",     "a=b", "say \"hi\"", "it's", " lead",
+                            "trail ", "{brace}", "",    "\"\"",       ";=;"};
     for (const char* v : values) {
         std::string text = "User Id=u;Password=" + quoteConnectionValue(v) + ";Data Source=s";
         Pairs pairs = parseConnectionString(text);

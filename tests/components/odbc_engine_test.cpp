@@ -28,7 +28,7 @@ void execOrDie(sqlite3* db, const char* sql) {
 }
 
 class OdbcEngine : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!std::filesystem::exists(kDriver)) GTEST_SKIP() << "the SQLite ODBC driver is missing";
         // The driver manager reads its configuration from here, never the user's.
@@ -125,10 +125,13 @@ TEST_F(OdbcEngine, AFailedConnectReportsTheDriversText) {
     EXPECT_FALSE(conn->isOpen());
 
     auto other = createConnection();
-    EXPECT_EQ(raisedNumber([&] {
-                  other->Open("Provider=sqloledb;Data Source=\"odbc:DRIVER=/no/such/driver.so\";"
-                              "Password=Sup3r;");
-              }, &description),
+    EXPECT_EQ(raisedNumber(
+                  [&] {
+                      other->Open(
+                          "Provider=sqloledb;Data Source=\"odbc:DRIVER=/no/such/driver.so\";"
+                          "Password=Sup3r;");
+                  },
+                  &description),
               kErrUnspecified);
     EXPECT_EQ(description.find("Sup3r"), std::string::npos) << description;
 }

@@ -26,7 +26,7 @@ GO
 )";
 
 class SqliteEngine : public ::testing::Test {
-protected:
+  protected:
     SqliteDatabase db{kPeople};
 };
 
@@ -37,13 +37,15 @@ TEST_F(SqliteEngine, TablesResolveWithAndWithoutTheSchema) {
 }
 
 TEST_F(SqliteEngine, TextEqualityAndInIgnoreCaseAndTrailingBlanks) {
-    EXPECT_EQ(db.rows("select userid from sysdba.userinfo where lastname = 'Smith' order by userid"),
-              (Rows{"U1", "U2", "U3"}));
+    EXPECT_EQ(
+        db.rows("select userid from sysdba.userinfo where lastname = 'Smith' order by userid"),
+        (Rows{"U1", "U2", "U3"}));
     EXPECT_EQ(db.rows("select userid from userinfo where lastname = 'smith ' and firstname = 'ANN' "
                       "order by userid"),
               (Rows{"U1", "U3"}));
-    EXPECT_EQ(db.rows("select userid from userinfo where lastname in ('SMITH', 'adams') order by 1"),
-              (Rows{"U1", "U2", "U3", "U5"}));
+    EXPECT_EQ(
+        db.rows("select userid from userinfo where lastname in ('SMITH', 'adams') order by 1"),
+        (Rows{"U1", "U2", "U3", "U5"}));
     EXPECT_EQ(db.rows("select userid from userinfo where not lastname = 'smith' order by 1"),
               (Rows{"U4", "U5"}));
     EXPECT_EQ(db.rows("select a.userid from userinfo a inner join userinfo b on (a.lastname = "
@@ -55,24 +57,28 @@ TEST_F(SqliteEngine, GroupingDistinctAndCountsTreatEqualTextAsOne) {
     EXPECT_EQ(db.rows("select count(*) from userinfo group by lastname order by lastname"),
               (Rows{"1", "1", "1", "3"}));
     EXPECT_EQ(db.rows("select count(distinct lastname) from userinfo"), Rows{"3"});
-    EXPECT_EQ(db.rows("select count(*) from (select distinct lastname from userinfo) d"), Rows{"4"});
-    EXPECT_EQ(db.rows("select count(*) from (select lastname from userinfo Union select 'ADAMS  ') u"),
+    EXPECT_EQ(db.rows("select count(*) from (select distinct lastname from userinfo) d"),
               Rows{"4"});
+    EXPECT_EQ(
+        db.rows("select count(*) from (select lastname from userinfo Union select 'ADAMS  ') u"),
+        Rows{"4"});
     // a derived table's columns keep the collation
     EXPECT_EQ(db.rows("select count(*) from (select ui.lastname as lastname from userinfo ui) "
                       "subquery where lastname = 'SMITH'"),
               Rows{"3"});
-    EXPECT_EQ(db.rows("select lastname, count(*) from (select ui.lastname as lastname from userinfo "
-                      "ui) subquery where lastname like 's%' group by lastname")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        db.rows("select lastname, count(*) from (select ui.lastname as lastname from userinfo "
+                "ui) subquery where lastname like 's%' group by lastname")
+            .size(),
+        1u);
 }
 
 TEST_F(SqliteEngine, OrderingPutsNullsFirstAndIgnoresCase) {
     EXPECT_EQ(db.rows("select userid from userinfo order by lastname, userid"),
               (Rows{"U6", "U5", "U4", "U1", "U2", "U3"}));
-    EXPECT_EQ(db.rows("select userid from userinfo where userid in ('U5','U6') order by lastname desc"),
-              (Rows{"U5", "U6"}));
+    EXPECT_EQ(
+        db.rows("select userid from userinfo where userid in ('U5','U6') order by lastname desc"),
+        (Rows{"U5", "U6"}));
 }
 
 TEST_F(SqliteEngine, LikeFollowsTheServer) {
@@ -89,16 +95,17 @@ TEST_F(SqliteEngine, LikeFollowsTheServer) {
 }
 
 TEST_F(SqliteEngine, DatesComeBackAsDatesAndOtherTextAsText) {
-    EXPECT_EQ(db.rows("select created, born, note from userinfo where userid in ('U1','U2','U3','U4') "
-                      "order by userid"),
-              (Rows{"D:2004-02-05 14:03:09|D:1970-01-02 00:00:00|2004-02-05 14:03:09",
-                    "NULL|NULL|plain", "D:2004-03-01 00:00:00|NULL|NULL",
-                    "D:2005-06-07 08:09:10|NULL|NULL"}));
+    EXPECT_EQ(
+        db.rows("select created, born, note from userinfo where userid in ('U1','U2','U3','U4') "
+                "order by userid"),
+        (Rows{"D:2004-02-05 14:03:09|D:1970-01-02 00:00:00|2004-02-05 14:03:09", "NULL|NULL|plain",
+              "D:2004-03-01 00:00:00|NULL|NULL", "D:2005-06-07 08:09:10|NULL|NULL"}));
     // expression columns have no declared type: ISO text among them is a date
-    EXPECT_EQ(db.rows("select case when max(visits) is null then (select u2.created from userinfo u2 "
-                      "where u2.userid = 'U4') Else (select u2.created from userinfo u2 where "
-                      "u2.userid = 'U1') end As createDate, 'x' As other from userinfo"),
-              (Rows{"D:2004-02-05 14:03:09|x"}));
+    EXPECT_EQ(
+        db.rows("select case when max(visits) is null then (select u2.created from userinfo u2 "
+                "where u2.userid = 'U4') Else (select u2.created from userinfo u2 where "
+                "u2.userid = 'U1') end As createDate, 'x' As other from userinfo"),
+        (Rows{"D:2004-02-05 14:03:09|x"}));
     EXPECT_EQ(db.rows("select (select u2.created from userinfo u2 where u2.userid = 'U2')"),
               Rows{"NULL"});
     // a text column read through a derived table stays text
@@ -107,7 +114,8 @@ TEST_F(SqliteEngine, DatesComeBackAsDatesAndOtherTextAsText) {
 }
 
 TEST_F(SqliteEngine, NumbersKeepTheirKind) {
-    auto rs = db.connection().Execute("select score, visits, userid from userinfo where userid = 'U1'");
+    auto rs =
+        db.connection().Execute("select score, visits, userid from userinfo where userid = 'U1'");
     EXPECT_EQ(std::get<double>(rs->Fields("SCORE")), 1.5);
     EXPECT_EQ(std::get<int64_t>(rs->Fields("Visits")), 3);
     EXPECT_EQ(std::get<std::string>(rs->Fields(2)), "U1");
@@ -116,18 +124,18 @@ TEST_F(SqliteEngine, NumbersKeepTheirKind) {
 
 TEST_F(SqliteEngine, TheFileIsReadOnly) {
     std::string description;
-    EXPECT_NE(raisedNumber([&] { db.connection().Execute("delete from sysdba.userinfo"); },
-                           &description),
-              0);
+    EXPECT_NE(
+        raisedNumber([&] { db.connection().Execute("delete from sysdba.userinfo"); }, &description),
+        0);
     EXPECT_NE(description.find("readonly"), std::string::npos) << description;
     EXPECT_EQ(db.rows("select count(*) from userinfo"), Rows{"6"});
 }
 
 TEST_F(SqliteEngine, BadCommandsRaiseWithTheEnginesText) {
     std::string description;
-    EXPECT_EQ(raisedNumber([&] { db.connection().Execute("select nosuch from userinfo"); },
-                           &description),
-              kErrCommandText);
+    EXPECT_EQ(
+        raisedNumber([&] { db.connection().Execute("select nosuch from userinfo"); }, &description),
+        kErrCommandText);
     EXPECT_NE(description.find("nosuch"), std::string::npos);
     EXPECT_EQ(raisedNumber([&] { db.connection().Execute("select * from nosuchtable"); }),
               kErrCommandText);

@@ -19,7 +19,7 @@ inline std::string sqliteConnectionString(const std::string& path) {
 }
 
 class SqliteDatabase {
-public:
+  public:
     explicit SqliteDatabase(const std::string& script) : path_(dir_.file("db.sqlite")) {
         buildSqliteDatabaseFromScript(script, path_);
         connection_ = createConnection();
@@ -31,7 +31,7 @@ public:
     // Every row's fields as text joined by '|' ("NULL" for a null, "D:" and ISO text for a date).
     std::vector<std::string> rows(const std::string& sql);
 
-private:
+  private:
     TempDir dir_;
     std::string path_;
     std::unique_ptr<Connection> connection_;

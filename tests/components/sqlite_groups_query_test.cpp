@@ -53,12 +53,20 @@ std::string ownerSubquery(const std::string& last, const std::string& first) {
            "inner join userinfo ui "
            "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
            "'SYST00000001') "
-           "where (ui.lastname = '" + last + "' or ui.lastname is null) "
-           "and (ui.firstname = '" + first + "' or ui.firstname is null) "
+           "where (ui.lastname = '" +
+           last +
+           "' or ui.lastname is null) "
+           "and (ui.firstname = '" +
+           first +
+           "' or ui.firstname is null) "
            "Union "
            "select userid as userid from userinfo ui "
-           "where (ui.lastname = '" + last + "' or ui.lastname is null) "
-           "and (ui.firstname = '" + first + "' or ui.firstname is null) "
+           "where (ui.lastname = '" +
+           last +
+           "' or ui.lastname is null) "
+           "and (ui.firstname = '" +
+           first +
+           "' or ui.firstname is null) "
            "Union "
            "select 'SYST00000001') subQuery "
            "on (p.userid = subQuery.userid) ";
@@ -112,12 +120,15 @@ std::string countsQuery(const std::string& last, const std::string& first) {
 std::string usercodeQuery(const std::string& last, const std::string& first) {
     return "select us.usercode from usersecurity us inner join userinfo ui on (us.userid = "
            "ui.userid)"
-           "where (ui.lastname= '" + last + "' or ui.lastname is null)"
-           "and (ui.firstname= '" + first + "' or ui.firstname is null)";
+           "where (ui.lastname= '" +
+           last +
+           "' or ui.lastname is null)"
+           "and (ui.firstname= '" +
+           first + "' or ui.firstname is null)";
 }
 
 class GroupsQuery : public ::testing::Test {
-protected:
+  protected:
     SqliteDatabase db{kGroups};
 };
 

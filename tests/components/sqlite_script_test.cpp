@@ -38,10 +38,11 @@ COMMIT
 go
 PRINT 'done'
 )");
-    EXPECT_EQ(db.rows("select pluginid, seq, name, amount, createdate from sysdba.plugin order by seq"),
-              (Rows{"P1|1|Grüße|F:1.250000|D:2004-02-05 14:03:09",
-                    "P2|2|it's -- not a comment|-3|D:2004-03-01 08:00:00",
-                    "P3|3|NULL|NULL|D:2004-12-31 00:00:00", "P4|4|NULL|0|NULL"}));
+    EXPECT_EQ(
+        db.rows("select pluginid, seq, name, amount, createdate from sysdba.plugin order by seq"),
+        (Rows{"P1|1|Grüße|F:1.250000|D:2004-02-05 14:03:09",
+              "P2|2|it's -- not a comment|-3|D:2004-03-01 08:00:00",
+              "P3|3|NULL|NULL|D:2004-12-31 00:00:00", "P4|4|NULL|0|NULL"}));
     // text columns carry the collation
     EXPECT_EQ(db.rows("select pluginid from plugin where name = 'GRÜSSE' or name = 'grüße  '"),
               Rows{"P1"});
@@ -65,8 +66,8 @@ TEST(SqliteScript, FailuresNameTheStatementAndKeepTheOldFile) {
     };
     for (const auto& c : cases) {
         std::string description;
-        EXPECT_NE(raisedNumber([&] { buildSqliteDatabaseFromScript(c.script, path); }, &description),
-                  0)
+        EXPECT_NE(
+            raisedNumber([&] { buildSqliteDatabaseFromScript(c.script, path); }, &description), 0)
             << c.script;
         EXPECT_NE(description.find(c.shown), std::string::npos) << description;
     }
@@ -78,7 +79,8 @@ TEST(SqliteScript, FailuresNameTheStatementAndKeepTheOldFile) {
 }
 
 TEST(SqliteScript, ManyRowsInOneScript) {
-    std::string script = "CREATE TABLE sysdba.plugin (pluginid char(12), name varchar(64), n int)\nGO\n";
+    std::string script =
+        "CREATE TABLE sysdba.plugin (pluginid char(12), name varchar(64), n int)\nGO\n";
     for (int i = 0; i < 5000; ++i)
         script += "INSERT INTO sysdba.plugin (pluginid, name, n) VALUES ('P" + std::to_string(i) +
                   "', 'Group " + std::to_string(i % 100) + "', " + std::to_string(i) + ")\n";

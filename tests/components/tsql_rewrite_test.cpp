@@ -22,10 +22,12 @@ TEST(WrapOuterAggregates, WrapsAggregatesOfOuterAliasesInASubquerysWhere) {
          "q.id = (select MAX(x.basedon))) from plugin x group by x.name"},
         // written without blanks, in nested parentheses of the WHERE
         {"select (select 1 from t2 b where(b.id=min(a.id)and b.k=1)) from t1 a group by a.k",
-         "select (select 1 from t2 b where(b.id=(select min(a.id))and b.k=1)) from t1 a group by a.k"},
+         "select (select 1 from t2 b where(b.id=(select min(a.id))and b.k=1)) from t1 a group by "
+         "a.k"},
         // two levels up
         {"select (select (select 1 from t3 c where c.id = max(a.id)) from t2 b) from t1 a",
-         "select (select (select 1 from t3 c where c.id = (select max(a.id))) from t2 b) from t1 a"},
+         "select (select (select 1 from t3 c where c.id = (select max(a.id))) from t2 b) from t1 "
+         "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(wrapOuterAggregates(c.sql), c.expected) << c.sql;
 }

@@ -7,7 +7,9 @@
 namespace torvane {
 namespace {
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 TEST(TsqlCollation, IgnoresCaseAndTrailingBlanks) {
     struct Case {
@@ -15,11 +17,10 @@ TEST(TsqlCollation, IgnoresCaseAndTrailingBlanks) {
         const char* b;
         int order;
     } cases[] = {
-        {"Smith", "smith", 0},     {"Smith ", "Smith", 0},   {"SMITH   ", "smith", 0},
-        {"", "   ", 0},            {" Smith", "Smith", -1},  {"Smith", "Smithe", -1},
-        {"abc", "ABD", -1},        {"b", "A", 1},            {"Ärger", "ärger", 0},
-        {"ÉCOLE", "école ", 0},    {"Łódź", "łÓDŹ", 0},      {"Ÿ", "ÿ", 0},
-        {"ΣΟΦΙΑ", "σοφια", 0},     {"МОСКВА", "москва", 0},  {"a\t", "a", 1},
+        {"Smith", "smith", 0},   {"Smith ", "Smith", 0},  {"SMITH   ", "smith", 0}, {"", "   ", 0},
+        {" Smith", "Smith", -1}, {"Smith", "Smithe", -1}, {"abc", "ABD", -1},       {"b", "A", 1},
+        {"Ärger", "ärger", 0},   {"ÉCOLE", "école ", 0},  {"Łódź", "łÓDŹ", 0},      {"Ÿ", "ÿ", 0},
+        {"ΣΟΦΙΑ", "σοφια", 0},   {"МОСКВА", "москва", 0}, {"a\t", "a", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sign(tsqlCompare(c.a, c.b)), c.order) << c.a << " vs " << c.b;
@@ -33,18 +34,41 @@ TEST(TsqlLike, MatchesAsTheServerDoes) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"Smith", "Sm%", true},        {"smith", "SM%", true},        {"Smith", "%", true},
-        {"", "%", true},               {"", "_", false},              {"Smith", "Sm_th", true},
-        {"Smyth", "Sm_th", true},      {"Smth", "Sm_th", false},      {"Smith", "%ith", true},
-        {"Smith", "%it", false},       {"Smith", "S%h", true},        {"Smith", "S%%h", true},
-        {"Smith", "[abcs]mith", true}, {"Smith", "[a-c]mith", false}, {"bmith", "[a-c]mith", true},
-        {"Bmith", "[a-c]mith", true},  {"Smith", "[^a]mith", true},   {"amith", "[^a]mith", false},
-        {"Amith", "[^a]%", false},     {"O'Brien", "O'B%", true},     {"OBrien", "O'B%", false},
-        {"a[b", "a[b", true},          {"a[b", "a[[]b", true},        {"50%", "50[%]", true},
-        {"500", "50[%]", false},       {"a_b", "a[_]b", true},        {"axb", "a[_]b", false},
-        {"Smith  ", "Smith", true},    {"Smith", "Smith ", false},    {"Smith ", "Smith ", true},
-        {"Ärger", "är%", true},        {"x-y", "x[-]y", true},        {"Smith", "smith", true},
-        {"mississippi", "%iss%ppi", true}, {"mississippi", "%iss%x", false},
+        {"Smith", "Sm%", true},
+        {"smith", "SM%", true},
+        {"Smith", "%", true},
+        {"", "%", true},
+        {"", "_", false},
+        {"Smith", "Sm_th", true},
+        {"Smyth", "Sm_th", true},
+        {"Smth", "Sm_th", false},
+        {"Smith", "%ith", true},
+        {"Smith", "%it", false},
+        {"Smith", "S%h", true},
+        {"Smith", "S%%h", true},
+        {"Smith", "[abcs]mith", true},
+        {"Smith", "[a-c]mith", false},
+        {"bmith", "[a-c]mith", true},
+        {"Bmith", "[a-c]mith", true},
+        {"Smith", "[^a]mith", true},
+        {"amith", "[^a]mith", false},
+        {"Amith", "[^a]%", false},
+        {"O'Brien", "O'B%", true},
+        {"OBrien", "O'B%", false},
+        {"a[b", "a[b", true},
+        {"a[b", "a[[]b", true},
+        {"50%", "50[%]", true},
+        {"500", "50[%]", false},
+        {"a_b", "a[_]b", true},
+        {"axb", "a[_]b", false},
+        {"Smith  ", "Smith", true},
+        {"Smith", "Smith ", false},
+        {"Smith ", "Smith ", true},
+        {"Ärger", "är%", true},
+        {"x-y", "x[-]y", true},
+        {"Smith", "smith", true},
+        {"mississippi", "%iss%ppi", true},
+        {"mississippi", "%iss%x", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tsqlLike(c.value, c.pattern), c.match) << c.value << " LIKE " << c.pattern;
@@ -61,7 +85,9 @@ TEST(UtfText, RoundTripsAndKeepsStrayBytes) {
     std::string text = "Ärger €uro 𝄞 plain";
     EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(text)), text);
     EXPECT_EQ(utf8ToUtf16("𝄞").size(), 2u);
-    std::string stray = "a\xff" "b";
+    std::string stray =
+        "a\xff"
+        "b";
     EXPECT_EQ(utf8ToUtf16(stray), std::u16string(u"a\u00ffb"));
 }
 
