@@ -70,6 +70,9 @@ TEST(Registration, Unregister) {
     Ref<ITypeLib> library;
     EXPECT_FALSE(SUCCEEDED(LoadRegTypeLib(LIBID_QuennelRegistryEditor, kRegistryTypeLibMajor,
                                           kRegistryTypeLibMinor, 0, library.put())));
+
+    // Removing what is already gone is no failure, so an uninstaller may repeat it.
+    EXPECT_EQ(regsvr32(L"/u /s"), 0);
 }
 
 }  // namespace
