@@ -96,7 +96,7 @@ class OdbcEngine : public DatabaseEngine {
         return std::make_unique<TableRecordset>(std::vector<std::string>{});
     }
 
-    static Kind kindOf(SQLSMALLINT type, SQLSMALLINT scale) {
+    static Kind kindOf(SQLSMALLINT type, SQLULEN precision, SQLSMALLINT scale) {
         switch (type) {
             case SQL_TINYINT:
             case SQL_SMALLINT:
@@ -106,7 +106,8 @@ class OdbcEngine : public DatabaseEngine {
                 return Kind::Integer;
             case SQL_NUMERIC:
             case SQL_DECIMAL:
-                return scale == 0 ? Kind::Integer : Kind::Real;
+                // Whole numbers that fit 64 bits stay exact; the rest become doubles.
+                return scale == 0 && precision <= 18 ? Kind::Integer : Kind::Real;
             case SQL_REAL:
             case SQL_FLOAT:
             case SQL_DOUBLE:
@@ -136,7 +137,7 @@ class OdbcEngine : public DatabaseEngine {
             name.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)),
                                          name.size() - 1));
             names.push_back(utf16ToUtf8(name));
-            kinds.push_back(kindOf(type, scale));
+            kinds.push_back(kindOf(type, size, scale));
         }
         auto rows = std::make_unique<TableRecordset>(std::move(names));
         std::u16string buffer(4096, u'\0');

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -86,7 +87,13 @@ class SqliteEngine : public DatabaseEngine {
         deadline_ = timeoutSeconds > 0
                         ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
                         : std::nullopt;
-        sqlite3_busy_timeout(db_.get(), timeoutSeconds > 0 ? timeoutSeconds * 1000 : 1 << 30);
+        // A lock held by another process is waited for as long as the command may run.
+        constexpr int64_t kLongestWaitMs = 1 << 30;
+        sqlite3_busy_timeout(
+            db_.get(),
+            static_cast<int>(timeoutSeconds > 0
+                                 ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
+                                 : kLongestWaitMs));
         sqlite3_progress_handler(db_.get(), 1000, &SqliteEngine::onProgress, this);
         struct Unhook {
             sqlite3* db;

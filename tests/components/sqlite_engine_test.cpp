@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <fstream>
 
 #include "components/database_errors.h"
@@ -155,6 +157,13 @@ TEST_F(SqliteEngine, ALongCommandTimesOut) {
     EXPECT_EQ(number, kErrQueryTimeout);
     // the connection stays usable, and a later command gets its own time
     EXPECT_EQ(db.rows("select count(*) from userinfo"), Rows{"6"});
+}
+
+TEST_F(SqliteEngine, TimeoutsRunUpToTheLargestAndZeroMeansNoLimit) {
+    for (int32_t seconds : {INT32_MAX, 1073741824, 0}) {
+        db.connection().setCommandTimeout(seconds);
+        EXPECT_EQ(db.rows("select count(*) from userinfo"), Rows{"6"}) << seconds;
+    }
 }
 
 TEST_F(SqliteEngine, ConnectionStateFollowsOpenAndClose) {
