@@ -131,12 +131,17 @@ HRESULT registerTypeLibrary(const std::string& path) {
 }
 
 HRESULT unregisterTypeLibrary() {
+    // Nothing registered is nothing to remove; the error UnRegisterTypeLib
+    // gives for that differs between systems, so ask first.
+    BSTR registered = nullptr;
+    if (FAILED(QueryPathOfRegTypeLib(LIBID_QuennelRegistryEditor, kRegistryTypeLibMajor,
+                                     kRegistryTypeLibMinor, 0, &registered)))
+        return S_OK;
+    SysFreeString(registered);
     const HRESULT hr =
         UnRegisterTypeLib(LIBID_QuennelRegistryEditor, kRegistryTypeLibMajor, kRegistryTypeLibMinor,
                           0, sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32);
-    // Nothing registered is nothing to remove.
-    const bool gone = SUCCEEDED(hr) || hr == TYPE_E_REGISTRYACCESS || hr == TYPE_E_LIBNOTREGISTERED;
-    return gone ? S_OK : SELFREG_E_TYPELIB;
+    return SUCCEEDED(hr) ? S_OK : SELFREG_E_TYPELIB;
 }
 
 #else
