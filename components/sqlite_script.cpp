@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/database_errors.h"
+#include "components/iso_datetime.h"
 #include "components/sqlite_engine.h"
 #include "components/tsql_tokenizer.h"
 
@@ -105,9 +106,9 @@ std::optional<std::string> normalizeDate(std::string_view text) {
             }
         }
     }
-    int month = std::stoi(date.substr(5, 2)), day = std::stoi(date.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
-    return date + " " + time;
+    std::string normalized = date + " " + time;
+    if (!parseIsoDateTime(normalized)) return std::nullopt;  // 30 February and the like
+    return normalized;
 }
 
 struct Column {

@@ -62,6 +62,8 @@ TEST(SqliteScript, FailuresNameTheStatementAndKeepTheOldFile) {
         {"INSERT INTO nowhere VALUES (1)", "INSERT INTO nowhere"},
         {"CREATE TABLE t (d datetime)\nINSERT INTO t VALUES ('yesterday')", "'yesterday'"},
         {"CREATE TABLE t (a int)\nINSERT INTO t VALUES (getdate())", "getdate()"},
+        {"CREATE TABLE t (d datetime)\nINSERT INTO t VALUES ('2003-02-29')", "'2003-02-29'"},
+        {"CREATE TABLE t (d datetime)\nINSERT INTO t VALUES ('2004-02-05 25:00')", "25:00"},
         {"CREATE TABLE t (a int primary key)\nINSERT INTO t VALUES (1), (1)", "VALUES (1), (1)"},
     };
     for (const auto& c : cases) {
