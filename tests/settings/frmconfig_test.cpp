@@ -103,6 +103,7 @@ class FrmConfigTest : public QObject {
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Configure"));
         QCOMPARE(dlg.size(), QSize(232, 145));  // 3480 x 2175 twips
         Qt::WindowFlags flags = dlg.windowFlags();
+        QCOMPARE(dlg.windowType(), Qt::Window);  // an ordinary window, not a dialog frame
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
