@@ -138,3 +138,59 @@ TEST_F(OdbcEngine, AFailedConnectReportsTheDriversText) {
 
 }  // namespace
 }  // namespace torvane::testing
+
+namespace torvane::testing {
+namespace {
+
+// The stand-in driver fails every command with the SQLSTATE it starts with.
+class OdbcDiagnostics : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir.file("odbcinst.ini")) << "";
+        std::ofstream(dir.file("odbc.ini")) << "";
+        setenv("ODBCSYSINI", dir.path().c_str(), 1);
+        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+    }
+    std::string connectionString(const std::string& extra = {}) const {
+        return "Provider=sqloledb;Data Source=\"odbc:DRIVER=" +
+               std::string(TORVANE_FAKE_ODBC_DRIVER) + ";" + extra +
+               "\";User Id=admin;Password=\"" + kPassword + "\"";
+    }
+    TempDir dir;
+};
+
+TEST_F(OdbcDiagnostics, DriverStatesBecomeErrorNumbers) {
+    auto conn = createConnection();
+    conn->Open(connectionString());
+    struct Case {
+        const char* command;
+        int32_t number;
+    } cases[] = {
+        {"HYT00 select slowly", static_cast<int32_t>(0x80040E31)},
+        {"HYT01 select slowly", static_cast<int32_t>(0x80040E31)},
+        {"42S02 select * from nowhere", kErrCommandText},
+        {"08S01 link lost", kErrUnspecified},
+    };
+    for (const auto& c : cases) {
+        std::string description;
+        EXPECT_EQ(raisedNumber([&] { conn->Execute(c.command); }, &description), c.number)
+            << c.command;
+        EXPECT_EQ(description, std::string("[Fake]Failure for ") + c.command);
+    }
+    EXPECT_TRUE(conn->isOpen());
+}
+
+TEST_F(OdbcDiagnostics, ALoginFailureNeverShowsThePassword) {
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString("FAIL=yes")); }, &description),
+              kErrUnspecified);
+    // the driver repeated the whole connection string
+    EXPECT_NE(description.find("Login failed for DRIVER="), std::string::npos) << description;
+    EXPECT_NE(description.find("UID=admin"), std::string::npos) << description;
+    EXPECT_EQ(description.find("Secret"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+}
+
+}  // namespace
+}  // namespace torvane::testing
