@@ -1,14 +1,14 @@
 // Torvane: which saved groups can each user of the database see?
 #include <QApplication>
-#include <QIcon>
 
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/main_prompts.h"
+#include "mainwindow/program_icon.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/torvane/torvane.ico")));
+    torvane::installProgramIcon();
     try {
         torvane::frmTorvane window;
         if (!window.load()) return 0;

@@ -33,7 +33,8 @@ if(TORVANE_GUI AND torvane_window_ready)
     ${CMAKE_CURRENT_LIST_DIR}/main_prompts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_prompts.h
     ${CMAKE_CURRENT_LIST_DIR}/wait_cursor.h
-    ${CMAKE_CURRENT_LIST_DIR}/twips.h)
+    ${CMAKE_CURRENT_LIST_DIR}/twips.h
+    ${CMAKE_CURRENT_LIST_DIR}/program_icon.h)
   set_target_properties(torvane_window PROPERTIES AUTOMOC ON)
   target_link_libraries(torvane_window PUBLIC
     torvane_window_logic torvane_settings_qt torvane_settings torvane_database

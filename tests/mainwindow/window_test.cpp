@@ -22,6 +22,7 @@
 #include "components/flexgrid.h"
 #include "components/sqlite_script.h"
 #include "mainwindow/frmTorvane.h"
+#include "mainwindow/program_icon.h"
 #include "settings/config.h"
 
 using namespace torvane;
@@ -628,6 +629,14 @@ class WindowTest : public QObject {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
+    }
+
+    void theProgramIconHoldsSmallAndLargeImages() {
+        installProgramIcon();
+        const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(32, 32)));
+        QVERIFY(!QIcon(":/torvane/export.png").pixmap(QSize(91, 14)).isNull());
     }
 
     void runTimeErrorText() {
