@@ -284,6 +284,31 @@ class WindowTest : public QObject {
         QCOMPARE(listEntries(child<QListWidget>("lstUsers")), kAllUsers);
     }
 
+    // The real settings dialog at start-up, over the still hidden main window;
+    // closing it must not end the program once the event loop runs.
+    void realSettingsDialogAtStartUpThenTheEventLoopRuns() {
+        storeServer(goodServer());
+        spy_.opensToFail = 1;
+        MainWindowServices s = services();
+        s.configPrompts = nullptr;
+        window_ = std::make_unique<frmTorvane>(s);
+        bool dialogSeen = false;
+        QTimer::singleShot(200, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != "frmConfig" || !w->isVisible()) continue;
+                dialogSeen = true;
+                if (auto* ok = w->findChild<QPushButton*>("cmdOK")) ok->click();
+            }
+        });
+        QVERIFY(window_->load());
+        QVERIFY(dialogSeen);
+        QCOMPARE(listEntries(child<QListWidget>("lstUsers")), kAllUsers);
+        window_->show();
+        QTimer::singleShot(300, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QApplication::exec(), 7);
+        QVERIFY(window_->isVisible());
+    }
+
     void controlsAsDesigned() {
         startShown();
         QCOMPARE(window_->windowTitle(), QString("Torvane"));
