@@ -41,13 +41,16 @@ std::string pluginScript() {
     return script;
 }
 
+// Built once for the query figures and removed when the program ends.
+struct BenchDatabase {
+    std::string path = tempPath("plugins.sqlite");
+    BenchDatabase() { torvane::buildSqliteDatabaseFromScript(pluginScript(), path); }
+    ~BenchDatabase() { std::filesystem::remove(path); }
+};
+
 const std::string& databasePath() {
-    static const std::string path = [] {
-        std::string p = tempPath("plugins.sqlite");
-        torvane::buildSqliteDatabaseFromScript(pluginScript(), p);
-        return p;
-    }();
-    return path;
+    static const BenchDatabase database;
+    return database.path;
 }
 
 std::unique_ptr<torvane::Connection> open() {

@@ -411,15 +411,19 @@ class ScriptBuilder {
         if (v.size() == k + 1 && v[k].kind == SqlToken::Number) {
             std::string number = (negative ? "-" : "") + std::string(v[k].text);
             bool integral = number.find_first_of(".eE") == std::string::npos;
+            size_t used = 0;
             try {
                 if (integral) {
-                    sqlite3_bind_int64(stmt, index, std::stoll(number));
+                    long long value = std::stoll(number, &used);
+                    if (used == number.size()) sqlite3_bind_int64(stmt, index, value);
                 } else {
-                    sqlite3_bind_double(stmt, index, std::stod(number));
+                    double value = std::stod(number, &used);
+                    if (used == number.size()) sqlite3_bind_double(stmt, index, value);
                 }
             } catch (const std::exception&) {
-                unsupported("Not a number: " + number);
+                used = 0;
             }
+            if (used != number.size()) unsupported("Not a number: " + number);
             return;
         }
         unsupported("Only literal values are supported");

@@ -63,6 +63,8 @@ TEST(SqliteScript, FailuresNameTheStatementAndKeepTheOldFile) {
         {"CREATE TABLE t (d datetime)\nINSERT INTO t VALUES ('yesterday')", "'yesterday'"},
         {"CREATE TABLE t (a int)\nINSERT INTO t VALUES (getdate())", "getdate()"},
         {"CREATE TABLE t (d datetime)\nINSERT INTO t VALUES ('2003-02-29')", "'2003-02-29'"},
+        {"CREATE TABLE t (a int)\nINSERT INTO t VALUES (0x1F)", "0x1F"},
+        {"CREATE TABLE t (a int)\nINSERT INTO t VALUES (99999999999999999999)", "9999"},
         {"CREATE TABLE t (d datetime)\nINSERT INTO t VALUES ('2004-02-05 25:00')", "25:00"},
         {"CREATE TABLE t (a int primary key)\nINSERT INTO t VALUES (1), (1)", "VALUES (1), (1)"},
     };
