@@ -194,3 +194,34 @@ TEST_F(OdbcDiagnostics, ALoginFailureNeverShowsThePassword) {
 
 }  // namespace
 }  // namespace torvane::testing
+
+namespace torvane::testing {
+namespace {
+
+TEST(SqlServerPath, AnUnreachableServerFailsWithTheDriversTextAndNoPassword) {
+    const char* freeTds = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+    if (!std::filesystem::exists(freeTds)) GTEST_SKIP() << "FreeTDS is missing";
+    // An empty private configuration: the driver is then named by its path.
+    TempDir dir;
+    std::ofstream(dir.file("odbcinst.ini")) << "";
+    std::ofstream(dir.file("odbc.ini")) << "";
+    setenv("ODBCSYSINI", dir.path().c_str(), 1);
+    setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+    auto conn = createConnection();
+    std::string description;
+    // Port 1 on the loopback address refuses at once.
+    EXPECT_EQ(raisedNumber(
+                  [&] {
+                      conn->Open(
+                          "Provider=sqloledb;Data Source=127.0.0.1,1;Initial Catalog=crm;"
+                          "User Id=sa;Password=Tr0ub4dor&3");
+                  },
+                  &description),
+              kErrUnspecified);
+    EXPECT_NE(description.find("[FreeTDS]"), std::string::npos) << description;
+    EXPECT_EQ(description.find("Tr0ub4dor"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+}
+
+}  // namespace
+}  // namespace torvane::testing
