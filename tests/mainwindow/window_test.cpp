@@ -583,7 +583,14 @@ class WindowTest : public QObject {
         startShown();
         auto* list = child<QListWidget>("lstUsers");
         auto* grid = child<FlexGrid>("flxGroups");
+        QList<Qt::CursorShape> pointerDuringQueries;
+        spy_.onExecute = [&] { pointerDuringQueries << window_->cursor().shape(); };
         list->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        spy_.onExecute = nullptr;
+        // groups, counts and usercode, each under the hourglass, and the pointer back after.
+        QCOMPARE(pointerDuringQueries,
+                 QList<Qt::CursorShape>({Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor}));
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: ASMITH"));
         QCOMPARE(grid->TextMatrix(0, 0), QString("Family"));
         QCOMPARE(grid->TextMatrix(0, 3), QString("Plugin Created"));
