@@ -3,12 +3,15 @@
 find_package(SQLite3 REQUIRED)
 find_library(TORVANE_ODBC_LIBRARY NAMES odbc REQUIRED)
 
+# UTF-8 and UTF-16 conversions, shared with the settings.
+add_library(torvane_text STATIC ${CMAKE_CURRENT_LIST_DIR}/utf_text.cpp)
+set_target_properties(torvane_text PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 add_library(torvane_database STATIC
   ${CMAKE_CURRENT_LIST_DIR}/connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database_errors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/iso_datetime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/table_recordset.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/utf_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/odbc_connection_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/odbc_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlite_engine.cpp
@@ -19,7 +22,7 @@ add_library(torvane_database STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tsql_rewrite.cpp
 )
 set_target_properties(torvane_database PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(torvane_database PUBLIC torvane_connection_string
+target_link_libraries(torvane_database PUBLIC torvane_connection_string torvane_text
   PRIVATE SQLite::SQLite3 ${TORVANE_ODBC_LIBRARY})
 
 add_executable(tsql2sqlite ${CMAKE_CURRENT_LIST_DIR}/tsql2sqlite.cpp)

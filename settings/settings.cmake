@@ -6,7 +6,7 @@ add_library(torvane_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/com_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/config.cpp)
 set_target_properties(torvane_settings PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(torvane_settings PUBLIC torvane_connection_string platform_com platform_registry)
+target_link_libraries(torvane_settings PUBLIC torvane_connection_string torvane_text platform_com platform_registry)
 # The real database client is the default connection factory; callers that
 # inject their own factory do not need it.
 if(TARGET torvane_database)

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "components/utf_text.h"
+
 namespace torvane {
 
 // One byte per character, each the character's Windows-1252 code. A
@@ -18,8 +20,6 @@ std::string utf8ToCp1252(std::string_view utf8, bool* lossless = nullptr);
 // map to the control characters of the same number, so nothing is lost.
 std::string cp1252ToUtf8(std::string_view codes);
 
-std::u16string utf8ToUtf16(std::string_view utf8);
-// Unpaired surrogates become U+FFFD.
-std::string utf16ToUtf8(std::u16string_view utf16);
+// utf8ToUtf16 and utf16ToUtf8 come from the shared text conversions.
 
 }  // namespace torvane
