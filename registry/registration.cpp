@@ -34,9 +34,11 @@ std::string braced(REFGUID id) {
     return toAnsi(text, 38);
 }
 
+// Type library versions are keyed in hexadecimal, as the platform's own
+// registration writes them and its loaders look them up: 11.0 is "b.0".
 [[maybe_unused]] std::string typeLibVersion() {
     char text[16];
-    std::snprintf(text, sizeof text, "%u.%u", static_cast<unsigned>(kRegistryTypeLibMajor),
+    std::snprintf(text, sizeof text, "%x.%x", static_cast<unsigned>(kRegistryTypeLibMajor),
                   static_cast<unsigned>(kRegistryTypeLibMinor));
     return text;
 }

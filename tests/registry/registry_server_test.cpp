@@ -80,13 +80,13 @@ TEST(RegistryServer, RegsvrWritesTheEntriesAndRemovesThemAgain) {
     EXPECT_EQ(text(kClassKey + "\\ProgID"), "QuennelRegistryEditor.Registry");
     EXPECT_EQ(text("QuennelRegistryEditor.Registry\\CLSID"),
               "{449481E0-8F2F-47D2-BD48-834DBB1D9672}");
-    EXPECT_EQ(text(kTypeLibKey + "\\11.0"), "QuennelRegistryEditor");
-    EXPECT_EQ(text(kTypeLibKey + "\\11.0\\0\\win64"), library);
-    EXPECT_EQ(text(kTypeLibKey + "\\11.0\\FLAGS"), "0");
+    EXPECT_EQ(text(kTypeLibKey + "\\b.0"), "QuennelRegistryEditor");
+    EXPECT_EQ(text(kTypeLibKey + "\\b.0\\0\\win64"), library);
+    EXPECT_EQ(text(kTypeLibKey + "\\b.0\\FLAGS"), "0");
     EXPECT_EQ(text(kInterfaceKey), "_Registry");
     EXPECT_EQ(text(kInterfaceKey + "\\ProxyStubClsid32"), "{00020424-0000-0000-C000-000000000046}");
     EXPECT_EQ(text(kInterfaceKey + "\\TypeLib"), "{83D4ABA0-4880-4CC9-B0ED-7F577B0BF588}");
-    EXPECT_EQ(text(kInterfaceKey + "\\TypeLib", "Version"), "11.0");
+    EXPECT_EQ(text(kInterfaceKey + "\\TypeLib", "Version"), "b.0");
 
     CLSID byProgId{};
     ASSERT_EQ(CLSIDFromProgID(OLESTR("QuennelRegistryEditor.Registry"), &byProgId), S_OK);
