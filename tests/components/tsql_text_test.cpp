@@ -28,6 +28,33 @@ TEST(TsqlCollation, IgnoresCaseAndTrailingBlanks) {
     }
 }
 
+// The all-ASCII path and the code-point path must agree wherever one hands over to the other.
+TEST(TsqlCollation, OrdersTrailingBlanksAndLongTextAlike) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        // A trailing blank ends the text even against a smaller byte; an inner one does not.
+        {"ab ", "ab\x01", -1},
+        {"a b", "a\x01", 1},
+        {"ab  ", "AB", 0},
+        {"ab", "ab!", -1},
+        // Longer than one eight-byte step, with the difference or the letters outside ASCII late.
+        {"Abcdefghij", "aBCDEFGHIJ   ", 0},
+        {"abcdefgh ", "abcdefghi", -1},
+        {"abcdefgh  x", "abcdefgh", 1},
+        {"Smith Jürgen", "SMITH JÜRGEN ", 0},
+        {"Smith Jürgen", "Smith Jurgen", 1},
+        {"abcdefghIJKLMNOPé", "ABCDEFGHijklmnopÉ", 0},
+        {"abcdefghé", "abcdefgh ", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(tsqlCompare(c.a, c.b)), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(tsqlCompare(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
 TEST(TsqlLike, MatchesAsTheServerDoes) {
     struct Case {
         const char* value;
