@@ -70,6 +70,8 @@ frmConfig::frmConfig(QWidget* parent)
     lblPassword_ = makeLabel(this, "lblPassword", "Password", twips(120, 1200, 1335, 255));
     txtPassword_ = makeBox(this, "txtPassword", twips(1560, 1200, 1815, 285), lblPassword_);
     txtPassword_->setEchoMode(QLineEdit::Password);
+    // Typed characters show as "*" rather than the style's own mask.
+    txtPassword_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     cmdOK_ = makeButton(this, "cmdOK", "OK", twips(240, 1680, 1335, 375));
     cmdCancel_ = makeButton(this, "cmdCancel", "Cancel", twips(1800, 1680, 1335, 375));
 

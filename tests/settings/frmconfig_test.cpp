@@ -132,7 +132,11 @@ class FrmConfigTest : public QObject {
             while (w->focusPolicy() == Qt::NoFocus);
             QCOMPARE(w->objectName(), QString::fromLatin1(order[k]));
         }
-        QCOMPARE(child<QLineEdit>(dlg, "txtPassword")->echoMode(), QLineEdit::Password);
+        auto* password = child<QLineEdit>(dlg, "txtPassword");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        // Each typed character shows as "*", whatever the style's own mask is.
+        password->setText(QStringLiteral("secret"));
+        QCOMPARE(password->displayText(), QStringLiteral("******"));
         for (const char* box : {"txtServer", "txtDB", "txtUserName"})
             QCOMPARE(child<QLineEdit>(dlg, box)->echoMode(), QLineEdit::Normal);
     }
