@@ -362,7 +362,9 @@ void frmTorvane::loadUsers() {
                     rs->Fields("lastname"), rs->Fields("firstname"), rs->Fields("groupCount"))));
                 rs->MoveNext();
             }
-            lstUsers->setCurrentRow(-1);
+            // No entry current and none selected. Set through the view, so that
+            // focus arriving by Tab does not make the first entry current.
+            lstUsers->setCurrentIndex(QModelIndex());
             lstUsers->clearSelection();
         }
         loadGroups("");

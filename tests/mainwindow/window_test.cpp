@@ -629,6 +629,19 @@ class WindowTest : public QObject {
         QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts"}));
     }
 
+    // Tabbing into the list after a reload moves the focus only: no entry
+    // becomes current, so no group view loads.
+    void tabbingIntoTheUserListChoosesNoOne() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        const int groupsBefore = spy_.groupsQueries;
+        child<QLineEdit>("txtUsernameFilter")->setFocus(Qt::OtherFocusReason);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QCOMPARE(list->currentRow(), -1);
+        QCOMPARE(spy_.groupsQueries, groupsBefore);
+    }
+
     void familyBoxWithNoUserChosenShowsEverybody() {
         startShown();
         child<QCheckBox>("chkAccount")->click();
