@@ -235,6 +235,16 @@ std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
         sqlite3_free(message);
         failOpen(reason);
     }
+    // The user list joins and groups millions of rows on a large database. With
+    // SQLite's small default cache every page of the file is read again through
+    // a system call, and the grouping sorts in small runs spilled to temporary
+    // files; the file mapped into memory and a larger cache (the main cache also
+    // sizes the sorter's runs) keep both in memory. The sizes are upper bounds:
+    // pages are taken as they are used.
+    sqlite3_exec(db.get(),
+                 "PRAGMA sysdba.mmap_size = 268435456; PRAGMA sysdba.cache_size = -65536; "
+                 "PRAGMA main.cache_size = -65536",
+                 nullptr, nullptr, nullptr);
     return std::make_unique<SqliteEngine>(std::move(db));
 }
 
