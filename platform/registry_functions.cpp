@@ -311,6 +311,9 @@ LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 }
 
 LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
+    // No name at all is refused, as Windows does; only an empty name stands
+    // for the key of the handle itself.
+    if (!lpSubKey) return ERROR_INVALID_PARAMETER;
     return guarded([&](Registry& reg) -> LSTATUS {
         Location where;
         if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;

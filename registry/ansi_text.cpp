@@ -28,9 +28,4 @@ std::basic_string<OLECHAR> wideFromAnsi(const char* bytes, size_t count) {
     return wide;
 }
 
-BSTR bstrFromAnsi(const char* bytes, size_t count) {
-    const std::basic_string<OLECHAR> wide = wideFromAnsi(bytes, count);
-    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-}
-
 }  // namespace torvane

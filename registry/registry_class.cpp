@@ -118,7 +118,7 @@ HRESULT STDMETHODCALLTYPE Registry::regDoes_Key_Exist(LONG lngRootKey, BSTR strR
                                                       VARIANT_BOOL* result) {
     if (!result) return E_POINTER;
     HKEY key = nullptr;
-    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), toAnsi(strRegKeyPath).c_str(), &key);
+    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), AnsiArgument(strRegKeyPath).get(), &key);
     // The handle decides, not the result code.
     const bool exists = key != nullptr;
     lngLastResult = RegCloseKey(key);
@@ -133,7 +133,7 @@ HRESULT STDMETHODCALLTYPE Registry::regQuery_A_Key(LONG lngRootKey, BSTR strRegK
     DWORD kind = REG_NONE;
     DWORD size = 0;
     HKEY key = nullptr;
-    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), toAnsi(strRegKeyPath).c_str(), &key);
+    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), AnsiArgument(strRegKeyPath).get(), &key);
     if (!key) {
         lngLastResult = RegCloseKey(key);
         setEmptyString(result);
@@ -142,15 +142,16 @@ HRESULT STDMETHODCALLTYPE Registry::regQuery_A_Key(LONG lngRootKey, BSTR strRegK
     // The size query's result is not tested: a failed query leaves the kind
     // at REG_NONE, which reads as "".
     lngLastResult =
-        RegQueryValueExA(key, toAnsi(strRegSubKey).c_str(), nullptr, &kind, nullptr, &size);
+        RegQueryValueExA(key, AnsiArgument(strRegSubKey).get(), nullptr, &kind, nullptr, &size);
     HRESULT status = S_OK;
     if (kind == REG_SZ) {
         // A buffer of `size` bytes: that many blanks in the ANSI code page.
         std::string buffer(size, ' ');
         DWORD secondKind = REG_NONE;
         DWORD capacity = size;
-        lngLastResult = RegQueryValueExA(key, toAnsi(strRegSubKey).c_str(), nullptr, &secondKind,
-                                         reinterpret_cast<LPBYTE>(&buffer[0]), &capacity);
+        lngLastResult =
+            RegQueryValueExA(key, AnsiArgument(strRegSubKey).get(), nullptr, &secondKind,
+                             reinterpret_cast<LPBYTE>(&buffer[0]), &capacity);
         if (lngLastResult != ERROR_SUCCESS) {
             setEmptyString(result);
         } else {
@@ -169,7 +170,7 @@ HRESULT STDMETHODCALLTYPE Registry::regQuery_A_Key(LONG lngRootKey, BSTR strRegK
     } else if (kind == REG_DWORD) {
         uint32_t data = 0;
         DWORD capacity = sizeof data;
-        lngLastResult = RegQueryValueExA(key, toAnsi(strRegSubKey).c_str(), nullptr, &kind,
+        lngLastResult = RegQueryValueExA(key, AnsiArgument(strRegSubKey).get(), nullptr, &kind,
                                          reinterpret_cast<LPBYTE>(&data), &capacity);
         if (lngLastResult != ERROR_SUCCESS) {
             setEmptyString(result);
@@ -189,14 +190,14 @@ HRESULT STDMETHODCALLTYPE Registry::regCreate_Key_Value(LONG lngRootKey, BSTR st
                                                         BSTR strRegSubKey, VARIANT* varRegData) {
     if (!varRegData) return E_POINTER;
     HKEY key = nullptr;
-    lngLastResult = RegCreateKeyA(keyOf(lngRootKey), toAnsi(strRegKeyPath).c_str(), &key);
+    lngLastResult = RegCreateKeyA(keyOf(lngRootKey), AnsiArgument(strRegKeyPath).get(), &key);
     std::basic_string<OLECHAR> text;
     const HRESULT hr = textOfData(varRegData, text);
     if (SUCCEEDED(hr)) {
         trimBlanks(text);
         text += OLECHAR(0);
         const std::string data = toAnsi(text.data(), text.size());
-        lngLastResult = RegSetValueExA(key, toAnsi(strRegSubKey).c_str(), 0, REG_SZ,
+        lngLastResult = RegSetValueExA(key, AnsiArgument(strRegSubKey).get(), 0, REG_SZ,
                                        reinterpret_cast<const BYTE*>(data.data()),
                                        static_cast<DWORD>(data.size()));
     }
@@ -209,7 +210,7 @@ HRESULT STDMETHODCALLTYPE Registry::regCreate_A_Key(LONG lngRootKey, BSTR strReg
     if (!result) return E_POINTER;
     VariantInit(result);
     HKEY key = nullptr;
-    lngLastResult = RegCreateKeyA(keyOf(lngRootKey), toAnsi(strRegKeyPath).c_str(), &key);
+    lngLastResult = RegCreateKeyA(keyOf(lngRootKey), AnsiArgument(strRegKeyPath).get(), &key);
     lngLastResult = RegCloseKey(key);
     return S_OK;
 }
@@ -224,8 +225,8 @@ HRESULT STDMETHODCALLTYPE Registry::regDelete_Sub_Key(LONG lngRootKey, BSTR strR
     HRESULT hr = self->regDoes_Key_Exist(lngRootKey, strRegKeyPath, &exists);
     if (FAILED(hr) || !exists) return hr;
     HKEY key = nullptr;
-    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), toAnsi(strRegKeyPath).c_str(), &key);
-    lngLastResult = RegDeleteValueA(key, toAnsi(strRegSubKey).c_str());
+    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), AnsiArgument(strRegKeyPath).get(), &key);
+    lngLastResult = RegDeleteValueA(key, AnsiArgument(strRegSubKey).get());
     lngLastResult = RegCloseKey(key);
     return S_OK;
 }
@@ -239,8 +240,8 @@ HRESULT STDMETHODCALLTYPE Registry::regDelete_A_Key(LONG lngRootKey, BSTR strReg
     HRESULT hr = self->regDoes_Key_Exist(lngRootKey, strRegKeyPath, &exists);
     if (FAILED(hr) || !exists) return hr;
     HKEY key = nullptr;
-    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), toAnsi(strRegKeyPath).c_str(), &key);
-    lngLastResult = RegDeleteKeyA(key, toAnsi(strRegKeyName).c_str());
+    lngLastResult = RegOpenKeyA(keyOf(lngRootKey), AnsiArgument(strRegKeyPath).get(), &key);
+    lngLastResult = RegDeleteKeyA(key, AnsiArgument(strRegKeyName).get());
     const bool deleted = lngLastResult == ERROR_SUCCESS;
     lngLastResult = RegCloseKey(key);
     *result = deleted ? VARIANT_TRUE : VARIANT_FALSE;

@@ -324,6 +324,11 @@ TEST_F(RegistryFunctions, DeleteValueRemovesOnlyThatValue) {
 
 TEST_F(RegistryFunctions, DeleteKeyRefusesKeysWithSubkeysAndHiveRoots) {
     HKEY tests = open("Software\\Tests");
+    // No name at all deletes nothing, not even the handle's own key, which
+    // has no subkeys (it is deleted further down by its path).
+    HKEY sub = open("Software\\Tests\\Key\\Sub");
+    EXPECT_EQ(RegDeleteKeyA(sub, nullptr), ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(RegCloseKey(sub), 0);
     const struct {
         const char* what;
         HKEY key;
@@ -334,7 +339,7 @@ TEST_F(RegistryFunctions, DeleteKeyRefusesKeysWithSubkeysAndHiveRoots) {
         {"missing", tests, "Nope", ERROR_FILE_NOT_FOUND},
         {"below a missing key", tests, "Nope\\Deeper", ERROR_FILE_NOT_FOUND},
         {"hive root", HKEY_CURRENT_USER, "", ERROR_ACCESS_DENIED},
-        {"classes root", HKEY_CLASSES_ROOT, nullptr, ERROR_ACCESS_DENIED},
+        {"classes root", HKEY_CLASSES_ROOT, "", ERROR_ACCESS_DENIED},
         {"performance data", HKEY_PERFORMANCE_DATA, "x", ERROR_ACCESS_DENIED},
         {"handle 0", nullptr, "Key", ERROR_INVALID_HANDLE},
         {"empty level", tests, "Key\\\\Sub", ERROR_BAD_PATHNAME},

@@ -349,6 +349,44 @@ TEST_F(RegistryCases, DeleteKeySemantics) {
     EXPECT_TRUE(keyExists(path("parent\\child")));
 }
 
+// A string parameter never given a value arrives as a null BSTR. It reaches
+// the registry functions as no name at all: for keys and values that is the
+// key itself and its default value, but a key deletion without a name
+// deletes nothing, where an empty name would delete the key at the path.
+TEST_F(RegistryCases, NullStringsAreNoNames) {
+    setRaw(path("leaf"), "", REG_SZ, std::string("default\0", 8));
+    const Bstr none(static_cast<const OLECHAR*>(nullptr));
+    ASSERT_EQ(static_cast<BSTR>(none), nullptr);
+
+    VARIANT_BOOL deleted = 123;
+    ASSERT_EQ(registry_->regDelete_A_Key(kCurrentUser, Bstr(wpath("leaf")), none, &deleted), S_OK);
+    EXPECT_EQ(deleted, VARIANT_FALSE);
+    EXPECT_TRUE(keyExists(path("leaf")));
+
+    Variant read;
+    ASSERT_EQ(registry_->regQuery_A_Key(kCurrentUser, Bstr(wpath("leaf")), none, &read.v), S_OK);
+    ASSERT_EQ(read.v.vt, VT_BSTR);
+    EXPECT_EQ(utf8(read.v.bstrVal), "default");
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    ASSERT_EQ(registry_->regDoes_Key_Exist(kCurrentUser, none, &exists), S_OK);
+    EXPECT_EQ(exists, VARIANT_TRUE);
+
+    Variant data;
+    data.v.vt = VT_BSTR;
+    data.v.bstrVal = SysAllocString(OLESTR(" new "));
+    ASSERT_EQ(registry_->regCreate_Key_Value(kCurrentUser, Bstr(wpath("leaf")), none, &data.v),
+              S_OK);
+    DWORD kind = 0;
+    std::string bytes;
+    ASSERT_TRUE(getRaw(path("leaf"), "", kind, bytes));
+    EXPECT_EQ(bytes, std::string("new\0", 4));
+    Variant removed;
+    ASSERT_EQ(registry_->regDelete_Sub_Key(kCurrentUser, Bstr(wpath("leaf")), none, &removed.v),
+              S_OK);
+    EXPECT_FALSE(getRaw(path("leaf"), "", kind, bytes));
+    EXPECT_TRUE(keyExists(path("leaf")));
+}
+
 TEST_F(RegistryCases, DeleteValueRemovesItAndAlwaysGivesAnEmptyVariant) {
     setRaw(path(), "gone", REG_SZ, std::string("1\0", 2));
     setRaw(path(), "kept", REG_SZ, std::string("2\0", 2));
