@@ -279,6 +279,7 @@ void frmTorvane::setTabOrderAndBuddies() {
 bool frmTorvane::load() {
     try {
         xlApp = services_.makeSpreadsheetApp();
+        if (!xlApp) throw RaisedError(429, "Torvane", "ActiveX component can't create object");
     } catch (...) {
         // Without a spreadsheet application there is no export for this run;
         // nothing is said about it.
@@ -495,6 +496,8 @@ void frmTorvane::handle(const std::function<void()>& handler) {
         endWithRunTimeError(e);
     } catch (const std::exception& e) {
         endWithRunTimeError(RaisedError(51, "Torvane", e.what()));
+    } catch (...) {
+        endWithRunTimeError(RaisedError(51, "Torvane", "Internal error"));
     }
 }
 

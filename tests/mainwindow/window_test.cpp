@@ -642,6 +642,29 @@ class WindowTest : public QObject {
         QCOMPARE(spy_.groupsQueries, groupsBefore);
     }
 
+    // A spreadsheet factory that gives nothing counts as a failed creation.
+    void noSpreadsheetApplicationObjectDisablesTheExport() {
+        storeServer(goodServer());
+        MainWindowServices s = services();
+        s.makeSpreadsheetApp = [] { return std::unique_ptr<SpreadsheetApp>(); };
+        window_ = std::make_unique<frmTorvane>(s);
+        QVERIFY(window_->load());
+        QVERIFY(!child<QPushButton>("cmdExportToExcel")->isEnabled());
+        QVERIFY(!child<QAction>("mnuExcel")->isEnabled());
+    }
+
+    // Whatever a handler throws stops at the handler: it is reported and the
+    // program ends, rather than unwinding through the event loop.
+    void anyFailureInAHandlerIsReportedAndEndsTheProgram() {
+        startShown();
+        spy_.onExecute = [] { throw 42; };
+        child<QCheckBox>("chkAccount")->click();
+        QCOMPARE(mainPrompts_.reported.size(), size_t{1});
+        QCOMPARE(mainPrompts_.reported[0].number(), 51);
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+    }
+
     void familyBoxWithNoUserChosenShowsEverybody() {
         startShown();
         child<QCheckBox>("chkAccount")->click();
