@@ -149,6 +149,21 @@ TEST_F(TypeLibrary, DescribesTheInterfaceAsDualHiddenNonextensibleAutomation) {
     Ref<ITypeInfo> base;
     ASSERT_EQ(vtable_half_->GetRefTypeInfo(base_reference, base.put()), S_OK);
     EXPECT_TRUE(IsEqualGUID(guid_of(base.get()), IID_IDispatch));
+
+    // IDispatch is taken from the standard automation library, version 2.0,
+    // not described again in this one.
+    Ref<ITypeLib> standard;
+    UINT index = 0;
+    ASSERT_EQ(base->GetContainingTypeLib(standard.put(), &index), S_OK);
+    TLIBATTR* standard_attributes = nullptr;
+    ASSERT_EQ(standard->GetLibAttr(&standard_attributes), S_OK);
+    // {00020430-0000-0000-C000-000000000046}: stdole
+    const GUID stdole = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    EXPECT_TRUE(IsEqualGUID(standard_attributes->guid, stdole));
+    EXPECT_EQ(standard_attributes->wMajorVerNum, 2);
+    EXPECT_EQ(standard_attributes->wMinorVerNum, 0);
+    standard->ReleaseTLibAttr(standard_attributes);
+    EXPECT_EQ(library_->GetTypeInfoCount(), 2u) << "_Registry and Registry only";
 }
 
 TEST_F(TypeLibrary, ListsTheThirteenMembersInSlotOrder) {
