@@ -470,6 +470,10 @@ void frmTorvane::flxGroups_Click() {
 }
 
 void frmTorvane::mnuConfigure_Click() {
+    // The reload below takes any pending filter change with it. Left pending,
+    // the tick could fall inside the dialog or the question after a failed
+    // attempt, and query a connection that is closed.
+    filterTimer.stop();
     try {
         appConfig->configure();
         loadUsers();

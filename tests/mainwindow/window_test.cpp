@@ -90,6 +90,7 @@ class FakeConfigPrompts : public ConfigPrompts {
   public:
     std::string serverToType;  // what the user types as server in the dialog, if anything
     bool checkAgain = false;   // the answer to "Check configuration?"
+    std::function<void()> whileAsking;  // runs while "Check configuration?" is open
     int dialogs = 0;
     int checks = 0;
     void showConfigDialog(config& cfg) override {
@@ -98,6 +99,7 @@ class FakeConfigPrompts : public ConfigPrompts {
     }
     bool askCheckConfiguration(const std::string&) override {
         ++checks;
+        if (whileAsking) whileAsking();
         return checkAgain;
     }
     void warnPasswordNotStored(const std::string&) override {}
@@ -430,6 +432,31 @@ class WindowTest : public QObject {
         QCOMPARE(configPrompts_.checks, 1);
         QVERIFY(!window_->isVisible());
         QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    // A filter change just before Configuration reloads once, after it: the
+    // pending tick must not query the connection while it is closed between
+    // attempts.
+    void aPendingFilterReloadWaitsForTheConfiguration() {
+        startShown();
+        const std::string good = goodServer();
+        configPrompts_.serverToType =
+            "sqlite:" + dataDir_.filePath("missing/none.sqlite").toStdString();
+        configPrompts_.checkAgain = true;
+        configPrompts_.whileAsking = [this, good] {
+            QTest::qWait(800);  // longer than the type boxes' delay
+            configPrompts_.serverToType = good;
+        };
+        const int before = spy_.userListQueries;
+        child<QCheckBox>("chkRetired")->click();
+        child<QAction>("mnuConfigure")->trigger();
+        QCOMPARE(configPrompts_.dialogs, 2);
+        QVERIFY(mainPrompts_.reported.empty());
+        QVERIFY(window_->isVisible());
+        QCOMPARE(spy_.userListQueries, before + 1);
+        QTest::qWait(800);
+        QCOMPARE(spy_.userListQueries, before + 1);
+        QVERIFY(!listEntries(child<QListWidget>("lstUsers")).isEmpty());
     }
 
     void filters_data() {
