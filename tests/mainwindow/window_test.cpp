@@ -88,8 +88,8 @@ class SpyConnection : public Connection {
 
 class FakeConfigPrompts : public ConfigPrompts {
   public:
-    std::string serverToType;  // what the user types as server in the dialog, if anything
-    bool checkAgain = false;   // the answer to "Check configuration?"
+    std::string serverToType;           // what the user types as server in the dialog, if anything
+    bool checkAgain = false;            // the answer to "Check configuration?"
     std::function<void()> whileAsking;  // runs while "Check configuration?" is open
     int dialogs = 0;
     int checks = 0;
