@@ -20,5 +20,8 @@ int main(int argc, char* argv[]) {
     } catch (const std::exception& e) {
         torvane::showRunTimeError(torvane::RaisedError(51, "Torvane", e.what()));
         return 1;
+    } catch (...) {
+        torvane::showRunTimeError(torvane::RaisedError(51, "Torvane", "Internal error"));
+        return 1;
     }
 }

@@ -9,19 +9,10 @@
 
 #include "platform/com.h"
 #include "registry/registry_interface.h"
+#include "settings/com_support.h"
 #include "settings/config.h"
 
 namespace {
-
-const char16_t kSettingsKey[] = u"Software\\Quennel\\Torvane\\Connection Settings";
-
-struct BstrHolder {
-    BSTR value;
-    explicit BstrHolder(const char16_t* text) : value(SysAllocString(text)) {}
-    ~BstrHolder() { SysFreeString(value); }
-    BstrHolder(const BstrHolder&) = delete;
-    BstrHolder& operator=(const BstrHolder&) = delete;
-};
 
 struct RegistryRef {
     _Registry* p = nullptr;
@@ -41,15 +32,11 @@ bool serverIsStored() {
     }
     LONG root = 0;
     reg.p->get_HKEY_CURRENT_USER(&root);
-    BstrHolder path(kSettingsKey);
-    BstrHolder name(u"server");
-    VARIANT value;
-    VariantInit(&value);
-    hr = reg.p->regQuery_A_Key(root, path.value, name.value, &value);
-    const bool stored =
-        SUCCEEDED(hr) && value.vt == VT_BSTR && value.bstrVal && SysStringLen(value.bstrVal) > 0;
-    VariantClear(&value);
-    return stored;
+    torvane::Bstr path(torvane::kSettingsKeyPath);
+    torvane::Bstr name("server");
+    torvane::Variant value;
+    hr = reg.p->regQuery_A_Key(root, path.get(), name.get(), value.get());
+    return SUCCEEDED(hr) && !torvane::variantText(*value).empty();
 }
 
 class SeedPrompts : public torvane::ConfigPrompts {
