@@ -73,15 +73,27 @@ std::string homeDirectory() {
     return {};
 }
 
-// Makes a folder, and the one above it when that is missing too, private to
-// the user; a folder that exists is left as it is.
+bool syncFolder(const std::string& directory) {
+    Fd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() >= 0 && ::fsync(folder.get()) == 0;
+}
+
+// Makes a folder, and the ones above it that are missing too, private to the
+// user; a folder that exists is left as it is. A folder made here lasts
+// through a crash only once the folder holding it is flushed, so that is done
+// before the first file goes into it.
 bool makeFolders(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
-    if (errno != ENOENT) return false;
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        if (errno == EEXIST) return true;
+        if (errno != ENOENT) return false;
+        const std::size_t slash = path.rfind('/');
+        if (slash == 0 || slash == std::string::npos) return false;
+        if (!makeFolders(path.substr(0, slash))) return false;
+        // Made by another process meanwhile: that one flushes it.
+        if (::mkdir(path.c_str(), 0700) != 0) return errno == EEXIST;
+    }
     const std::size_t slash = path.rfind('/');
-    if (slash == 0 || slash == std::string::npos) return false;
-    if (!makeFolders(path.substr(0, slash))) return false;
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    return syncFolder(slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -113,11 +125,6 @@ bool writeAll(int fd, const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-bool syncFolder(const std::string& directory) {
-    Fd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return folder.get() >= 0 && ::fsync(folder.get()) == 0;
 }
 
 // New files left by writers that were killed before their rename. Only a

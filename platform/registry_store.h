@@ -8,8 +8,9 @@
 //
 // Nothing is lost: a change is written to a new file in the same folder,
 // flushed, renamed over the old one and the folder flushed before the call
-// returns, so a process killed at any instant leaves the old file or the new
-// one. Writers take an exclusive lock (flock on "registry/.lock") and read the
+// returns (a folder made for the store is flushed into its parent first), so
+// a process killed or a machine stopped at any instant leaves the old file or
+// the new one. Writers take an exclusive lock (flock on "registry/.lock") and read the
 // file afresh under it, so two processes writing at once lose nothing.
 // Readers need no lock: a rename replaces the file whole. Each use compares
 // the file with the copy read last and reads it again when it changed.
