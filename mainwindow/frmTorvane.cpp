@@ -75,38 +75,26 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, QRec
     return f;
 }
 
-// A field as the user sees it: NULL is empty; a date is the locale's short
-// date, with the time unless it is midnight.
-QString fieldText(const FieldValue& value) {
-    return std::visit(
-        [](const auto& v) -> QString {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, Null>) {
-                return {};
-            } else if constexpr (std::is_same_v<T, std::string>) {
-                return QString::fromStdString(v);
-            } else if constexpr (std::is_same_v<T, int64_t>) {
-                return QString::number(v);
-            } else if constexpr (std::is_same_v<T, double>) {
-                return QString::number(v, 'g', 15);
-            } else {
-                const QDate date(v.year, v.month, v.day);
-                if (v.hour == 0 && v.minute == 0 && v.second == 0) {
-                    return QLocale().toString(date, QLocale::ShortFormat);
-                }
-                return QLocale().toString(QDateTime(date, QTime(v.hour, v.minute, v.second)),
-                                          QLocale::ShortFormat);
-            }
-        },
-        value);
+// A field as the user sees it: a date is the locale's short date, with the
+// time unless it is midnight; anything else as plain text.
+QString shownText(const FieldValue& value) {
+    if (const auto* v = std::get_if<DateTime>(&value)) {
+        const QDate date(v->year, v->month, v->day);
+        if (v->hour == 0 && v->minute == 0 && v->second == 0) {
+            return QLocale().toString(date, QLocale::ShortFormat);
+        }
+        return QLocale().toString(QDateTime(date, QTime(v->hour, v->minute, v->second)),
+                                  QLocale::ShortFormat);
+    }
+    return QString::fromStdString(fieldText(value));
 }
 
 // A date that arrives as text is shown as a date too.
 QString dateFieldText(const FieldValue& value) {
     if (std::holds_alternative<std::string>(value)) {
-        if (auto d = fieldAsDate(value)) return fieldText(FieldValue{*d});
+        if (auto d = fieldAsDate(value)) return shownText(FieldValue{*d});
     }
-    return fieldText(value);
+    return shownText(value);
 }
 
 }  // namespace
@@ -404,9 +392,9 @@ void frmTorvane::loadGroups(const std::string& nameText) {
     const QChar tab(u'\t');
     while (!groups->atEOF()) {
         const FieldValue& created = groups->Fields("createDate");
-        flxGroups->AddItem(fieldText(groups->Fields("FAMILY")) + tab +
-                           fieldText(groups->Fields("NAME")) + tab +
-                           fieldText(groups->Fields("createUser")) + tab + dateFieldText(created) +
+        flxGroups->AddItem(shownText(groups->Fields("FAMILY")) + tab +
+                           shownText(groups->Fields("NAME")) + tab +
+                           shownText(groups->Fields("createUser")) + tab + dateFieldText(created) +
                            tab + QString::fromStdString(dateSortKey(created)));
         groups->MoveNext();
     }
@@ -416,8 +404,8 @@ void frmTorvane::loadGroups(const std::string& nameText) {
     lblCountContact->setText(QStringLiteral("Contact groups: 0"));
     lblCountOpportunity->setText(QStringLiteral("Opportunity groups: 0"));
     while (!counts->atEOF()) {
-        const QString family = fieldText(counts->Fields(0));
-        const QString count = fieldText(counts->Fields(1));
+        const QString family = shownText(counts->Fields(0));
+        const QString count = shownText(counts->Fields(1));
         if (family == QLatin1String("Account")) {
             lblCountAccount->setText(QStringLiteral("Account groups: ") + count);
         } else if (family == QLatin1String("Contact")) {
@@ -437,7 +425,7 @@ std::string frmTorvane::lookupUserCode(const std::string& nameText) {
     auto rs = appConfig->conn().Execute(userCodeQuery(nameText));
     if (rs->atEOF()) return {};
     // A NULL usercode shows as nothing after "Results for: ".
-    return fieldText(rs->Fields("usercode")).toStdString();
+    return shownText(rs->Fields("usercode")).toStdString();
 }
 
 std::string frmTorvane::currentNameText() const {

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::string_view kNameEnd = " : (";
 
-// A field as the list shows it: null as empty text, numbers in decimal digits.
+}  // namespace
+
 std::string fieldText(const FieldValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {
@@ -38,8 +39,6 @@ std::string fieldText(const FieldValue& value) {
         },
         value);
 }
-
-}  // namespace
 
 std::string userListEntry(const FieldValue& lastname, const FieldValue& firstname,
                           const FieldValue& groupCount) {
