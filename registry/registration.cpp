@@ -21,11 +21,6 @@ namespace torvane {
 
 namespace {
 
-// {00020424-0000-0000-C000-000000000046}: the automation marshaler.
-[[maybe_unused]] constexpr const char* kAutomationMarshaler =
-    "{00020424-0000-0000-C000-000000000046}";
-[[maybe_unused]] constexpr const char* kTypeLibName = "QuennelRegistryEditor";
-[[maybe_unused]] constexpr const char* kInterfaceName = "_Registry";
 constexpr const char* kClassName = "Registry";
 
 std::string braced(REFGUID id) {
@@ -34,26 +29,8 @@ std::string braced(REFGUID id) {
     return toAnsi(text, 38);
 }
 
-// Type library versions are keyed in hexadecimal, as the platform's own
-// registration writes them and its loaders look them up: 11.0 is "b.0".
-[[maybe_unused]] std::string typeLibVersion() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x.%x", static_cast<unsigned>(kRegistryTypeLibMajor),
-                  static_cast<unsigned>(kRegistryTypeLibMinor));
-    return text;
-}
-
 std::string classKey() {
     return "CLSID\\" + braced(CLSID_Registry);
-}
-[[maybe_unused]] std::string typeLibKey() {
-    return "TypeLib\\" + braced(LIBID_QuennelRegistryEditor);
-}
-[[maybe_unused]] std::string interfaceKey() {
-    return "Interface\\" + braced(IID__Registry);
-}
-[[maybe_unused]] const char* platformKey() {
-    return sizeof(void*) == 8 ? "win64" : "win32";
 }
 
 class Key {
@@ -147,6 +124,30 @@ HRESULT unregisterTypeLibrary() {
 }
 
 #else
+
+// {00020424-0000-0000-C000-000000000046}: the automation marshaler.
+constexpr const char* kAutomationMarshaler = "{00020424-0000-0000-C000-000000000046}";
+constexpr const char* kTypeLibName = "QuennelRegistryEditor";
+constexpr const char* kInterfaceName = "_Registry";
+
+// Type library versions are keyed in hexadecimal, as the platform's own
+// registration writes them and its loaders look them up: 11.0 is "b.0".
+std::string typeLibVersion() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x.%x", static_cast<unsigned>(kRegistryTypeLibMajor),
+                  static_cast<unsigned>(kRegistryTypeLibMinor));
+    return text;
+}
+
+std::string typeLibKey() {
+    return "TypeLib\\" + braced(LIBID_QuennelRegistryEditor);
+}
+std::string interfaceKey() {
+    return "Interface\\" + braced(IID__Registry);
+}
+const char* platformKey() {
+    return sizeof(void*) == 8 ? "win64" : "win32";
+}
 
 // The type library, version 11.0, locale 0, served from the library's own
 // file, and the interface described by it, marshalled by the automation
