@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "components/iso_datetime.h"
+
 namespace torvane {
 
 namespace {
@@ -31,10 +33,7 @@ std::string fieldText(const FieldValue& value) {
                 }
                 return buf;
             } else {
-                char buf[32];
-                std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", v.year, v.month,
-                              v.day, v.hour, v.minute, v.second);
-                return buf;
+                return formatIsoDateTime(v);
             }
         },
         value);

@@ -6,6 +6,8 @@ add_library(torvane_window_logic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sort_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/command_timeout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/spreadsheet_app.cpp)
+# Dates read from text the way the database client writes them.
+target_link_libraries(torvane_window_logic PUBLIC torvane_database)
 
 set(torvane_window_deps torvane_settings_qt torvane_settings torvane_database torvane_grid
   torvane_queries)
