@@ -5,52 +5,15 @@
 #include <string>
 
 #include "platform/com.h"
+#include "platform/windows1252.h"
 
 namespace {
-
-// Windows-1252 bytes 0x80-0x9F. The five bytes the code page leaves
-// undefined map to the C1 control of the same value, as Windows maps them.
-constexpr char16_t kHigh1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t from1252(unsigned char b) {
-    if (b >= 0x80 && b <= 0x9F) return kHigh1252[b - 0x80];
-    return b;
-}
-
-// Returns -1 when the code point has no byte in Windows-1252.
-int to1252(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh1252[i] == c) return 0x80 + i;
-    return -1;
-}
 
 bool isHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
 bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Decodes one UTF-8 sequence at s[i]; returns false for an invalid one, which
@@ -124,9 +87,9 @@ WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchW
             c = 0xFFFD;  // a lone surrogate is no character
         }
         if (utf8) {
-            appendUtf8(out, c);
+            torvane::text::appendUtf8(out, c);
         } else {
-            const int b = to1252(c);
+            const int b = torvane::text::toWindows1252(c);
             if (b < 0) {
                 out += defaultChar;
                 usedDefault = true;
@@ -176,7 +139,7 @@ MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMu
             }
         }
     } else {
-        for (int i = 0; i < n; ++i) out += from1252(s[i]);
+        for (int i = 0; i < n; ++i) out += torvane::text::fromWindows1252(s[i]);
     }
     if (cchWideChar == 0) return static_cast<int>(out.size());
     if (out.size() > static_cast<size_t>(cchWideChar)) return 0;

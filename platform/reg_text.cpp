@@ -1,45 +1,13 @@
 #include "platform/reg_text.h"
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
+
+#include "platform/windows1252.h"
 
 namespace torvane::reg {
 
 namespace {
-
-// Code points of the Windows-1252 bytes 0x80..0x9F; the undefined five keep
-// their own number.
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t ansiToCodePoint(unsigned char b) {
-    return b >= 0x80 && b <= 0x9F ? kHighControls[b - 0x80] : char32_t{b};
-}
-
-std::optional<unsigned char> codePointToAnsi(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == cp) return static_cast<unsigned char>(0x80 + i);
-    }
-    return std::nullopt;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool isTextByte(unsigned char b) {
     if (b < 0x20 || b == 0x7F) return false;
@@ -353,7 +321,7 @@ class Reader {
 }  // namespace
 
 void appendAnsiAsUtf8(std::string& out, std::string_view ansi) {
-    for (char c : ansi) appendUtf8(out, ansiToCodePoint(static_cast<unsigned char>(c)));
+    for (char c : ansi) text::appendUtf8(out, text::fromWindows1252(static_cast<unsigned char>(c)));
 }
 
 bool utf8ToAnsi(std::string_view utf8, std::string& ansi) {
@@ -384,9 +352,9 @@ bool utf8ToAnsi(std::string_view utf8, std::string& ansi) {
         }
         // Overlong forms would give a second spelling of the same name.
         if ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800)) return false;
-        const auto b = codePointToAnsi(cp);
-        if (!b) return false;
-        ansi += static_cast<char>(*b);
+        const int b = text::toWindows1252(cp);
+        if (b < 0) return false;
+        ansi += static_cast<char>(b);
         i += length;
     }
     return true;
