@@ -52,6 +52,8 @@ std::string_view trimTrailingBlanks(std::string_view text) {
 // often equal names, so the ASCII prefix is walked in place and the decoder is
 // reached only from the first byte outside ASCII on.
 int tsqlCompare(std::string_view a, std::string_view b) {
+    // Most calls, sorting rows of the same user and family, get identical bytes.
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return 0;
     const size_t common = a.size() < b.size() ? a.size() : b.size();
     // Eight bytes at a time while they are equal and ASCII.
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
