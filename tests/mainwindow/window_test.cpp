@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/program_icon.h"
 #include "settings/config.h"
+#include "tests/settings/modal_script.h"
 
 using namespace torvane;
 
@@ -732,6 +734,43 @@ class WindowTest : public QObject {
         QVERIFY(sizes.contains(QSize(16, 16)));
         QVERIFY(sizes.contains(QSize(32, 32)));
         QVERIFY(!QIcon(":/torvane/export.png").pixmap(QSize(91, 14)).isNull());
+    }
+
+    // The real time-out question: its title, text, buttons, and the answers
+    // Yes, No and Esc give.
+    void theTimeOutQuestionAsShown_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("Yes") << "Yes" << true;
+        QTest::newRow("No") << "No" << false;
+        QTest::newRow("Esc") << "Esc" << false;
+    }
+
+    void theTimeOutQuestionAsShown() {
+        QFETCH(QString, answer);
+        QFETCH(bool, retry);
+        QWidget parent;
+        QtMainPrompts prompts(&parent);
+        testing::ModalScript script;
+        bool asDesigned = false;
+        script.then([&](QWidget* w) {
+            auto* mb = qobject_cast<QMessageBox*>(w);
+            if (!mb) {
+                w->close();
+                return;
+            }
+            asDesigned = mb->windowTitle() == "Error" && mb->icon() == QMessageBox::NoIcon &&
+                         mb->text() == "Data request timed out.\nRetry with longer timeout?" &&
+                         mb->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+            if (answer == "Esc") {
+                QTest::keyClick(mb, Qt::Key_Escape);
+            } else {
+                mb->button(answer == "Yes" ? QMessageBox::Yes : QMessageBox::No)->click();
+            }
+        });
+        QCOMPARE(prompts.askRetryWithLongerTimeout(), retry);
+        QVERIFY(script.done());
+        QVERIFY(asDesigned);
     }
 
     void runTimeErrorText() {
