@@ -44,7 +44,7 @@ CREATE TABLE sysdba.plugin (
   description varchar(255) NULL
 )
 GO
-CREATE INDEX plugin_userid ON sysdba.plugin (userid)
+CREATE INDEX plugin_userid ON sysdba.plugin (userid, Type, family, name)
 GO
 CREATE INDEX plugin_family_name ON sysdba.plugin (family, name)
 GO

@@ -251,7 +251,8 @@ void writeSchema(std::ostream& out) {
            "  createdate datetime NULL,\n"
            "  description varchar(255) NULL\n"
            ")\nGO\n"
-           "CREATE INDEX plugin_userid ON sysdba.plugin (userid)\nGO\n"
+           // The user list reads a user's groups through this index alone.
+           "CREATE INDEX plugin_userid ON sysdba.plugin (userid, Type, family, name)\nGO\n"
            "CREATE INDEX plugin_family_name ON sysdba.plugin (family, name)\nGO\n"
            "CREATE INDEX secrights_seccodeid ON sysdba.secrights (seccodeid)\nGO\n"
            "CREATE INDEX userinfo_names ON sysdba.userinfo (lastname, firstname)\nGO\n";
