@@ -749,6 +749,11 @@ class WindowTest : public QObject {
     void theTimeOutQuestionAsShown() {
         QFETCH(QString, answer);
         QFETCH(bool, retry);
+        // A test before this one may have ended the program, which leaves the
+        // application told to quit and a new modal loop would return at once;
+        // one run of the main loop clears that.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
         QWidget parent;
         QtMainPrompts prompts(&parent);
         testing::ModalScript script;
