@@ -1,8 +1,12 @@
 // Figures for the embedded engine: building a database from a script of
-// 100 000 inserts, reading 100 000 rows, and the group view's query over
-// 100 000 groups. Run <build>/bench/database_bench (or from the build tree top).
+// 100 000 inserts, reading 100 000 rows, the group view's query over 100 000
+// groups, and the user list over 1 000 users who each see a few hundred groups.
+// Run <build>/components/database_bench. The user list on the large demo
+// database is timed by demo_query_timer (see demo/README.md).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -112,6 +116,97 @@ void BM_GroupsQuery(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GroupsQuery)->Unit(benchmark::kMillisecond);
+
+// Users with team grants, and groups owned by users, teams and SYST00000001,
+// indexed as the demo database is. Deterministic, so figures compare across runs.
+std::string userListScript(int users, int teams, int groups) {
+    std::string script =
+        "CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, lastname "
+        "varchar(32), firstname varchar(32))\n"
+        "CREATE TABLE sysdba.usersecurity (userid char(12) NOT NULL PRIMARY KEY, type char(1))\n"
+        "CREATE TABLE sysdba.secrights (accessid char(12) NOT NULL, seccodeid char(12) NOT NULL, "
+        "CONSTRAINT pk_secrights PRIMARY KEY (accessid, seccodeid))\n"
+        "CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int, family "
+        "varchar(32), name varchar(64), userid char(12))\n"
+        "CREATE INDEX plugin_userid ON sysdba.plugin (userid, Type, family, name)\n"
+        "CREATE INDEX userinfo_names ON sysdba.userinfo (lastname, firstname)\nGO\n";
+    static const char* lastNames[] = {"Baker", "Chen",  "Evans", "Garcia", "Khan",
+                                      "Lopez", "Meyer", "Patel", "Smith",  "Young"};
+    static const char* firstNames[] = {"Ann", "Ben", "Carla", "David", "Emma", "Frank", "Grace"};
+    static const char* families[] = {"Account", "Contact", "Opportunity", "Ticket"};
+    static const char* types = "NNNMCPVTR";
+    uint32_t state = 12345;
+    auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    char line[256];
+    for (int u = 0; u < users; ++u) {
+        std::snprintf(line, sizeof line,
+                      "INSERT INTO sysdba.userinfo VALUES ('U%011d', '%s', '%s %d')\n"
+                      "INSERT INTO sysdba.usersecurity VALUES ('U%011d', '%c')\n"
+                      "INSERT INTO sysdba.secrights VALUES ('U%011d', 'U%011d')\n",
+                      u, lastNames[u % 10], firstNames[u % 7], u / 70, u, types[u % 9], u, u);
+        script += line;
+        for (int g = 0; g < 4; ++g) {
+            std::snprintf(line, sizeof line,
+                          "INSERT INTO sysdba.secrights VALUES ('U%011d', 'F%011d')\n", u,
+                          (u + g * (teams / 4)) % teams);
+            script += line;
+        }
+    }
+    for (int g = 0; g < groups; ++g) {
+        const uint32_t r = next(100);
+        char owner[16];
+        if (r < 1)
+            std::snprintf(owner, sizeof owner, "SYST00000001");
+        else if (r < 35)
+            std::snprintf(owner, sizeof owner, "F%011u", next(static_cast<uint32_t>(teams)));
+        else
+            std::snprintf(owner, sizeof owner, "U%011u", next(static_cast<uint32_t>(users)));
+        std::snprintf(line, sizeof line,
+                      "INSERT INTO sysdba.plugin VALUES ('P%011d', %d, '%s', 'Group %u', '%s')\n",
+                      g, r < 90 ? 8 : 5, families[next(4)], next(2000), owner);
+        script += line;
+    }
+    return script;
+}
+
+struct UserListDatabase {
+    std::string path = tempPath("userlist.sqlite");
+    UserListDatabase() {
+        torvane::buildSqliteDatabaseFromScript(userListScript(1000, 100, 20000), path);
+    }
+    ~UserListDatabase() { std::filesystem::remove(path); }
+};
+
+// The user list with every type ticked and no filter, as the window sends it.
+void BM_UserListQuery(benchmark::State& state) {
+    static const UserListDatabase database;
+    auto conn = torvane::createConnection();
+    conn->Open("Provider=sqloledb;Data Source=sqlite:" + database.path);
+    const std::string query =
+        "select lastname, firstname, count(*) as groupCount from (select ui.lastname as lastname, "
+        "ui.firstname as firstname, p.family, p.name from sysdba.userinfo ui left outer join "
+        "sysdba.secrights sr on (sr.accessid = ui.userid and sr.seccodeid <> ui.userid and "
+        "sr.seccodeid <> 'SYST00000001') left outer join sysdba.plugin p on (p.userid = "
+        "sr.seccodeid or p.userid = ui.userid or p.userid = 'SYST00000001') inner join "
+        "sysdba.usersecurity us on (us.userid = ui.userid) where (p.Type = 8 or p.Type is null) "
+        "and p.FAMILY in ('Contact', 'Account', 'Opportunity') and us.type in ('Garbage', 'N', "
+        "'M', 'C', 'P', 'V', 'T', 'R') group by ui.lastname, ui.firstname, p.family, p.name) "
+        "subquery group by lastname, firstname order by lastname, firstname";
+    for (auto _ : state) {
+        auto rs = conn->Execute(query);
+        int64_t rows = 0, groups = 0;
+        for (; !rs->atEOF(); rs->MoveNext()) {
+            groups += std::get<int64_t>(rs->Fields("groupCount"));
+            ++rows;
+        }
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["user_groups"] = static_cast<double>(groups);
+    }
+}
+BENCHMARK(BM_UserListQuery)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
