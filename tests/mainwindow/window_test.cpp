@@ -133,6 +133,20 @@ QStringList gridColumn(FlexGrid* grid, int col) {
     return out;
 }
 
+// A failure of the database as it arrives, with every part a handler must
+// pass on unchanged.
+RaisedError networkFailure() {
+    return RaisedError(-2147467259, "Microsoft OLE DB Provider for SQL Server",
+                       "[DBNETLIB][ConnectionRead (recv()).]General network error.", "adohelp.chm",
+                       1240640);
+}
+
+bool sameError(const RaisedError& a, const RaisedError& b) {
+    return a.number() == b.number() && a.source() == b.source() &&
+           a.description() == b.description() && a.helpFile() == b.helpFile() &&
+           a.helpContext() == b.helpContext();
+}
+
 const QStringList kAllUsers = {"Everybody",         "Anderson Smith : (2)", "Baker Rita : (2)",
                                "Johnson Pat : (2)", "Jones Ann : (3)",      "O'Brien Sean : (2)",
                                "Smith Ann : (4)",   "Van Dyke Ann : (2)"};
@@ -422,6 +436,46 @@ class WindowTest : public QObject {
         QTest::keyClick(list, Qt::Key_X, Qt::ControlModifier);
         QVERIFY(!window_->isVisible());
         QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    // Any error but "User Exit" leaves start-up exactly as it arrived, and no
+    // window is shown.
+    void startUpPassesOtherErrorsOnUnchanged() {
+        storeServer(goodServer());
+        spy_.onExecute = [] { throw networkFailure(); };
+        window_ = std::make_unique<frmTorvane>(services());
+        try {
+            window_->load();
+            QFAIL("no error");
+        } catch (const RaisedError& e) {
+            QVERIFY(sameError(e, networkFailure()));
+        }
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // After the Configuration dialog, a reload that fails ends the program with
+    // the error as it arrived; so does a failing group view behind a click.
+    void handlersReportOtherErrorsUnchanged_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Configuration") << "Configuration";
+        QTest::newRow("user picked") << "user picked";
+    }
+
+    void handlersReportOtherErrorsUnchanged() {
+        QFETCH(QString, action);
+        startShown();
+        spy_.onExecute = [] { throw networkFailure(); };
+        if (action == "Configuration") {
+            child<QAction>("mnuConfigure")->trigger();
+            QCOMPARE(configPrompts_.dialogs, 1);
+        } else {
+            child<QListWidget>("lstUsers")->setCurrentRow(1);
+        }
+        QCOMPARE(mainPrompts_.reported.size(), size_t{1});
+        QVERIFY(sameError(mainPrompts_.reported[0], networkFailure()));
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
     }
 
     void configurationGivenUpEndsTheProgram() {
