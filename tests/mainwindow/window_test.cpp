@@ -42,6 +42,16 @@ struct ConnectionSpy {
     int32_t initialTimeout = 0;  // when set, the command time-out of each new connection
     std::function<void()> onExecute;
     Connection* last = nullptr;
+    std::vector<std::string> released;  // "conn" and "xlApp", in the order they went
+};
+
+class FakeSpreadsheetApp : public SpreadsheetApp {
+  public:
+    explicit FakeSpreadsheetApp(ConnectionSpy& spy) : spy_(spy) {}
+    ~FakeSpreadsheetApp() override { spy_.released.push_back("xlApp"); }
+
+  private:
+    ConnectionSpy& spy_;
 };
 
 class SpyConnection : public Connection {
@@ -53,6 +63,7 @@ class SpyConnection : public Connection {
     }
     ~SpyConnection() override {
         if (spy_.last == this) spy_.last = nullptr;
+        spy_.released.push_back("conn");
     }
     void Close() override { real_->Close(); }
     void Open(const std::string& cs, const std::string& user, const std::string& password,
@@ -723,6 +734,21 @@ class WindowTest : public QObject {
         QTRY_VERIFY(list->hasFocus());
         QCOMPARE(list->currentRow(), -1);
         QCOMPARE(spy_.groupsQueries, groupsBefore);
+    }
+
+    // With a spreadsheet application the export is offered; at the end the
+    // application goes first, then the settings with their connection.
+    void terminateReleasesTheSpreadsheetThenTheConnection() {
+        storeServer(goodServer());
+        MainWindowServices s = services();
+        s.makeSpreadsheetApp = [this] { return std::make_unique<FakeSpreadsheetApp>(spy_); };
+        window_ = std::make_unique<frmTorvane>(s);
+        QVERIFY(window_->load());
+        QVERIFY(child<QPushButton>("cmdExportToExcel")->isEnabled());
+        QVERIFY(child<QAction>("mnuExcel")->isEnabled());
+        spy_.released.clear();
+        window_.reset();
+        QCOMPARE(spy_.released, (std::vector<std::string>{"xlApp", "conn"}));
     }
 
     // A spreadsheet factory that gives nothing counts as a failed creation.
