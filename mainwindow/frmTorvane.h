@@ -49,13 +49,12 @@ class frmTorvane : public QMainWindow {
     // shown and the program ends. Any other error is raised to the caller.
     bool load();
 
-    // Re-apply the resize rule to the current window size.
-    void applyLayout();
-
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The resize rule, on the current window size.
+    void applyLayout();
     void createControls();
     void createMenus();
     void setTabOrderAndBuddies();

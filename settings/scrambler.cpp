@@ -137,8 +137,6 @@ std::string Scrambler::Crypt(std::string_view action, std::string_view key, std:
     if (action == "E") {
         std::string keyCodes = effectiveKey(key);
         std::string textCodes = utf8ToCp1252(text);
-        checkLength("key", keyCodes.size());
-        checkLength("text", textCodes.size());
         random_.reseedFromClock();
         return scrambleCodes(keyCodes, textCodes, seedFromDraw(random_.draw()));
     }
