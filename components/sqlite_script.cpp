@@ -494,7 +494,11 @@ void buildSqliteDatabaseFromScript(const std::string& tsqlScript, const std::str
             for (std::string_view batch : splitBatches(tsqlScript)) builder.runBatch(batch);
         }
         char* message = nullptr;
-        if (sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, &message) != SQLITE_OK) {
+        // Without statistics the planner walks the whole plugin table for the
+        // group view; with them it seeks the owners' groups, twenty times and
+        // more faster on a large database. The file is only read from now on,
+        // so they stay true.
+        if (sqlite3_exec(db.get(), "ANALYZE; COMMIT", nullptr, nullptr, &message) != SQLITE_OK) {
             std::string text = message ? message : "";
             sqlite3_free(message);
             raiseDatabaseError(kErrUnspecified, "Cannot write the database file: " + text);
