@@ -29,7 +29,8 @@
 namespace torvane {
 
 // Runs `tsqlScript` into a new SQLite file at `sqlitePath` (replacing it only
-// once the whole script has run). Raises RaisedError with the failing
+// once the whole script has run), with the planner's statistics of its tables
+// and indexes (table sqlite_stat1). Raises RaisedError with the failing
 // statement on error.
 void buildSqliteDatabaseFromScript(const std::string& tsqlScript, const std::string& sqlitePath);
 
