@@ -8,11 +8,6 @@ if(TORVANE_GUI AND TARGET torvane_window AND TARGET Registry AND TARGET regsvr)
     REGSVR_PATH="$<TARGET_FILE:regsvr>"
     REGISTRY_LIBRARY="$<TARGET_FILE:Registry>")
   add_dependencies(mainwindow_window_tests Registry regsvr)
-  if(TARGET demo_generator)
-    target_compile_definitions(mainwindow_window_tests PRIVATE
-      DEMO_GENERATOR="$<TARGET_FILE:demo_generator>")
-    add_dependencies(mainwindow_window_tests demo_generator)
-  endif()
   add_test(NAME mainwindow_window_tests COMMAND mainwindow_window_tests)
   set_tests_properties(mainwindow_window_tests PROPERTIES ENVIRONMENT "${TORVANE_QT_TEST_ENV}"
     TIMEOUT 300)

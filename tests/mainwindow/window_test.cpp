@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -161,6 +163,45 @@ bool sameError(const RaisedError& a, const RaisedError& b) {
 const QStringList kAllUsers = {"Everybody",         "Anderson Smith : (2)", "Baker Rita : (2)",
                                "Johnson Pat : (2)", "Jones Ann : (3)",      "O'Brien Sean : (2)",
                                "Smith Ann : (4)",   "Van Dyke Ann : (2)"};
+
+// The fixture's tables with a crowd in them: `users` users of type N, all
+// granted one team that owns `groups` groups.
+std::string heavyScript(int users, int groups) {
+    std::ifstream in(WINDOW_FIXTURE_SQL);
+    std::stringstream fixture;
+    fixture << in.rdbuf();
+    const std::string text = fixture.str();
+    std::string script = text.substr(0, text.find("INSERT INTO"));
+    auto id = [](char prefix, int n) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%c%011d", prefix, n);
+        return std::string(buf);
+    };
+    auto batches = [&](const std::string& head, int count, auto row) {
+        for (int start = 0; start < count; start += 1000) {
+            script += head;
+            for (int n = start; n < std::min(count, start + 1000); ++n)
+                script += (n == start ? "\n  " : ",\n  ") + row(n);
+            script += "\nGO\n";
+        }
+    };
+    batches("INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES", users,
+            [&](int n) {
+                return "('" + id('U', n) + "', 'u" + std::to_string(n) + "', 'Last" +
+                       std::to_string(n) + "', 'First')";
+            });
+    batches("INSERT INTO sysdba.usersecurity (userid, usercode, type) VALUES", users,
+            [&](int n) { return "('" + id('U', n) + "', 'U" + std::to_string(n) + "', 'N')"; });
+    batches("INSERT INTO sysdba.secrights (accessid, seccodeid) VALUES", users,
+            [&](int n) { return "('" + id('U', n) + "', 'F6UJ9A000001')"; });
+    static const char* const kFamilies[] = {"Account", "Contact", "Opportunity"};
+    batches("INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid) VALUES", groups,
+            [&](int n) {
+                return "('" + id('P', n) + "', 8, '" + kFamilies[n % 3] + "', 'Group " +
+                       std::to_string(n) + "', 'F6UJ9A000001')";
+            });
+    return script;
+}
 
 }  // namespace
 
@@ -645,20 +686,12 @@ class WindowTest : public QObject {
         QVERIFY(!window_->isVisible());
     }
 
-    // The embedded engine's own time-out, on a database big enough that the
-    // user-list query runs far longer than the one or two seconds allowed.
+    // The embedded engine's own time-out. Every user sees every group of one
+    // team, so the user-list query has millions of rows to group whatever the
+    // engine's plan: far more than the one or two seconds allowed.
     void realTimeOutAtStartUpRetriedThenGivenUp() {
-#ifndef DEMO_GENERATOR
-        QSKIP("no database generator in this build");
-#else
-        QProcess generator;
-        generator.start(QStringLiteral(DEMO_GENERATOR),
-                        {"--users", "5000", "--groups", "100000", "--grants", "20000"});
-        QVERIFY(generator.waitForFinished(120000));
-        QCOMPARE(generator.exitCode(), 0);
         const QString heavy = dataDir_.filePath("heavy.sqlite");
-        buildSqliteDatabaseFromScript(generator.readAllStandardOutput().toStdString(),
-                                      heavy.toStdString());
+        buildSqliteDatabaseFromScript(heavyScript(2500, 3000), heavy.toStdString());
         storeServer("sqlite:" + heavy.toStdString());
 
         spy_.initialTimeout = 1;
@@ -670,7 +703,6 @@ class WindowTest : public QObject {
         QCOMPARE(child<QListWidget>("lstUsers")->count(), 0);
         QCOMPARE(spy_.groupsQueries, 0);
         QVERIFY(mainPrompts_.reported.empty());
-#endif
     }
 
     void pickingAUserShowsTheirGroups() {
