@@ -370,6 +370,7 @@ void generate(const Parameters& p, std::ostream& out) {
         return name;
     };
     const char* const families[] = {"Account", "Contact", "Opportunity"};
+    std::vector<size_t> userCreated;  // groups a user made from scratch
     for (int g = 0; g < p.groups; ++g) {
         Group gr;
         gr.pluginid = id("p6UJ9A", nextPlugin++);
@@ -377,7 +378,16 @@ void generate(const Parameters& p, std::ostream& out) {
         gr.owner = owner();
         gr.createdate = rnd.chance(5) ? "NULL" : date(rnd);
         gr.basedon = "NULL";
-        if (!groups.empty() && rnd.chance(12)) {
+        const bool teamOwned = gr.owner.compare(0, 6, "F6UJ9A") == 0;
+        if (teamOwned && !userCreated.empty() && rnd.chance(80)) {
+            // A team's group is most often one a user made and released to
+            // the team: a copy whose creator is that user.
+            const Group& original =
+                groups[userCreated[rnd.below(static_cast<int>(userCreated.size()))]];
+            gr.family = original.family;
+            gr.name = original.name;
+            gr.basedon = sqlText(original.pluginid);
+        } else if (!groups.empty() && rnd.chance(12)) {
             // A copy of an earlier group: same family and name, another owner.
             const Group& original = groups[rnd.below(static_cast<int>(groups.size()))];
             gr.family = original.family;
@@ -386,6 +396,7 @@ void generate(const Parameters& p, std::ostream& out) {
         } else {
             gr.family = rnd.pick(families);
             gr.name = groupName(gr.family);
+            if (gr.owner != kSyst && !teamOwned) userCreated.push_back(groups.size());
         }
         groups.push_back(gr);
     }
