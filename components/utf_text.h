@@ -12,6 +12,9 @@ namespace torvane {
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
 
+// Appends the UTF-8 form of the code point `c`.
+void appendUtf8(std::string& out, char32_t c);
+
 // Decodes one code point at `pos` and advances it.
 char32_t nextCodePoint(std::string_view text, size_t& pos);
 
