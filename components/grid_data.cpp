@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "components/raised_error.h"
+#include "components/utf_text.h"
 
 namespace torvane {
 
@@ -20,85 +21,28 @@ constexpr const char* kSource = "FlexGrid";
     throw RaisedError(kErrInvalidPropertyValue, kSource, "Invalid property value");
 }
 
-// Lower-case partner of a code point for the scripts whose letters have
-// case; other code points map to themselves.
-char32_t foldCase(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c >= 0x100 && c <= 0x17F) {
-        if (c == 0x130) return 'i';
-        if (c == 0x178) return 0xFF;
-        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
-            return (c % 2 == 1) ? c + 1 : c;
-        }
-        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        return (c % 2 == 0) ? c + 1 : c;
-    }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-    if (c == 0x3C2) return 0x3C3;  // final sigma sorts with sigma
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return c + 37;
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return c + 63;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
-}
-
-// Reads one code point and advances; a byte that does not start a valid
-// sequence stands for itself so that no input is lost or misread.
-char32_t nextCodePoint(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) -> int {
-        if (i + k >= s.size()) return -1;
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-    };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        const int c1 = cont(1);
-        if (c1 >= 0) {
-            i += 2;
-            return (char32_t(b0 & 0x1F) << 6) | char32_t(c1);
-        }
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        const int c1 = cont(1), c2 = c1 >= 0 ? cont(2) : -1;
-        if (c2 >= 0) {
-            const char32_t c = (char32_t(b0 & 0x0F) << 12) | (char32_t(c1) << 6) | char32_t(c2);
-            if (c >= 0x800) {
-                i += 3;
-                return c;
-            }
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        const int c1 = cont(1), c2 = c1 >= 0 ? cont(2) : -1, c3 = c2 >= 0 ? cont(3) : -1;
-        if (c3 >= 0) {
-            const char32_t c = (char32_t(b0 & 0x07) << 18) | (char32_t(c1) << 12) |
-                               (char32_t(c2) << 6) | char32_t(c3);
-            if (c >= 0x10000 && c <= 0x10FFFF) {
-                i += 4;
-                return c;
-            }
-        }
-    }
-    i += 1;
-    return b0;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+// Lower-case partner for sorting: the shared simple mapping, plus the
+// letters that sort with a partner it leaves alone (dotted capital I, final
+// sigma, Greek capitals with tonos).
+char32_t foldForSort(char32_t c) {
+    switch (c) {
+        case 0x130:
+            return 'i';
+        case 0x3C2:
+            return 0x3C3;
+        case 0x386:
+            return 0x3AC;
+        case 0x388:
+        case 0x389:
+        case 0x38A:
+            return c + 37;
+        case 0x38C:
+            return 0x3CC;
+        case 0x38E:
+        case 0x38F:
+            return c + 63;
+        default:
+            return foldCase(c);
     }
 }
 
@@ -166,7 +110,7 @@ std::string foldedKey(std::string_view s) {
             secondary.push_back(static_cast<char>(b));
             continue;
         }
-        const char32_t folded = foldCase(c);
+        const char32_t folded = foldForSort(c);
         appendBase(primary, folded);
         appendUtf8(secondary, folded);
         accented = true;

@@ -277,6 +277,12 @@ TEST(CompareNoCase, FoldsLettersOfSeveralScripts) {
     EXPECT_EQ(compareNoCase("ŁÓDŹ", "łódź"), 0);
     EXPECT_EQ(compareNoCase("ΑΘΉΝΑ", "αθήνα"), 0);
     EXPECT_EQ(compareNoCase("МОСКВА", "москва"), 0);
+    // Capitals with dialytika and tonos, dotted I and final sigma.
+    EXPECT_EQ(compareNoCase("ΪΫ", "ϊϋ"), 0);
+    EXPECT_EQ(compareNoCase("ΆΈΉΊΌΎΏ", "άέήίόύώ"), 0);
+    EXPECT_LT(compareNoCase("İstanbul", "izmir"), 0);
+    EXPECT_GT(compareNoCase("İzmir", "ihlara"), 0);
+    EXPECT_EQ(compareNoCase("ΟΔΟΣ", "οδος"), 0);
     EXPECT_LT(compareNoCase("a", "B"), 0);
     EXPECT_GT(compareNoCase("b", "A"), 0);
     EXPECT_LT(compareNoCase("ab", "ABC"), 0);
