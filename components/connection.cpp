@@ -23,10 +23,6 @@ std::string firstValue(const Pairs& pairs, std::initializer_list<std::string_vie
     return {};
 }
 
-bool hasPrefix(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool knownProvider(std::string_view provider) {
     static constexpr std::array<std::string_view, 9> kProviders = {
         "",          "sqloledb",   "sqloledb.1",   "sqlncli", "sqlncli10",
@@ -90,12 +86,12 @@ class ClientConnection : public Connection {
   private:
     static std::unique_ptr<DatabaseEngine> openEngine(const SqlServerTarget& target) {
         // "sqlite:PATH" is the embedded engine; a file database has no logins.
-        if (hasPrefix(target.dataSource, "sqlite:"))
+        if (startsWithNoCase(target.dataSource, "sqlite:"))
             return openSqliteEngine(target.dataSource.substr(7));
         // "odbc:STRING" hands a complete ODBC connection string to the driver
         // manager, for data sources other than SQL Server (the tests use it
         // with the SQLite ODBC driver); user and password are added when set.
-        if (hasPrefix(target.dataSource, "odbc:")) {
+        if (startsWithNoCase(target.dataSource, "odbc:")) {
             std::string raw = target.dataSource.substr(5);
             if (!raw.empty() && raw.back() != ';') raw += ';';
             if (!target.user.empty()) raw += "UID=" + quoteOdbcValue(target.user) + ";";

@@ -20,10 +20,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-bool startsNoCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
-}
-
 }  // namespace
 
 std::string quoteOdbcValue(std::string_view value) {
@@ -45,7 +41,7 @@ std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver
         // This driver reads every form of the server name itself.
         out += "SERVER=" + quoteOdbcValue(source) + ";";
     } else {
-        if (startsNoCase(source, "tcp:")) source.remove_prefix(4);
+        if (startsWithNoCase(source, "tcp:")) source.remove_prefix(4);
         std::string host(trimmed(source));
         std::string port;
         if (size_t comma = host.find(','); comma != std::string::npos) {

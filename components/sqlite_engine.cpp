@@ -67,10 +67,8 @@ void check(sqlite3* db, int rc, const std::string& what) {
 bool isDateType(const char* declared) {
     if (!declared) return false;
     std::string_view d(declared);
-    auto starts = [&](std::string_view w) {
-        return d.size() >= w.size() && equalsNoCase(d.substr(0, w.size()), w);
-    };
-    return starts("datetime") || starts("smalldatetime") || starts("date") || starts("timestamp");
+    return startsWithNoCase(d, "datetime") || startsWithNoCase(d, "smalldatetime") ||
+           startsWithNoCase(d, "date") || startsWithNoCase(d, "timestamp");
 }
 
 bool looksLikeIsoDate(const unsigned char* t, int n) {

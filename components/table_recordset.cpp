@@ -1,20 +1,11 @@
 #include "components/table_recordset.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "components/database_errors.h"
+#include "components/tsql_tokenizer.h"
 
 namespace torvane {
 
 namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 [[noreturn]] void raiseNoCurrentRecord() {
     raiseDatabaseError(kErrNoCurrentRecord,

@@ -12,6 +12,10 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
 bool SqlToken::isWord(std::string_view word) const {
     return kind == Word && equalsNoCase(text, word);
 }

@@ -33,5 +33,6 @@ struct SqlToken {
 std::vector<SqlToken> tokenizeSql(std::string_view text);
 
 bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
 
 }  // namespace torvane
