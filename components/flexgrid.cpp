@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "components/raised_error.h"
 
@@ -33,6 +34,18 @@ Qt::Alignment toQtAlignment(int alignment) {
     if (alignment < 0 || alignment >= kAlignGeneral) return Qt::AlignLeft | Qt::AlignVCenter;
     return horizontal[alignment / 3] | vertical[alignment % 3];
 }
+
+// Runs its action when it goes out of scope, also when an exception passes.
+class Finally {
+  public:
+    explicit Finally(std::function<void()> action) : action_(std::move(action)) {}
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+    ~Finally() { action_(); }
+
+  private:
+    std::function<void()> action_;
+};
 
 }  // namespace
 
@@ -115,18 +128,23 @@ class FlexGridModel : public QAbstractTableModel {
         endRemoveRows();
     }
 
+    // A change the cell store refuses raises with the store unchanged; the
+    // view is told the change is over either way, or it would stay waiting
+    // for the end of a reset or reorder that never comes.
     void resetAround(const std::function<void()>& change) {
         beginResetModel();
+        const Finally end([this] {
+            alignment_.resize(static_cast<std::size_t>(data_.Cols()), kAlignGeneral);
+            announcedRows_ = storeRowsInView();
+            endResetModel();
+        });
         change();
-        alignment_.resize(static_cast<std::size_t>(data_.Cols()), kAlignGeneral);
-        announcedRows_ = storeRowsInView();
-        endResetModel();
     }
 
     void reorderAround(const std::function<void()>& change) {
         emit layoutAboutToBeChanged();
+        const Finally end([this] { emit layoutChanged(); });
         change();
-        emit layoutChanged();
     }
 
     void cellChanged(int row, int col) {

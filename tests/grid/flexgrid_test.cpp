@@ -215,6 +215,28 @@ class FlexGridTest : public QObject {
         QCOMPARE(shownColumn(0), QStringList({"account", "Contact", "Account"}));
     }
 
+    // A refused value raises, and the view is told that the change is over
+    // all the same, so it keeps showing the cells.
+    void refusedValuesLeaveTheViewConsistent() {
+        FlexGrid grid;
+        layOut(grid, {"b\tx", "a\ty"});
+        grid.flushPendingRows();
+        const QAbstractItemModel* shown = grid.model();
+        QSignalSpy layoutBegun(shown, &QAbstractItemModel::layoutAboutToBeChanged);
+        QSignalSpy layoutEnded(shown, &QAbstractItemModel::layoutChanged);
+        QSignalSpy resetBegun(shown, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy resetEnded(shown, &QAbstractItemModel::modelReset);
+        QVERIFY_THROWS_EXCEPTION(torvane::RaisedError, grid.setSort(7));
+        QVERIFY_THROWS_EXCEPTION(torvane::RaisedError, grid.setCols(-1));
+        QVERIFY_THROWS_EXCEPTION(torvane::RaisedError, grid.setFixedRows(5));
+        QCOMPARE(layoutEnded.count(), layoutBegun.count());
+        QCOMPARE(resetEnded.count(), resetBegun.count());
+        QCOMPARE(shown->rowCount(), 2);
+        grid.setSort(5);
+        QCOMPARE(shown->index(0, 0).data().toString(), QString("a"));
+        QCOMPARE(shown->index(1, 1).data().toString(), QString("x"));
+    }
+
     void growingRowsShowsEmptyRows() {
         FlexGrid grid;
         layOut(grid, {"a"});
