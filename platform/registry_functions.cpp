@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -181,11 +180,26 @@ LSTATUS guarded(Body body) noexcept {
     try {
         std::lock_guard<std::mutex> lock(registry().mutex);
         return body(registry());
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
     } catch (...) {
+        // std::bad_alloc above all; nothing may escape to a C caller.
         return ERROR_OUTOFMEMORY;
     }
+}
+
+// Reads the key a handle stands for: `body` sees the key as it is on disk
+// now. A handle to a predefined key without a store answers `noStore`.
+template <typename Body>
+LSTATUS readKey(HKEY hKey, LSTATUS noStore, Body body) {
+    return guarded([&](Registry& reg) -> LSTATUS {
+        Location where;
+        if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;
+        if (!where.hive) return noStore;
+        return where.hive->read([&](const Key& root) -> LONG {
+            const Key* key = findKey(root, where);
+            if (!key) return ERROR_KEY_DELETED;
+            return body(*key);
+        });
+    });
 }
 
 // RegOpenKeyA and RegCreateKeyA: a new handle to the key at a path below a
@@ -246,25 +260,18 @@ LSTATUS WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                                 LPBYTE lpData, LPDWORD lpcbData) {
     if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-    return guarded([&](Registry& reg) -> LSTATUS {
-        Location where;
-        if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;
-        if (!where.hive) return ERROR_FILE_NOT_FOUND;
-        return where.hive->read([&](const Key& root) -> LONG {
-            const Key* key = findKey(root, where);
-            if (!key) return ERROR_KEY_DELETED;
-            const Value* value = key->value(valueName(lpValueName));
-            if (!value) return ERROR_FILE_NOT_FOUND;
-            const auto size = static_cast<DWORD>(value->data.size());
-            if (lpType) *lpType = value->kind;
-            if (lpData && *lpcbData < size) {
-                *lpcbData = size;
-                return ERROR_MORE_DATA;
-            }
-            if (lpData && size > 0) std::memcpy(lpData, value->data.data(), size);
-            if (lpcbData) *lpcbData = size;
-            return ERROR_SUCCESS;
-        });
+    return readKey(hKey, ERROR_FILE_NOT_FOUND, [&](const Key& key) -> LONG {
+        const Value* value = key.value(valueName(lpValueName));
+        if (!value) return ERROR_FILE_NOT_FOUND;
+        const auto size = static_cast<DWORD>(value->data.size());
+        if (lpType) *lpType = value->kind;
+        if (lpData && *lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        if (lpData && size > 0) std::memcpy(lpData, value->data.data(), size);
+        if (lpcbData) *lpcbData = size;
+        return ERROR_SUCCESS;
     });
 }
 
@@ -352,21 +359,14 @@ LSTATUS WINAPI RegCloseKey(HKEY hKey) {
 
 LSTATUS WINAPI RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
     if (!lpName) return ERROR_INVALID_PARAMETER;
-    return guarded([&](Registry& reg) -> LSTATUS {
-        Location where;
-        if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;
-        if (!where.hive) return ERROR_NO_MORE_ITEMS;
-        return where.hive->read([&](const Key& root) -> LONG {
-            const Key* key = findKey(root, where);
-            if (!key) return ERROR_KEY_DELETED;
-            if (dwIndex >= key->children().size()) return ERROR_NO_MORE_ITEMS;
-            auto it = key->children().begin();
-            std::advance(it, dwIndex);
-            const std::string& name = it->second->name();
-            if (cchName <= name.size()) return ERROR_MORE_DATA;
-            std::memcpy(lpName, name.c_str(), name.size() + 1);
-            return ERROR_SUCCESS;
-        });
+    return readKey(hKey, ERROR_NO_MORE_ITEMS, [&](const Key& key) -> LONG {
+        if (dwIndex >= key.children().size()) return ERROR_NO_MORE_ITEMS;
+        auto it = key.children().begin();
+        std::advance(it, dwIndex);
+        const std::string& name = it->second->name();
+        if (cchName <= name.size()) return ERROR_MORE_DATA;
+        std::memcpy(lpName, name.c_str(), name.size() + 1);
+        return ERROR_SUCCESS;
     });
 }
 
@@ -375,27 +375,20 @@ LSTATUS WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWOR
     if (!lpValueName || !lpcchValueName || lpReserved || (lpData && !lpcbData)) {
         return ERROR_INVALID_PARAMETER;
     }
-    return guarded([&](Registry& reg) -> LSTATUS {
-        Location where;
-        if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;
-        if (!where.hive) return ERROR_NO_MORE_ITEMS;
-        return where.hive->read([&](const Key& root) -> LONG {
-            const Key* key = findKey(root, where);
-            if (!key) return ERROR_KEY_DELETED;
-            if (dwIndex >= key->values().size()) return ERROR_NO_MORE_ITEMS;
-            const Value& value = key->values()[dwIndex];
-            const auto size = static_cast<DWORD>(value.data.size());
-            if (*lpcchValueName <= value.name.size() || (lpData && *lpcbData < size)) {
-                if (lpcbData) *lpcbData = size;
-                return ERROR_MORE_DATA;
-            }
-            std::memcpy(lpValueName, value.name.c_str(), value.name.size() + 1);
-            *lpcchValueName = static_cast<DWORD>(value.name.size());
-            if (lpType) *lpType = value.kind;
-            if (lpData && size > 0) std::memcpy(lpData, value.data.data(), size);
+    return readKey(hKey, ERROR_NO_MORE_ITEMS, [&](const Key& key) -> LONG {
+        if (dwIndex >= key.values().size()) return ERROR_NO_MORE_ITEMS;
+        const Value& value = key.values()[dwIndex];
+        const auto size = static_cast<DWORD>(value.data.size());
+        if (*lpcchValueName <= value.name.size() || (lpData && *lpcbData < size)) {
             if (lpcbData) *lpcbData = size;
-            return ERROR_SUCCESS;
-        });
+            return ERROR_MORE_DATA;
+        }
+        std::memcpy(lpValueName, value.name.c_str(), value.name.size() + 1);
+        *lpcchValueName = static_cast<DWORD>(value.name.size());
+        if (lpType) *lpType = value.kind;
+        if (lpData && size > 0) std::memcpy(lpData, value.data.data(), size);
+        if (lpcbData) *lpcbData = size;
+        return ERROR_SUCCESS;
     });
 }
 
