@@ -1,7 +1,7 @@
 // Figures for the embedded engine: building a database from a script of
 // 100 000 inserts, reading 100 000 rows, the group view's query over 100 000
 // groups, and the user list over 1 000 users who each see a few hundred groups.
-// Run <build>/components/database_bench. The user list on the large demo
+// Run <build>/bench/database_bench. The user list on the large demo
 // database is timed by demo_query_timer (see demo/README.md).
 #include <benchmark/benchmark.h>
 
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "components/database.h"
-#include "components/sqlite_script.h"
+#include "database/database.h"
+#include "database/sqlite_script.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "components/grid_data.h"
+#include "grid/grid_data.h"
 
 #ifdef TORVANE_BENCH_WIDGET
 #include <QApplication>
 #include <QString>
 #include <QStringList>
 
-#include "components/flexgrid.h"
+#include "grid/flexgrid.h"
 #endif
 
 namespace {

@@ -14,7 +14,7 @@
 #include <exception>
 #include <string>
 
-#include "components/database.h"
+#include "database/database.h"
 #include "mainwindow/queries.h"
 #include "mainwindow/user_list.h"
 

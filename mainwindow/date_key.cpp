@@ -1,6 +1,6 @@
 #include "mainwindow/date_key.h"
 
-#include "components/iso_datetime.h"
+#include "database/iso_datetime.h"
 
 namespace torvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/database.h"
+#include "database/database.h"
 
 namespace torvane {
 

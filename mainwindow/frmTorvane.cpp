@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "components/flexgrid.h"
+#include "grid/flexgrid.h"
 #include "mainwindow/command_timeout.h"
 #include "mainwindow/date_key.h"
 #include "mainwindow/frmAccessingDB.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "components/database.h"
+#include "database/database.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/sort_state.h"
 #include "mainwindow/spreadsheet_app.h"

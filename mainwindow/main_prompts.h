@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 
 class QWidget;
 

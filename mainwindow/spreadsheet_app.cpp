@@ -1,6 +1,6 @@
 #include "mainwindow/spreadsheet_app.h"
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "components/iso_datetime.h"
+#include "database/iso_datetime.h"
 
 namespace torvane {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/database.h"
+#include "database/database.h"
 
 namespace torvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 #include "platform/win32.h"
 
 namespace torvane {

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "components/connection_string.h"
-#include "components/raised_error.h"
+#include "database/connection_string.h"
+#include "database/raised_error.h"
 #include "registry/registry_interface.h"
 #include "settings/com_support.h"
 #include "settings/text_encoding.h"

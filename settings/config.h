@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "components/database.h"
+#include "database/database.h"
 #include "settings/scrambler.h"
 
 struct _Registry;

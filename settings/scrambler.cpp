@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 #include "settings/text_encoding.h"
 
 namespace torvane {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "components/utf_text.h"
+#include "database/utf_text.h"
 
 namespace torvane {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "components/database.h"
-#include "components/sqlite_script.h"
+#include "database/database.h"
+#include "database/sqlite_script.h"
 #include "mainwindow/queries.h"
 #include "mainwindow/user_list.h"
 

@@ -1,11 +1,11 @@
-#include "components/flexgrid.h"
+#include "grid/flexgrid.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 
 using torvane::FlexGrid;
 

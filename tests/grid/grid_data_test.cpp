@@ -1,4 +1,4 @@
-#include "components/grid_data.h"
+#include "grid/grid_data.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 
 namespace torvane {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 
 namespace torvane {
 namespace {

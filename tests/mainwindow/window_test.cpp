@@ -22,8 +22,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "components/flexgrid.h"
-#include "components/sqlite_script.h"
+#include "grid/flexgrid.h"
+#include "database/sqlite_script.h"
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/program_icon.h"
 #include "settings/config.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "components/sqlite_script.h"
+#include "database/sqlite_script.h"
 
 namespace torvane::testing {
 

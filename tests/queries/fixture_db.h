@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "components/database.h"
+#include "database/database.h"
 
 namespace torvane::testing {
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "components/connection_string.h"
-#include "components/raised_error.h"
+#include "database/connection_string.h"
+#include "database/raised_error.h"
 #include "tests/settings/fake_connection.h"
 #include "tests/settings/fake_random.h"
 #include "tests/settings/registry_home.h"

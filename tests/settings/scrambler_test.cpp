@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "components/raised_error.h"
+#include "database/raised_error.h"
 #include "tests/settings/fake_random.h"
 
 namespace torvane {

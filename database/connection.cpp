@@ -1,0 +1,115 @@
+#include <array>
+
+#include "database/connection_string.h"
+#include "database/database.h"
+#include "database/database_engine.h"
+#include "database/database_errors.h"
+#include "database/odbc_connection_string.h"
+#include "database/odbc_engine.h"
+#include "database/sqlite_engine.h"
+#include "database/tsql_tokenizer.h"
+
+namespace torvane {
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The first of the synonyms that the string sets.
+std::string firstValue(const Pairs& pairs, std::initializer_list<std::string_view> keys) {
+    for (auto key : keys)
+        for (const auto& [k, v] : pairs)
+            if (equalsNoCase(k, key)) return v;
+    return {};
+}
+
+bool knownProvider(std::string_view provider) {
+    static constexpr std::array<std::string_view, 9> kProviders = {
+        "",          "sqloledb",   "sqloledb.1",   "sqlncli", "sqlncli10",
+        "sqlncli11", "msoledbsql", "msoledbsql19", "msdasql"};
+    for (auto p : kProviders)
+        if (equalsNoCase(provider, p)) return true;
+    return false;
+}
+
+[[noreturn]] void raiseClosed() {
+    raiseDatabaseError(kErrObjectClosed, "Operation is not allowed when the object is closed.");
+}
+
+class ClientConnection : public Connection {
+  public:
+    void Close() override {
+        if (!engine_) raiseClosed();
+        engine_.reset();
+    }
+
+    void Open(const std::string& connectionString, const std::string& user,
+              const std::string& password, int32_t) override {
+        if (engine_)
+            raiseDatabaseError(kErrObjectOpen, "Operation is not allowed when the object is open.");
+        Pairs pairs = parseConnectionString(connectionString);
+        std::string provider = firstValue(pairs, {"Provider"});
+        if (!knownProvider(provider))
+            raiseDatabaseError(kErrProviderNotFound,
+                               "Provider cannot be found. It may not be properly installed.");
+        SqlServerTarget target;
+        target.dataSource =
+            firstValue(pairs, {"Data Source", "Server", "Address", "Addr", "Network Address"});
+        target.database = firstValue(pairs, {"Initial Catalog", "Database"});
+        target.user = user.empty() ? firstValue(pairs, {"User Id", "UID", "User"}) : user;
+        target.password = password.empty() ? firstValue(pairs, {"Password", "PWD"}) : password;
+        try {
+            engine_ = openEngine(target);
+        } catch (const RaisedError& e) {
+            throw RaisedError(e.number(), e.source(), scrubSecret(e.description(), target.password),
+                              e.helpFile(), e.helpContext());
+        }
+    }
+
+    bool isOpen() const override { return engine_ != nullptr; }
+
+    std::unique_ptr<Recordset> Execute(const std::string& commandText) override {
+        if (!engine_) raiseClosed();
+        return engine_->execute(commandText, timeout_);
+    }
+
+    int32_t CommandTimeout() const override { return timeout_; }
+
+    void setCommandTimeout(int32_t seconds) override {
+        if (seconds < 0)
+            raiseDatabaseError(kErrInvalidArgument,
+                               "Arguments are of the wrong type, are out of acceptable range, or "
+                               "are in conflict with one another.");
+        timeout_ = seconds;
+    }
+
+  private:
+    static std::unique_ptr<DatabaseEngine> openEngine(const SqlServerTarget& target) {
+        // "sqlite:PATH" is the embedded engine; a file database has no logins.
+        if (startsWithNoCase(target.dataSource, "sqlite:"))
+            return openSqliteEngine(target.dataSource.substr(7));
+        // "odbc:STRING" hands a complete ODBC connection string to the driver
+        // manager, for data sources other than SQL Server (the tests use it
+        // with the SQLite ODBC driver); user and password are added when set.
+        if (startsWithNoCase(target.dataSource, "odbc:")) {
+            std::string raw = target.dataSource.substr(5);
+            if (!raw.empty() && raw.back() != ';') raw += ';';
+            if (!target.user.empty()) raw += "UID=" + quoteOdbcValue(target.user) + ";";
+            if (!target.password.empty()) raw += "PWD=" + quoteOdbcValue(target.password) + ";";
+            return connectOdbcEngine(raw, target.password);
+        }
+        return connectOdbcEngine(odbcConnectionString(target, chooseSqlServerDriver()),
+                                 target.password);
+    }
+
+    std::unique_ptr<DatabaseEngine> engine_;
+    int32_t timeout_ = 30;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> createConnection() {
+    return std::make_unique<ClientConnection>();
+}
+
+}  // namespace torvane

@@ -1,0 +1,64 @@
+// The database client as the program sees it: one connection, forward-only
+// recordsets, field values that are text, numbers, dates or null. Failures
+// are RaisedError; a command past its time-out raises kErrQueryTimeout.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "database/raised_error.h"
+
+namespace torvane {
+
+struct DateTime {
+    int year = 0, month = 0, day = 0;
+    int hour = 0, minute = 0, second = 0;
+    friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+struct Null {
+    friend bool operator==(const Null&, const Null&) = default;
+};
+
+// A field's value; `Null` for a NULL column.
+using FieldValue = std::variant<Null, std::string, int64_t, double, DateTime>;
+
+inline bool isNull(const FieldValue& v) { return std::holds_alternative<Null>(v); }
+
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+    // True once the cursor has moved past the last row (at once for an empty result).
+    virtual bool atEOF() const = 0;
+    virtual void MoveNext() = 0;
+    virtual int fieldCount() const = 0;
+    // By column name, matched without regard to letter case; an unknown name raises.
+    virtual const FieldValue& Fields(std::string_view name) const = 0;
+    // By position from 0; a position out of range raises.
+    virtual const FieldValue& Fields(int position) const = 0;
+};
+
+class Connection {
+public:
+    virtual ~Connection() = default;
+    // Raises when the connection is not open.
+    virtual void Close() = 0;
+    // `connectionString` in the provider form "Provider=...;Data Source=...;...".
+    // user and password arguments, when not empty, override those of the string.
+    virtual void Open(const std::string& connectionString, const std::string& user = {},
+                      const std::string& password = {}, int32_t options = -1) = 0;
+    virtual bool isOpen() const = 0;
+    virtual std::unique_ptr<Recordset> Execute(const std::string& commandText) = 0;
+    // Seconds a command may run; 30 for a new connection. 0 means no limit.
+    virtual int32_t CommandTimeout() const = 0;
+    virtual void setCommandTimeout(int32_t seconds) = 0;
+};
+
+// The real client: the engine is chosen at Open by the Data Source
+// ("sqlite:PATH" for the embedded engine, anything else is SQL Server over ODBC).
+std::unique_ptr<Connection> createConnection();
+
+}  // namespace torvane

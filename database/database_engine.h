@@ -1,0 +1,21 @@
+// What a connection needs of an engine once it is open: run one command within
+// a time limit and hand back its rows. Closing is releasing the engine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "database/database.h"
+
+namespace torvane {
+
+class DatabaseEngine {
+  public:
+    virtual ~DatabaseEngine() = default;
+    // timeoutSeconds 0 means no limit; past the limit raises kErrQueryTimeout.
+    virtual std::unique_ptr<Recordset> execute(const std::string& commandText,
+                                               int32_t timeoutSeconds) = 0;
+};
+
+}  // namespace torvane

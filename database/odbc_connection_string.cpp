@@ -1,0 +1,95 @@
+#include "database/odbc_connection_string.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <vector>
+
+#include "database/odbc_handles.h"
+#include "database/tsql_tokenizer.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr const char* kFreeTdsPath = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string quoteOdbcValue(std::string_view value) {
+    bool edge = !value.empty() && (value.front() == ' ' || value.back() == ' ' ||
+                                   value.front() == '\t' || value.back() == '\t');
+    if (!edge && value.find_first_of(";{}=") == std::string_view::npos) return std::string(value);
+    std::string out = "{";
+    for (char c : value) {
+        out += c;
+        if (c == '}') out += '}';
+    }
+    return out + "}";
+}
+
+std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver& driver) {
+    std::string out = "DRIVER=" + driver.name + ";";
+    std::string_view source = trimmed(target.dataSource);
+    if (driver.kind == OdbcDriver::Microsoft) {
+        // This driver reads every form of the server name itself.
+        out += "SERVER=" + quoteOdbcValue(source) + ";";
+    } else {
+        if (startsWithNoCase(source, "tcp:")) source.remove_prefix(4);
+        std::string host(trimmed(source));
+        std::string port;
+        if (size_t comma = host.find(','); comma != std::string::npos) {
+            port = std::string(trimmed(std::string_view(host).substr(comma + 1)));
+            host = std::string(trimmed(std::string_view(host).substr(0, comma)));
+        }
+        // The local-server shorthands are the server's own; FreeTDS needs a host name.
+        std::string instance;
+        if (size_t slash = host.find('\\'); slash != std::string::npos) {
+            instance = host.substr(slash);
+            host.resize(slash);
+        }
+        if (host == "." || equalsNoCase(host, "(local)") || equalsNoCase(host, "(localdb)"))
+            host = "localhost";
+        out += "SERVER=" + quoteOdbcValue(host + instance) + ";";
+        if (!port.empty()) out += "PORT=" + quoteOdbcValue(port) + ";";
+    }
+    if (!target.database.empty()) out += "DATABASE=" + quoteOdbcValue(target.database) + ";";
+    out += "UID=" + quoteOdbcValue(target.user) + ";";
+    out += "PWD=" + quoteOdbcValue(target.password) + ";";
+    if (driver.kind == OdbcDriver::Microsoft)
+        out += "TrustServerCertificate=yes;";
+    else
+        out += "TDS_Version=7.4;ClientCharset=UTF-8;";
+    return out;
+}
+
+OdbcDriver chooseSqlServerDriver() {
+    std::vector<std::string> installed;
+    OdbcHandle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    if (env) {
+        SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                      0);
+        SQLCHAR name[256], attributes[1024];
+        SQLSMALLINT nameLength = 0, attributesLength = 0;
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        while (SQL_SUCCEEDED(SQLDrivers(env.get(), direction, name, sizeof name, &nameLength,
+                                        attributes, sizeof attributes, &attributesLength))) {
+            installed.emplace_back(reinterpret_cast<char*>(name));
+            direction = SQL_FETCH_NEXT;
+        }
+    }
+    for (const char* preferred : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server"})
+        for (const auto& n : installed)
+            if (n == preferred) return {OdbcDriver::Microsoft, "{" + n + "}"};
+    for (const auto& n : installed)
+        if (equalsNoCase(n, "FreeTDS")) return {OdbcDriver::FreeTds, "{" + n + "}"};
+    return {OdbcDriver::FreeTds, kFreeTdsPath};
+}
+
+}  // namespace torvane

@@ -1,0 +1,249 @@
+#include "database/sqlite_engine.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "database/database_errors.h"
+#include "database/iso_datetime.h"
+#include "database/table_recordset.h"
+#include "database/tsql_collation.h"
+#include "database/tsql_like.h"
+#include "database/tsql_rewrite.h"
+#include "database/tsql_tokenizer.h"
+
+namespace torvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+int collate(void*, int na, const void* a, int nb, const void* b) {
+    return tsqlCompare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+                       std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)));
+}
+
+std::string_view textArg(sqlite3_value* v) {
+    const unsigned char* t = sqlite3_value_text(v);
+    return t ? std::string_view(reinterpret_cast<const char*>(t),
+                                static_cast<size_t>(sqlite3_value_bytes(v)))
+             : std::string_view();
+}
+
+// like(pattern, value [, escape]): SQLite passes the pattern first.
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    std::optional<char32_t> escape;
+    if (argc == 3) {
+        std::string_view e = textArg(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = static_cast<unsigned char>(e[0]);
+    }
+    sqlite3_result_int(ctx, tsqlLike(textArg(argv[1]), textArg(argv[0]), escape) ? 1 : 0);
+}
+
+void check(sqlite3* db, int rc, const std::string& what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+    raiseDatabaseError(kErrUnspecified, what + ": " + sqlite3_errmsg(db));
+}
+
+bool isDateType(const char* declared) {
+    if (!declared) return false;
+    std::string_view d(declared);
+    return startsWithNoCase(d, "datetime") || startsWithNoCase(d, "smalldatetime") ||
+           startsWithNoCase(d, "date") || startsWithNoCase(d, "timestamp");
+}
+
+bool looksLikeIsoDate(const unsigned char* t, int n) {
+    return n >= 10 && n <= 29 && t[4] == '-' && t[7] == '-' && t[0] >= '0' && t[0] <= '9';
+}
+
+class SqliteEngine : public DatabaseEngine {
+  public:
+    explicit SqliteEngine(DbHandle db) : db_(std::move(db)) {}
+
+    std::unique_ptr<Recordset> execute(const std::string& commandText,
+                                       int32_t timeoutSeconds) override {
+        std::string sql = wrapOuterAggregates(commandText);
+        deadline_ = timeoutSeconds > 0
+                        ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
+                        : std::nullopt;
+        // A lock held by another process is waited for as long as the command may run.
+        constexpr int64_t kLongestWaitMs = 1 << 30;
+        sqlite3_busy_timeout(
+            db_.get(),
+            static_cast<int>(timeoutSeconds > 0
+                                 ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
+                                 : kLongestWaitMs));
+        sqlite3_progress_handler(db_.get(), 1000, &SqliteEngine::onProgress, this);
+        struct Unhook {
+            sqlite3* db;
+            ~Unhook() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+        } unhook{db_.get()};
+
+        std::unique_ptr<TableRecordset> result;
+        const char* next = sql.c_str();
+        const char* end = sql.c_str() + sql.size();
+        while (next < end) {
+            sqlite3_stmt* raw = nullptr;
+            const char* tail = nullptr;
+            int rc = sqlite3_prepare_v2(db_.get(), next, static_cast<int>(end - next), &raw, &tail);
+            StmtHandle stmt(raw);
+            if (rc != SQLITE_OK) fail(rc, kErrCommandText);
+            next = tail;
+            if (!stmt) continue;  // blanks or comments only
+            auto rows = run(stmt.get());
+            if (!result && rows->fieldCount() > 0) result = std::move(rows);
+        }
+        if (!result) result = std::make_unique<TableRecordset>(std::vector<std::string>{});
+        return result;
+    }
+
+  private:
+    static int onProgress(void* self) {
+        auto* engine = static_cast<SqliteEngine*>(self);
+        return engine->deadline_ && Clock::now() >= *engine->deadline_ ? 1 : 0;
+    }
+
+    [[noreturn]] void fail(int rc, int32_t number) {
+        if ((rc == SQLITE_INTERRUPT || (rc & 0xFF) == SQLITE_INTERRUPT) && deadline_ &&
+            Clock::now() >= *deadline_)
+            raiseDatabaseError(kErrQueryTimeout, kTimeoutDescription);
+        if (rc == SQLITE_BUSY || (rc & 0xFF) == SQLITE_BUSY)
+            raiseDatabaseError(kErrQueryTimeout, kTimeoutDescription);
+        raiseDatabaseError(number, sqlite3_errmsg(db_.get()));
+    }
+
+    std::unique_ptr<TableRecordset> run(sqlite3_stmt* stmt) {
+        int columns = sqlite3_column_count(stmt);
+        std::vector<std::string> names;
+        std::vector<bool> dateColumn;
+        for (int c = 0; c < columns; ++c) {
+            const char* name = sqlite3_column_name(stmt, c);
+            names.emplace_back(name ? name : "");
+            const char* declared = sqlite3_column_decltype(stmt, c);
+            // Expression columns carry no declared type; their ISO text is a date.
+            dateColumn.push_back(declared == nullptr || isDateType(declared));
+        }
+        auto rows = std::make_unique<TableRecordset>(std::move(names));
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) rows->append(value(stmt, c, dateColumn[c]));
+        }
+        if (rc != SQLITE_DONE) fail(rc, kErrUnspecified);
+        return rows;
+    }
+
+    static FieldValue value(sqlite3_stmt* stmt, int c, bool dateColumn) {
+        switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                return Null{};
+            case SQLITE_INTEGER:
+                return static_cast<int64_t>(sqlite3_column_int64(stmt, c));
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(stmt, c);
+            default: {
+                const unsigned char* t = sqlite3_column_text(stmt, c);
+                int n = sqlite3_column_bytes(stmt, c);
+                std::string_view text(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
+                if (dateColumn && looksLikeIsoDate(t, n))
+                    if (auto d = parseIsoDateTime(text)) return *d;
+                return std::string(text);
+            }
+        }
+    }
+
+    DbHandle db_;
+    std::optional<Clock::time_point> deadline_;
+};
+
+std::string fileUri(const std::string& path) {
+    std::string uri = "file:";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?mode=ro";
+}
+
+}  // namespace
+
+void registerTsqlFunctions(sqlite3* db) {
+    check(db, sqlite3_create_collation(db, kTsqlCollationName, SQLITE_UTF8, nullptr, &collate),
+          "Cannot register the text collation");
+    for (int args : {2, 3})
+        check(db,
+              sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      &likeFunction, nullptr, nullptr),
+              "Cannot register LIKE");
+}
+
+std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK)
+        raiseDatabaseError(kErrUnspecified, "Cannot start the embedded database engine: " +
+                                                std::string(db ? sqlite3_errmsg(db.get()) : ""));
+    sqlite3_extended_result_codes(db.get(), 1);
+    registerTsqlFunctions(db.get());
+
+    auto failOpen = [&](const std::string& reason) {
+        raiseDatabaseError(kErrUnspecified,
+                           "Cannot open the database file '" + path + "': " + reason);
+    };
+    if (path.empty()) failOpen("no file named");
+    sqlite3_stmt* rawStmt = nullptr;
+    sqlite3_prepare_v2(db.get(), "ATTACH DATABASE ?1 AS sysdba", -1, &rawStmt, nullptr);
+    StmtHandle attach(rawStmt);
+    if (!attach) failOpen(sqlite3_errmsg(db.get()));
+    std::string uri = fileUri(path);
+    sqlite3_bind_text(attach.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(attach.get()) != SQLITE_DONE) failOpen(sqlite3_errmsg(db.get()));
+    attach.reset();
+    // ATTACH reads lazily; reading the schema now tells a database from any other file.
+    char* message = nullptr;
+    rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sysdba.sqlite_schema", nullptr, nullptr,
+                      &message);
+    if (rc != SQLITE_OK) {
+        std::string reason = message ? message : sqlite3_errmsg(db.get());
+        sqlite3_free(message);
+        failOpen(reason);
+    }
+    // The user list joins and groups millions of rows on a large database. With
+    // SQLite's small default cache every page of the file is read again through
+    // a system call, and the grouping sorts in small runs spilled to temporary
+    // files; the file mapped into memory and a larger cache (the main cache also
+    // sizes the sorter's runs) keep both in memory. The sizes are upper bounds:
+    // pages are taken as they are used.
+    sqlite3_exec(db.get(),
+                 "PRAGMA sysdba.mmap_size = 268435456; PRAGMA sysdba.cache_size = -65536; "
+                 "PRAGMA main.cache_size = -65536",
+                 nullptr, nullptr, nullptr);
+    return std::make_unique<SqliteEngine>(std::move(db));
+}
+
+}  // namespace torvane

@@ -1,0 +1,24 @@
+// The embedded engine: a read-only SQLite file reached as schema "sysdba",
+// with the compatibility layer that lets it run the server's queries as
+// written (collation "TSQL", LIKE, outer aggregates in subqueries, dates).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "database/database_engine.h"
+
+struct sqlite3;
+
+namespace torvane {
+
+// Registers the collation "TSQL" and the LIKE of the server on `db`. Every
+// connection that touches a file of this engine needs it before its first
+// statement, since text columns are declared COLLATE TSQL.
+void registerTsqlFunctions(sqlite3* db);
+
+// Opens the file at `path` read-only; raises when it is missing, unreadable or
+// not a database, naming the path.
+std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path);
+
+}  // namespace torvane

@@ -1,0 +1,84 @@
+#include "database/tsql_collation.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "database/utf_text.h"
+
+namespace torvane {
+
+namespace {
+
+// Lower case of every ASCII byte, so the common all-ASCII comparison needs no
+// branches for letter case and no decoding.
+constexpr std::array<unsigned char, 128> kAsciiFold = [] {
+    std::array<unsigned char, 128> fold{};
+    for (size_t c = 0; c < fold.size(); ++c)
+        fold[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return fold;
+}();
+
+bool onlyBlanksFrom(std::string_view text, size_t pos) {
+    for (; pos < text.size(); ++pos)
+        if (text[pos] != ' ') return false;
+    return true;
+}
+
+// Code point by code point, for text outside ASCII.
+int compareCodePoints(std::string_view a, std::string_view b) {
+    a = trimTrailingBlanks(a);
+    b = trimTrailingBlanks(b);
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        char32_t x = foldCase(nextCodePoint(a, i));
+        char32_t y = foldCase(nextCodePoint(b, j));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+}  // namespace
+
+std::string_view trimTrailingBlanks(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// Sorting and grouping call this millions of times on short, mostly ASCII and
+// often equal names, so the ASCII prefix is walked in place and the decoder is
+// reached only from the first byte outside ASCII on.
+int tsqlCompare(std::string_view a, std::string_view b) {
+    // Most calls, sorting rows of the same user and family, get identical bytes.
+    if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return 0;
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    // Eight bytes at a time while they are equal and ASCII.
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= common; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y || (x & kHighBits) != 0) break;
+    }
+    for (; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if ((x | y) >= 0x80) return compareCodePoints(a.substr(i), b.substr(i));
+        if (x == y) continue;
+        const unsigned char fx = kAsciiFold[x], fy = kAsciiFold[y];
+        if (fx == fy) continue;
+        // A blank that only trails ends its text there, and a shorter text sorts first.
+        if (x == ' ' && onlyBlanksFrom(a, i)) return -1;
+        if (y == ' ' && onlyBlanksFrom(b, i)) return 1;
+        return fx < fy ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    if (a.size() > b.size()) return onlyBlanksFrom(a, common) ? 0 : 1;
+    return onlyBlanksFrom(b, common) ? 0 : -1;
+}
+
+}  // namespace torvane

@@ -1,0 +1,99 @@
+#include "database/odbc_connection_string.h"
+
+#include <gtest/gtest.h>
+
+#include "database/odbc_engine.h"
+#include "database/raised_error.h"
+
+namespace torvane {
+namespace {
+
+const OdbcDriver kFreeTds{OdbcDriver::FreeTds, "{FreeTDS}"};
+const OdbcDriver kFreeTdsPath{OdbcDriver::FreeTds, "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"};
+const OdbcDriver kMicrosoft{OdbcDriver::Microsoft, "{ODBC Driver 18 for SQL Server}"};
+
+TEST(OdbcConnectionString, ProviderSettingsBecomeDriverSettings) {
+    struct Case {
+        SqlServerTarget target;
+        OdbcDriver driver;
+        const char* expected;
+    } cases[] = {
+        {{"db1", "crm", "sa", "pw"},
+         kFreeTds,
+         "DRIVER={FreeTDS};SERVER=db1;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;ClientCharset=UTF-"
+         "8;"},
+        {{"db1,1444", "crm", "sa", "pw"},
+         kFreeTds,
+         "DRIVER={FreeTDS};SERVER=db1;PORT=1444;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
+         "ClientCharset=UTF-8;"},
+        {{"tcp:db1, 1444", "crm", "sa", "pw"},
+         kFreeTds,
+         "DRIVER={FreeTDS};SERVER=db1;PORT=1444;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
+         "ClientCharset=UTF-8;"},
+        {{"db1\\SALES", "crm", "sa", "pw"},
+         kFreeTds,
+         "DRIVER={FreeTDS};SERVER=db1\\SALES;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
+         "ClientCharset=UTF-8;"},
+        {{"(local)\\SQLEXPRESS", "crm", "sa", "pw"},
+         kFreeTds,
+         "DRIVER={FreeTDS};SERVER=localhost\\SQLEXPRESS;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
+         "ClientCharset=UTF-8;"},
+        {{".", "", "sa", ""},
+         kFreeTdsPath,
+         "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/"
+         "libtdsodbc.so;SERVER=localhost;UID=sa;PWD=;TDS_Version=7.4;ClientCharset=UTF-8;"},
+        {{"db1", "my;db", " sa", "p}w;{x"},
+         kFreeTds,
+         "DRIVER={FreeTDS};SERVER=db1;DATABASE={my;db};UID={ "
+         "sa};PWD={p}}w;{x};TDS_Version=7.4;ClientCharset=UTF-8;"},
+        {{"tcp:db1,1444", "crm", "sa", "pw "},
+         kMicrosoft,
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:db1,1444;DATABASE=crm;UID=sa;PWD={pw "
+         "};TrustServerCertificate=yes;"},
+        {{"db1\\SALES", "crm", "sa", "a=b"},
+         kMicrosoft,
+         "DRIVER={ODBC Driver 18 for SQL "
+         "Server};SERVER=db1\\SALES;DATABASE=crm;UID=sa;PWD={a=b};TrustServerCertificate=yes;"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(odbcConnectionString(c.target, c.driver), c.expected) << c.target.dataSource;
+}
+
+TEST(OdbcConnectionString, BracesOnlyWhereNeeded) {
+    EXPECT_EQ(quoteOdbcValue("plain value"), "plain value");
+    EXPECT_EQ(quoteOdbcValue(""), "");
+    EXPECT_EQ(quoteOdbcValue("}"), "{}}}");
+    EXPECT_EQ(quoteOdbcValue("{a}"), "{{a}}}");
+    EXPECT_EQ(quoteOdbcValue(" x"), "{ x}");
+}
+
+TEST(OdbcConnectionString, ChoosesAnInstalledDriver) {
+    OdbcDriver driver = chooseSqlServerDriver();
+    EXPECT_FALSE(driver.name.empty());
+    if (driver.kind == OdbcDriver::Microsoft) {
+        EXPECT_NE(driver.name.find("SQL Server"), std::string::npos);
+    }
+}
+
+TEST(OdbcErrorNumber, TimeoutStatesOfCommandsAreTheTimeoutNumber) {
+    struct Case {
+        const char* state;
+        bool duringCommand;
+        int32_t number;
+    } cases[] = {
+        {"HYT00", true, kErrQueryTimeout},
+        {"HYT01", true, kErrQueryTimeout},
+        {"HYT00", false, static_cast<int32_t>(0x80004005)},
+        {"42S02", true, static_cast<int32_t>(0x80040E14)},
+        {"37000", true, static_cast<int32_t>(0x80040E14)},
+        {"08001", false, static_cast<int32_t>(0x80004005)},
+        {"28000", false, static_cast<int32_t>(0x80004005)},
+        {"", true, static_cast<int32_t>(0x80004005)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(odbcErrorNumber(c.state, c.duringCommand), c.number) << c.state;
+    EXPECT_EQ(kErrQueryTimeout, -2147217871);
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,227 @@
+// The ODBC engine through a real driver manager and driver: unixODBC with the
+// SQLite ODBC driver, in a private ODBC configuration.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "database/database_errors.h"
+#include "sqlite_fixture.h"
+
+namespace torvane::testing {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+constexpr const char* kPassword = "Sup3r;Secret";
+
+void execOrDie(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "";
+        sqlite3_free(message);
+        FAIL() << text;
+    }
+}
+
+class OdbcEngine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kDriver)) GTEST_SKIP() << "the SQLite ODBC driver is missing";
+        // The driver manager reads its configuration from here, never the user's.
+        std::ofstream(dir.file("odbcinst.ini")) << "";
+        std::ofstream(dir.file("odbc.ini")) << "";
+        setenv("ODBCSYSINI", dir.path().c_str(), 1);
+        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        execOrDie(db,
+                  "CREATE TABLE plugin (pluginid varchar(12), name varchar(64), Type int, "
+                  "share real, createdate datetime, birthday date);"
+                  "INSERT INTO plugin VALUES ('P1', 'Big accounts', 8, 0.5, "
+                  "'2004-02-05 14:03:09', '1970-01-02');"
+                  "INSERT INTO plugin VALUES ('P2', NULL, NULL, NULL, NULL, NULL);"
+                  "INSERT INTO plugin VALUES ('P3', 'Grüße €', 8, 2.25, '2004-12-31 23:59:59', "
+                  "'2004-12-31');");
+        sqlite3_close(db);
+    }
+
+    std::string connectionString(const std::string& database) const {
+        return "Provider=sqloledb;Data Source=\"odbc:DRIVER=" + std::string(kDriver) +
+               ";Database=" + database + "\";User Id=admin;Password=\"" + kPassword + "\"";
+    }
+
+    TempDir dir;
+    std::string path = dir.file("odbc.sqlite");
+};
+
+TEST_F(OdbcEngine, ReadsTypesNullsAndDates) {
+    auto conn = createConnection();
+    conn->Open(connectionString(path), "", "", -1);
+    ASSERT_TRUE(conn->isOpen());
+    auto rs = conn->Execute(
+        "select pluginid, name, Type, share, createdate, birthday from plugin order by pluginid");
+    EXPECT_EQ(rs->fieldCount(), 6);
+    EXPECT_EQ(std::get<std::string>(rs->Fields("PLUGINID")), "P1");
+    EXPECT_EQ(std::get<int64_t>(rs->Fields("type")), 8);
+    EXPECT_EQ(std::get<double>(rs->Fields("Share")), 0.5);
+    EXPECT_EQ(std::get<DateTime>(rs->Fields("createdate")), (DateTime{2004, 2, 5, 14, 3, 9}));
+    EXPECT_EQ(std::get<DateTime>(rs->Fields(5)), (DateTime{1970, 1, 2, 0, 0, 0}));
+    rs->MoveNext();
+    for (int i = 1; i < 6; ++i) EXPECT_TRUE(isNull(rs->Fields(i))) << i;
+    rs->MoveNext();
+    EXPECT_EQ(std::get<DateTime>(rs->Fields("createdate")), (DateTime{2004, 12, 31, 23, 59, 59}));
+    rs->MoveNext();
+    EXPECT_TRUE(rs->atEOF());
+    conn->Close();
+    EXPECT_FALSE(conn->isOpen());
+}
+
+TEST_F(OdbcEngine, TextTravelsAsUnicode) {
+    auto conn = createConnection();
+    conn->Open(connectionString(path));
+    EXPECT_EQ(rowsOf(*conn->Execute("select name from plugin where pluginid = 'P3'")),
+              Rows{"Grüße €"});
+    // Statements go out as UTF-16 too, but this driver has no wide entry points,
+    // so the driver manager narrows them byte by byte on the way: only ASCII
+    // command text survives that, which is all the program sends.
+    EXPECT_EQ(rowsOf(*conn->Execute("select count(*) from plugin where name like 'Gr%'")),
+              Rows{"1"});
+}
+
+TEST_F(OdbcEngine, ALongTextComesBackWhole) {
+    auto conn = createConnection();
+    conn->Open(connectionString(path));
+    std::string text(20000, 'x');
+    text += "end";
+    EXPECT_EQ(rowsOf(*conn->Execute("select '" + text + "'")), Rows{text});
+}
+
+TEST_F(OdbcEngine, DiagnosticsReachTheCallerWithoutThePassword) {
+    auto conn = createConnection();
+    conn->Open(connectionString(path));
+    std::string description;
+    // a table named like the password makes the driver repeat it
+    int32_t number = raisedNumber(
+        [&] { conn->Execute("select * from \"" + std::string(kPassword) + "\""); }, &description);
+    EXPECT_NE(number, 0);
+    EXPECT_NE(number, kErrQueryTimeout);
+    EXPECT_NE(description.find("no such table"), std::string::npos) << description;
+    EXPECT_EQ(description.find(kPassword), std::string::npos) << description;
+    EXPECT_EQ(description.find("Secret"), std::string::npos) << description;
+}
+
+TEST_F(OdbcEngine, AFailedConnectReportsTheDriversText) {
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString(dir.file("no/such/dir/x.sqlite"))); },
+                           &description),
+              kErrUnspecified);
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find("Secret"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+
+    auto other = createConnection();
+    EXPECT_EQ(raisedNumber(
+                  [&] {
+                      other->Open(
+                          "Provider=sqloledb;Data Source=\"odbc:DRIVER=/no/such/driver.so\";"
+                          "Password=Sup3r;");
+                  },
+                  &description),
+              kErrUnspecified);
+    EXPECT_EQ(description.find("Sup3r"), std::string::npos) << description;
+}
+
+}  // namespace
+}  // namespace torvane::testing
+
+namespace torvane::testing {
+namespace {
+
+// The stand-in driver fails every command with the SQLSTATE it starts with.
+class OdbcDiagnostics : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir.file("odbcinst.ini")) << "";
+        std::ofstream(dir.file("odbc.ini")) << "";
+        setenv("ODBCSYSINI", dir.path().c_str(), 1);
+        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+    }
+    std::string connectionString(const std::string& extra = {}) const {
+        return "Provider=sqloledb;Data Source=\"odbc:DRIVER=" +
+               std::string(TORVANE_FAKE_ODBC_DRIVER) + ";" + extra +
+               "\";User Id=admin;Password=\"" + kPassword + "\"";
+    }
+    TempDir dir;
+};
+
+TEST_F(OdbcDiagnostics, DriverStatesBecomeErrorNumbers) {
+    auto conn = createConnection();
+    conn->Open(connectionString());
+    struct Case {
+        const char* command;
+        int32_t number;
+    } cases[] = {
+        {"HYT00 select slowly", static_cast<int32_t>(0x80040E31)},
+        {"HYT01 select slowly", static_cast<int32_t>(0x80040E31)},
+        {"42S02 select * from nowhere", kErrCommandText},
+        {"08S01 link lost", kErrUnspecified},
+    };
+    for (const auto& c : cases) {
+        std::string description;
+        EXPECT_EQ(raisedNumber([&] { conn->Execute(c.command); }, &description), c.number)
+            << c.command;
+        EXPECT_EQ(description, std::string("[Fake]Failure for ") + c.command);
+    }
+    EXPECT_TRUE(conn->isOpen());
+}
+
+TEST_F(OdbcDiagnostics, ALoginFailureNeverShowsThePassword) {
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString("FAIL=yes")); }, &description),
+              kErrUnspecified);
+    // the driver repeated the whole connection string
+    EXPECT_NE(description.find("Login failed for DRIVER="), std::string::npos) << description;
+    EXPECT_NE(description.find("UID=admin"), std::string::npos) << description;
+    EXPECT_EQ(description.find("Secret"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+}
+
+}  // namespace
+}  // namespace torvane::testing
+
+namespace torvane::testing {
+namespace {
+
+TEST(SqlServerPath, AnUnreachableServerFailsWithTheDriversTextAndNoPassword) {
+    const char* freeTds = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+    if (!std::filesystem::exists(freeTds)) GTEST_SKIP() << "FreeTDS is missing";
+    // An empty private configuration: the driver is then named by its path.
+    TempDir dir;
+    std::ofstream(dir.file("odbcinst.ini")) << "";
+    std::ofstream(dir.file("odbc.ini")) << "";
+    setenv("ODBCSYSINI", dir.path().c_str(), 1);
+    setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+    auto conn = createConnection();
+    std::string description;
+    // Port 1 on the loopback address refuses at once.
+    EXPECT_EQ(raisedNumber(
+                  [&] {
+                      conn->Open(
+                          "Provider=sqloledb;Data Source=127.0.0.1,1;Initial Catalog=crm;"
+                          "User Id=sa;Password=Tr0ub4dor&3");
+                  },
+                  &description),
+              kErrUnspecified);
+    EXPECT_NE(description.find("[FreeTDS]"), std::string::npos) << description;
+    EXPECT_EQ(description.find("Tr0ub4dor"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+}
+
+}  // namespace
+}  // namespace torvane::testing

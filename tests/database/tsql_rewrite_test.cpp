@@ -1,0 +1,58 @@
+#include "database/tsql_rewrite.h"
+
+#include <gtest/gtest.h>
+
+namespace torvane {
+namespace {
+
+TEST(WrapOuterAggregates, WrapsAggregatesOfOuterAliasesInASubquerysWhere) {
+    struct Case {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        // the groups query's shape
+        {"select p.family, (select p2.createdate from sysdba.plugin p2 where p2.pluginid = "
+         "min(p.pluginid)) As d from sysdba.plugin p group by p.family",
+         "select p.family, (select p2.createdate from sysdba.plugin p2 where p2.pluginid = "
+         "(select min(p.pluginid))) As d from sysdba.plugin p group by p.family"},
+        // joined subquery, aliases introduced by JOIN and AS
+        {"select (select u.name from plugin AS q inner join users u on (q.uid = u.uid) where "
+         "q.id = MAX(x.basedon)) from plugin x group by x.name",
+         "select (select u.name from plugin AS q inner join users u on (q.uid = u.uid) where "
+         "q.id = (select MAX(x.basedon))) from plugin x group by x.name"},
+        // written without blanks, in nested parentheses of the WHERE
+        {"select (select 1 from t2 b where(b.id=min(a.id)and b.k=1)) from t1 a group by a.k",
+         "select (select 1 from t2 b where(b.id=(select min(a.id))and b.k=1)) from t1 a group by "
+         "a.k"},
+        // two levels up
+        {"select (select (select 1 from t3 c where c.id = max(a.id)) from t2 b) from t1 a",
+         "select (select (select 1 from t3 c where c.id = (select max(a.id))) from t2 b) from t1 "
+         "a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wrapOuterAggregates(c.sql), c.expected) << c.sql;
+}
+
+TEST(WrapOuterAggregates, LeavesEverythingElseAsWritten) {
+    const char* unchanged[] = {
+        // aggregates in the select list or HAVING of their own query
+        "select max(p.basedon), min(p.pluginid) from sysdba.plugin p group by p.name",
+        "select p.name from plugin p group by p.name having count(p.id) > 1",
+        // an aggregate of the subquery's own alias
+        "select (select max(p2.id) from plugin p2 where p2.k = 1) from plugin p",
+        "select * from t1 a where a.id in (select b.id from t2 b where b.v = max(b.v))",
+        // unqualified arguments could be either query's
+        "select (select 1 from t2 b where b.id = min(id)) from t1 a group by a.k",
+        // a top-level WHERE
+        "select a.k from t1 a where a.id = max(a.id)",
+        // text in quotes and comments
+        "select 'where x = min(a.id)' from t1 a -- where min(a.id)\n",
+        // an already wrapped aggregate
+        "select (select 1 from t2 b where b.id = (select min(a.id))) from t1 a group by a.k",
+        // a column that merely has an aggregate's name
+        "select (select 1 from t2 b where b.min = a.max) from t1 a",
+    };
+    for (const char* sql : unchanged) EXPECT_EQ(wrapOuterAggregates(sql), sql) << sql;
+}
+
+}  // namespace
+}  // namespace torvane

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "database/tsql_collation.h"
+#include "database/tsql_like.h"
+#include "database/utf_text.h"
+
+namespace torvane {
+namespace {
+
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+TEST(TsqlCollation, IgnoresCaseAndTrailingBlanks) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"Smith", "smith", 0},   {"Smith ", "Smith", 0},  {"SMITH   ", "smith", 0}, {"", "   ", 0},
+        {" Smith", "Smith", -1}, {"Smith", "Smithe", -1}, {"abc", "ABD", -1},       {"b", "A", 1},
+        {"Ärger", "ärger", 0},   {"ÉCOLE", "école ", 0},  {"Łódź", "łÓDŹ", 0},      {"Ÿ", "ÿ", 0},
+        {"ΣΟΦΙΑ", "σοφια", 0},   {"МОСКВА", "москва", 0}, {"a\t", "a", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(tsqlCompare(c.a, c.b)), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(tsqlCompare(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
+// The all-ASCII path and the code-point path must agree wherever one hands over to the other.
+TEST(TsqlCollation, OrdersTrailingBlanksAndLongTextAlike) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        // A trailing blank ends the text even against a smaller byte; an inner one does not.
+        {"ab ", "ab\x01", -1},
+        {"a b", "a\x01", 1},
+        {"ab  ", "AB", 0},
+        {"ab", "ab!", -1},
+        // Longer than one eight-byte step, with the difference or the letters outside ASCII late.
+        {"Abcdefghij", "aBCDEFGHIJ   ", 0},
+        {"abcdefgh ", "abcdefghi", -1},
+        {"abcdefgh  x", "abcdefgh", 1},
+        {"Smith Jürgen", "SMITH JÜRGEN ", 0},
+        {"Smith Jürgen", "Smith Jurgen", 1},
+        {"abcdefghIJKLMNOPé", "ABCDEFGHijklmnopÉ", 0},
+        {"abcdefghé", "abcdefgh ", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(tsqlCompare(c.a, c.b)), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(tsqlCompare(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(TsqlLike, MatchesAsTheServerDoes) {
+    struct Case {
+        const char* value;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"Smith", "Sm%", true},
+        {"smith", "SM%", true},
+        {"Smith", "%", true},
+        {"", "%", true},
+        {"", "_", false},
+        {"Smith", "Sm_th", true},
+        {"Smyth", "Sm_th", true},
+        {"Smth", "Sm_th", false},
+        {"Smith", "%ith", true},
+        {"Smith", "%it", false},
+        {"Smith", "S%h", true},
+        {"Smith", "S%%h", true},
+        {"Smith", "[abcs]mith", true},
+        {"Smith", "[a-c]mith", false},
+        {"bmith", "[a-c]mith", true},
+        {"Bmith", "[a-c]mith", true},
+        {"Smith", "[^a]mith", true},
+        {"amith", "[^a]mith", false},
+        {"Amith", "[^a]%", false},
+        {"O'Brien", "O'B%", true},
+        {"OBrien", "O'B%", false},
+        {"a[b", "a[b", true},
+        {"a[b", "a[[]b", true},
+        {"50%", "50[%]", true},
+        {"500", "50[%]", false},
+        {"a_b", "a[_]b", true},
+        {"axb", "a[_]b", false},
+        {"Smith  ", "Smith", true},
+        {"Smith", "Smith ", false},
+        {"Smith ", "Smith ", true},
+        {"Ärger", "är%", true},
+        {"x-y", "x[-]y", true},
+        {"Smith", "smith", true},
+        {"mississippi", "%iss%ppi", true},
+        {"mississippi", "%iss%x", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tsqlLike(c.value, c.pattern), c.match) << c.value << " LIKE " << c.pattern;
+}
+
+TEST(TsqlLike, EscapeCharacterMakesTheNextOneLiteral) {
+    EXPECT_TRUE(tsqlLike("50%", "50!%", U'!'));
+    EXPECT_FALSE(tsqlLike("500", "50!%", U'!'));
+    EXPECT_TRUE(tsqlLike("a_b", "a!_b", U'!'));
+    EXPECT_FALSE(tsqlLike("axb", "a!_b", U'!'));
+}
+
+TEST(UtfText, RoundTripsAndKeepsStrayBytes) {
+    std::string text = "Ärger €uro 𝄞 plain";
+    EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(text)), text);
+    EXPECT_EQ(utf8ToUtf16("𝄞").size(), 2u);
+    std::string stray =
+        "a\xff"
+        "b";
+    EXPECT_EQ(utf8ToUtf16(stray), std::u16string(u"a\u00ffb"));
+}
+
+}  // namespace
+}  // namespace torvane
