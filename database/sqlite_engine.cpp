@@ -81,7 +81,7 @@ class SqliteEngine : public DatabaseEngine {
 
     std::unique_ptr<Recordset> execute(const std::string& commandText,
                                        int32_t timeoutSeconds) override {
-        std::string sql = wrapOuterAggregates(commandText);
+        std::string sql = collateLiteralComparisons(wrapOuterAggregates(commandText));
         deadline_ = timeoutSeconds > 0
                         ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
                         : std::nullopt;

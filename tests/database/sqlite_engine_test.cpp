@@ -53,6 +53,11 @@ TEST_F(SqliteEngine, TextEqualityAndInIgnoreCaseAndTrailingBlanks) {
     EXPECT_EQ(db.rows("select a.userid from userinfo a inner join userinfo b on (a.lastname = "
                       "b.lastname) where b.userid = 'U2' order by 1"),
               (Rows{"U1", "U2", "U3"}));
+    // Two literals compare the same way.
+    EXPECT_EQ(db.rows("select userid from userinfo where ' ' = '' and 'a ' = 'A' and "
+                      "not 'a' = 'b' order by 1"),
+              (Rows{"U1", "U2", "U3", "U4", "U5", "U6"}));
+    EXPECT_EQ(db.rows("select userid from userinfo where 'a' = 'b' or 'x' = ' x'"), Rows{});
 }
 
 TEST_F(SqliteEngine, GroupingDistinctAndCountsTreatEqualTextAsOne) {
