@@ -15,11 +15,12 @@ const char kHexDigits[] = "0123456789ABCDEF";
 // The source the run time gives its own errors.
 constexpr const char* kRunTimeSource = "Torvane";
 
-void checkLength(std::string_view what, size_t length) {
+// `doing` is "scramble" or "unscramble", `what` is "key" or "text".
+void checkLength(std::string_view doing, std::string_view what, size_t length) {
     if (length > static_cast<size_t>(kMaxScramblerLength)) {
         throw RaisedError(kErrOverflow, kRunTimeSource,
-                          "Overflow: the " + std::string(what) + " to scramble is " +
-                              std::to_string(length) + " characters long; at most " +
+                          "Overflow: cannot " + std::string(doing) + ": the " + std::string(what) +
+                              " is " + std::to_string(length) + " characters long; at most " +
                               std::to_string(kMaxScramblerLength) + " are possible.");
     }
 }
@@ -71,8 +72,8 @@ int seedFromDraw(double r) {
 }
 
 std::string scrambleCodes(std::string_view key, std::string_view text, int seed) {
-    checkLength("key", key.size());
-    checkLength("text", text.size());
+    checkLength("scramble", "key", key.size());
+    checkLength("scramble", "text", text.size());
     const auto keyLength = static_cast<int16_t>(key.size());
 
     std::string out;
@@ -94,8 +95,8 @@ std::string scrambleCodes(std::string_view key, std::string_view text, int seed)
 }
 
 std::string unscrambleCodes(std::string_view key, std::string_view scrambled) {
-    checkLength("key", key.size());
-    checkLength("text", scrambled.size());
+    checkLength("unscramble", "key", key.size());
+    checkLength("unscramble", "text", scrambled.size());
     const auto keyLength = static_cast<int16_t>(key.size());
 
     int16_t carried = readHex(scrambled.substr(0, 2));
