@@ -117,7 +117,7 @@ class FakeConfigPrompts : public ConfigPrompts {
         if (whileAsking) whileAsking();
         return checkAgain;
     }
-    void warnPasswordNotStored(const std::string&) override {}
+    void warnSettingNotStored(const std::string&) override {}
 };
 
 class FakeMainPrompts : public MainPrompts {
