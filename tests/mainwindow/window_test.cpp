@@ -39,6 +39,8 @@ QTemporaryDir* gConfigHome = nullptr;
 struct ConnectionSpy {
     int userListQueries = 0;
     int groupsQueries = 0;
+    int userCodeQueries = 0;
+    bool userCodesGone = false;  // the usercode query finds nobody, as after a user was deleted
     int timeoutsToRaise = 0;     // user-list queries still to fail with a time-out
     int opensToFail = 0;         // connection attempts still to fail, as with a server down
     int32_t initialTimeout = 0;  // when set, the command time-out of each new connection
@@ -90,6 +92,9 @@ class SpyConnection : public Connection {
             }
         } else if (commandText.find("createUser") != std::string::npos) {
             ++spy_.groupsQueries;
+        } else if (commandText.rfind("select us.usercode ", 0) == 0) {
+            ++spy_.userCodeQueries;
+            if (spy_.userCodesGone) return real_->Execute(commandText + " and 1 = 0");
         }
         return real_->Execute(commandText);
     }
@@ -138,6 +143,27 @@ QStringList listEntries(QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
+}
+
+// The number an entry shows in its parentheses.
+int entryCount(const QString& entry) {
+    const int open = entry.lastIndexOf(" : (");
+    return entry.mid(open + 4, entry.size() - open - 5).toInt();
+}
+
+// A real click on an entry of the list, with the given keys held.
+void clickEntry(QListWidget* list, int row, Qt::KeyboardModifiers keys = {}) {
+    QListWidgetItem* item = list->item(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(item).center());
+}
+
+// A real click on a column header of the grid.
+void clickHeader(FlexGrid* grid, int col) {
+    grid->flushPendingRows();
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(col) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
 QStringList gridColumn(FlexGrid* grid, int col) {
@@ -211,6 +237,7 @@ class WindowTest : public QObject {
   private:
     QTemporaryDir dataDir_;
     QString databasePath_;
+    QString awkwardPath_;
     ConnectionSpy spy_;
     FakeConfigPrompts configPrompts_;
     FakeMainPrompts mainPrompts_;
@@ -249,8 +276,10 @@ class WindowTest : public QObject {
     }
 
     // Starts the window on good settings, shown and active.
-    void startShown() {
-        storeServer(goodServer());
+    void startShown() { startShownOn(goodServer()); }
+
+    void startShownOn(const std::string& server) {
+        storeServer(server);
         window_ = std::make_unique<frmTorvane>(services());
         QVERIFY(window_->load());
         window_->show();
@@ -271,6 +300,12 @@ class WindowTest : public QObject {
         std::stringstream script;
         script << in.rdbuf();
         buildSqliteDatabaseFromScript(script.str(), databasePath_.toStdString());
+
+        awkwardPath_ = dataDir_.filePath("awkward.sqlite");
+        std::ifstream awkward(AWKWARD_NAMES_SQL);
+        std::stringstream awkwardScript;
+        awkwardScript << awkward.rdbuf();
+        buildSqliteDatabaseFromScript(awkwardScript.str(), awkwardPath_.toStdString());
     }
 
     void init() {
@@ -750,7 +785,9 @@ class WindowTest : public QObject {
 
         // "Everybody" again: no usercode query.
         child<QCheckBox>("chkAccount")->click();
+        const int userCodeQueries = spy_.userCodeQueries;
         list->setCurrentRow(0);
+        QCOMPARE(spy_.userCodeQueries, userCodeQueries);
         QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: Everybody"));
         QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts"}));
     }
@@ -818,19 +855,13 @@ class WindowTest : public QObject {
         auto* list = child<QListWidget>("lstUsers");
         auto* grid = child<FlexGrid>("flxGroups");
         list->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
-        grid->flushPendingRows();
-        auto clickHeader = [grid](int col) {
-            QHeaderView* header = grid->horizontalHeader();
-            const QPoint at(header->sectionViewportPosition(col) + 5, header->height() / 2);
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-        };
-        clickHeader(3);
+        clickHeader(grid, 3);
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"All Contacts", "Smith Accounts", "All Accounts", "Big Deals"}));
-        clickHeader(3);
+        clickHeader(grid, 3);
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"Big Deals", "All Accounts", "Smith Accounts", "All Contacts"}));
-        clickHeader(1);
+        clickHeader(grid, 1);
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
         // A data cell changes nothing.
@@ -838,6 +869,137 @@ class WindowTest : public QObject {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
+    }
+
+    // Every user sees exactly their own groups: whatever the names hold, the
+    // count in an entry is the number of rows its click shows, and the
+    // caption is that user's usercode.
+    void everyEntryShowsAsManyGroupsAsItCounts() {
+        startShownOn("sqlite:" + awkwardPath_.toStdString());
+        const QMap<QString, QStringList> userCodes = {
+            {" ", {"NOBODY"}},
+            {" Ann", {"ANN"}},
+            {"Smith ", {"SMITH"}},
+            {"Smith Ann", {"ASMITH"}},
+            {"De Souza Maria", {"MDESOUZA"}},
+            {"Van Dyke Ann", {"AVANDYKE"}},
+            {"O'Brien Sean", {"SOBRIEN"}},
+            {"N'Dour Y'ssou", {"YNDOUR"}},
+            {"[Lab] Kit", {"KLAB"}},
+            {"100% Sure", {"PSURE"}},
+            {"Lab_Test Kit", {"KTEST"}},
+            {"LabXTest Kit", {"KXTEST"}},
+            {"Brown Tom", {"TBROWN1", "TBROWN2"}},
+        };
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        auto* results = child<QGroupBox>("fraResults");
+        QStringList seen;
+        for (int row = 1; row < list->count(); ++row) {
+            const QString entry = list->item(row)->text();
+            const QString name = entry.left(entry.lastIndexOf(" : ("));
+            seen << name;
+            clickEntry(list, row);
+            QCOMPARE(list->currentRow(), row);
+            QVERIFY2(grid->Rows() - grid->FixedRows() == entryCount(entry),
+                     qPrintable(entry + ": " + gridColumn(grid, 1).join(", ")));
+            const QString caption = results->title();
+            QVERIFY2(caption.startsWith("Results for: ") &&
+                         userCodes.value(name).contains(caption.mid(13)),
+                     qPrintable(entry + ": " + caption));
+        }
+        seen.sort();
+        QStringList expected = userCodes.keys();
+        expected.sort();
+        QCOMPARE(seen, expected);
+    }
+
+    // O'Brien's only own group is of the family "contact": the database
+    // counts it, no label takes it.
+    void aCountsRowDifferingOnlyInCaseChangesNoLabel() {
+        startShownOn("sqlite:" + awkwardPath_.toStdString());
+        auto* list = child<QListWidget>("lstUsers");
+        const int row = listEntries(list).indexOf("O'Brien Sean : (2)");
+        QVERIFY(row > 0);
+        clickEntry(list, row);
+        QCOMPARE(gridColumn(child<FlexGrid>("flxGroups"), 1),
+                 QStringList({"All Accounts", "Dublin contacts"}));
+        QCOMPARE(child<QLabel>("lblCountAccount")->text(), QString("Account groups: 1"));
+        QCOMPARE(child<QLabel>("lblCountContact")->text(), QString("Contact groups: 0"));
+        QCOMPARE(child<QLabel>("lblCountOpportunity")->text(), QString("Opportunity groups: 0"));
+    }
+
+    void noUserCodeFoundLeavesTheCaptionBare() {
+        startShown();
+        spy_.userCodesGone = true;
+        clickEntry(child<QListWidget>("lstUsers"), kAllUsers.indexOf("Smith Ann : (4)"));
+        QCOMPARE(spy_.userCodeQueries, 1);
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: "));
+        QCOMPARE(gridColumn(child<FlexGrid>("flxGroups"), 1),
+                 QStringList({"All Accounts", "Smith Accounts", "All Contacts", "Big Deals"}));
+    }
+
+    // Single selection lets Ctrl+click and Ctrl+Space deselect the selected
+    // entry; the chosen user must stay chosen, so the family boxes reload
+    // the user the list shows.
+    void ctrlClickKeepsTheChosenUserSelected() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        const int row = kAllUsers.indexOf("Smith Ann : (4)");
+        clickEntry(list, row);
+        clickEntry(list, row, Qt::ControlModifier);
+        QCOMPARE(list->currentRow(), row);
+        QVERIFY(list->item(row)->isSelected());
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(list->currentRow(), row);
+        QVERIFY(list->item(row)->isSelected());
+        // Ctrl+click on another entry still chooses it.
+        const int other = kAllUsers.indexOf("Jones Ann : (3)");
+        clickEntry(list, other, Qt::ControlModifier);
+        QCOMPARE(list->currentRow(), other);
+        QCOMPARE(list->selectedItems().size(), 1);
+        QVERIFY(list->item(other)->isSelected());
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: AJONES"));
+    }
+
+    // The stored direction outlives a reload: descending, another user, the
+    // same header gives ascending; ascending, another user, descending.
+    void theSortDirectionOutlivesAnotherUser() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        clickEntry(list, kAllUsers.indexOf("Jones Ann : (3)"));
+        clickHeader(grid, 1);
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"Team Contacts", "All Contacts", "All Accounts"}));
+        clickEntry(list, kAllUsers.indexOf("Smith Ann : (4)"));
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Accounts", "Smith Accounts", "All Contacts", "Big Deals"}));
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
+        clickEntry(list, kAllUsers.indexOf("Jones Ann : (3)"));
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"Team Contacts", "All Contacts", "All Accounts"}));
+    }
+
+    // A header click on a grid with no data rows still turns the stored
+    // direction: the next click on that header, over rows, sorts descending.
+    void aHeaderClickWithoutRowsChangesTheStoredState() {
+        startShown();
+        auto* grid = child<FlexGrid>("flxGroups");
+        for (const char* box : {"chkAccount", "chkContact", "chkOpportunity"})
+            child<QCheckBox>(box)->click();
+        QCOMPARE(grid->Rows(), 1);
+        clickHeader(grid, 1);  // ascending, on nothing
+        QCOMPARE(grid->Rows(), 1);
+        for (const char* box : {"chkAccount", "chkContact", "chkOpportunity"})
+            child<QCheckBox>(box)->click();
+        QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts", "All Contacts"}));
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1), QStringList({"All Contacts", "All Accounts"}));
     }
 
     void theProgramIconHoldsSmallAndLargeImages() {
