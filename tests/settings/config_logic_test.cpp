@@ -276,11 +276,16 @@ TEST_F(ConfigSequence, OtherErrorsPassThroughUnchanged) {
     }
 }
 
+// The Registry class unregistered for a scope, as when its library is missing.
+struct RegistryClassGone {
+    RegistryClassGone() : unregistered(runRegsvr(true)) {}
+    ~RegistryClassGone() { runRegsvr(false); }
+    const bool unregistered;
+};
+
 TEST_F(ConfigSequence, WithoutTheRegistryClassLoadAndSaveFailUnchanged) {
-    ASSERT_TRUE(runRegsvr(true));
-    struct Reregister {
-        ~Reregister() { runRegsvr(false); }
-    } reregister;
+    const RegistryClassGone gone;
+    ASSERT_TRUE(gone.unregistered);
     {
         auto cfg = makeConfig();
         try {
@@ -405,10 +410,8 @@ TEST_F(ConfigSequence, ABlankScramblerKeyMeansTheDefaultKey) {
 // Another action gives an empty text before anything is read: with the
 // Registry class gone, "E" fails but "e" does not.
 TEST_F(ConfigSequence, CryptWithAnotherActionReadsNothing) {
-    ASSERT_TRUE(runRegsvr(true));
-    struct Reregister {
-        ~Reregister() { runRegsvr(false); }
-    } reregister;
+    const RegistryClassGone gone;
+    ASSERT_TRUE(gone.unregistered);
     auto cfg = makeConfig();
     for (const char* action : {"e", "d", "", "X"}) {
         EXPECT_EQ(cfg->Crypt(action, "WREXO", "abc"), "") << action;
