@@ -7,16 +7,9 @@
 
 #include "database/database_errors.h"
 #include "database/sqlite_engine.h"
+#include "database/sqlite_handles.h"
 
 namespace torvane {
-
-namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-
-}  // namespace
 
 void buildSqliteFile(const std::string& sqlitePath, const std::function<void(sqlite3*)>& fill) {
     std::string temporary = sqlitePath + ".building-" + std::to_string(::getpid());
@@ -32,7 +25,7 @@ void buildSqliteFile(const std::string& sqlitePath, const std::function<void(sql
         sqlite3* raw = nullptr;
         int rc = sqlite3_open_v2(temporary.c_str(), &raw,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        std::unique_ptr<sqlite3, DbCloser> db(raw);
+        DbHandle db(raw);
         if (rc != SQLITE_OK)
             raiseDatabaseError(kErrUnspecified, "Cannot create the database file '" + temporary +
                                                     "': " + (db ? sqlite3_errmsg(db.get()) : ""));

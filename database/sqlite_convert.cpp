@@ -10,29 +10,13 @@
 #include "database/sqlite_build.h"
 #include "database/sqlite_engine.h"
 #include "database/sqlite_file_check.h"
+#include "database/sqlite_handles.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_tokenizer.h"
 
 namespace torvane {
 
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-std::string quoteName(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 std::string text(sqlite3_stmt* stmt, int column) {
     const unsigned char* t = sqlite3_column_text(stmt, column);
@@ -149,7 +133,7 @@ void convertSqliteDatabase(const std::string& fromPath, const std::string& toPat
         raiseDatabaseError(kErrUnspecified, "Cannot convert '" + fromPath + "': " + *problem);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(fromPath.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    std::unique_ptr<sqlite3, DbCloser> from(raw);
+    DbHandle from(raw);
     if (rc != SQLITE_OK)
         raiseDatabaseError(kErrUnspecified, "Cannot convert '" + fromPath +
                                                 "': " + (from ? sqlite3_errmsg(from.get()) : ""));

@@ -13,6 +13,7 @@
 #include "database/database_errors.h"
 #include "database/iso_datetime.h"
 #include "database/sqlite_file_check.h"
+#include "database/sqlite_handles.h"
 #include "database/table_recordset.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_like.h"
@@ -24,16 +25,6 @@ namespace torvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 int collate(void*, int na, const void* a, int nb, const void* b) {
     return tsqlCompare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),

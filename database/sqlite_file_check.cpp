@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/database_errors.h"
+#include "database/sqlite_handles.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_tokenizer.h"
 
@@ -31,20 +32,6 @@ bool contains(std::string_view text, std::string_view part) {
     for (size_t i = 0; i + part.size() <= text.size(); ++i)
         if (equalsNoCase(text.substr(i, part.size()), part)) return true;
     return false;
-}
-
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-std::string quoteName(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 StmtHandle prepare(sqlite3* db, const std::string& sql) {

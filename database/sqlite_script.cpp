@@ -11,16 +11,12 @@
 #include "database/database_errors.h"
 #include "database/iso_datetime.h"
 #include "database/sqlite_build.h"
+#include "database/sqlite_handles.h"
 #include "database/tsql_tokenizer.h"
 
 namespace torvane {
 
 namespace {
-
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 using Tokens = std::vector<SqlToken>;
 
@@ -28,15 +24,6 @@ std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string quoteName(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 bool isOneOf(const SqlToken& t, std::initializer_list<std::string_view> words) {
