@@ -198,7 +198,9 @@ TEST(SqliteOpen, MissingOrForeignFilesFailNamingThePath) {
     std::string missing = dir.file("missing.sqlite");
     std::string text = dir.file("notes.sqlite");
     std::ofstream(text) << "This is not a database file, just some text that is long enough.";
-    for (const std::string& path : {missing, text, dir.path().string()}) {
+    std::string empty = dir.file("empty.sqlite");
+    std::ofstream{empty};
+    for (const std::string& path : {missing, text, dir.path().string(), empty}) {
         auto c = createConnection();
         std::string description;
         EXPECT_EQ(raisedNumber([&] { c->Open(sqliteConnectionString(path)); }, &description),
@@ -207,6 +209,9 @@ TEST(SqliteOpen, MissingOrForeignFilesFailNamingThePath) {
         EXPECT_NE(description.find(path), std::string::npos) << description;
         EXPECT_EQ(description.find("secret"), std::string::npos) << description;
         EXPECT_FALSE(c->isOpen());
+        if (path == text || path == empty) {
+            EXPECT_NE(description.find("not a database"), std::string::npos) << description;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
