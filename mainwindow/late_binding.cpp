@@ -1,5 +1,6 @@
 #include "mainwindow/late_binding.h"
 
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string>

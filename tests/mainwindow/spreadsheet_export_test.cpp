@@ -2,6 +2,7 @@
 // kinds, argument types and values, in order.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ struct ExportCase {
     std::vector<std::string> cells;
 };
 
+void PrintTo(const ExportCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ExportCalls : public ::testing::TestWithParam<ExportCase> {};
 
 TEST_P(ExportCalls, OneCallPerShownCellBetweenTheWorkbookAndTheFinish) {
@@ -162,6 +167,10 @@ struct FailureCase {
     std::string expectedSource;
     std::string expectedDescription;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ExportFailure : public ::testing::TestWithParam<FailureCase> {};
 
