@@ -21,6 +21,11 @@ std::string nameOf(const OLECHAR* member) {
     return utf16ToUtf8(wide);
 }
 
+RaisedError noSuchMember(const OLECHAR* member) {
+    return RaisedError(kErrNoSuchMember, "Torvane",
+                       "Object doesn't support this property or method: " + nameOf(member));
+}
+
 // The exception an object reports through DISP_E_EXCEPTION, freed with its
 // owner.
 class ExceptionInfo {
@@ -63,10 +68,8 @@ AutoValue invoke(IDispatch* object, const OLECHAR* member, WORD kind, Args args)
     DISPID id = DISPID_UNKNOWN;
     auto* name = const_cast<LPOLESTR>(member);
     HRESULT status = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(status)) {
-        throw RaisedError(kErrNoSuchMember, "Torvane",
-                          "Object doesn't support this property or method: " + nameOf(member));
-    }
+    if (status == DISP_E_UNKNOWNNAME) throw noSuchMember(member);
+    checkStatus(status, "Torvane", "The spreadsheet application's " + nameOf(member));
 
     // The arguments travel last to first; the value of an assignment is the
     // last argument and goes first, named as the value put.
@@ -89,10 +92,7 @@ AutoValue invoke(IDispatch* object, const OLECHAR* member, WORD kind, Args args)
                             kind == DISPATCH_PROPERTYPUT ? nullptr : result.out(), exception.get(),
                             &badArgument);
     if (status == DISP_E_EXCEPTION) throw exception.error(nameOf(member));
-    if (status == DISP_E_MEMBERNOTFOUND) {
-        throw RaisedError(kErrNoSuchMember, "Torvane",
-                          "Object doesn't support this property or method: " + nameOf(member));
-    }
+    if (status == DISP_E_MEMBERNOTFOUND) throw noSuchMember(member);
     checkStatus(status, "Torvane", "The spreadsheet application's " + nameOf(member));
     return result;
 }

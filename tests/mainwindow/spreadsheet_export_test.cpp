@@ -2,6 +2,7 @@
 // kinds, argument types and values, in order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -204,5 +205,32 @@ INSTANTIATE_TEST_SUITE_P(
                           "Undescribed", "", "", "Torvane",
                           "The spreadsheet application's Cells failed (0x800A03EC: failure)."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a late-bound caller raises when the object lacks the member, or gives
+// no object where one is used as such.
+TEST(CallsByName, MissingMemberOrObjectRaiseTheRunTimesErrors) {
+    CallLog log;
+    DispatchRef app = makeRecordingApp(log);
+    const struct {
+        std::function<void()> run;
+        int32_t number;
+        std::string description;
+    } cases[] = {
+        {[&] { call(app.get(), OLESTR("Quit")); }, 438,
+         "Object doesn't support this property or method: Quit"},
+        {[&] { getObject(app.get(), OLESTR("Visible")); }, 424,
+         "Object required: the spreadsheet application's Visible gave no object"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << "no error for " << c.description;
+        } catch (const RaisedError& e) {
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_EQ(e.description(), c.description);
+        }
+    }
+    EXPECT_EQ(log.liveObjects, 1);
+}
 
 }  // namespace
