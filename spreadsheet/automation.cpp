@@ -68,7 +68,8 @@ void fail(HRESULT status, std::string description) {
 
 Call::Call(WORD flags, const DISPPARAMS& params) {
     UINT valueAt = params.cArgs;
-    if ((flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) && params.cArgs > 0) {
+    if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+        if (params.cArgs == 0) fail(DISP_E_BADPARAMCOUNT, "An assignment needs a value.");
         valueAt = 0;
         for (UINT i = 0; i < params.cNamedArgs; ++i)
             if (params.rgdispidNamedArgs[i] == DISPID_PROPERTYPUT) valueAt = i;

@@ -6,6 +6,7 @@
 #include <com/sun/star/connection/NoConnectException.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
+#include <rtl/bootstrap.hxx>
 
 #include <mutex>
 #include <thread>
@@ -29,10 +30,16 @@ Reference<uno::XComponentContext> localContext(const std::string& programDir) {
     static uno::XComponentContext* context = nullptr;
     std::lock_guard<std::mutex> guard(lock);
     if (!context) {
-        OUString url;
-        const OUString path = OUString::fromUtf8((programDir + "/unorc").c_str());
-        if (osl::FileBase::getFileURLFromSystemPath(path, url) != osl::FileBase::E_None)
+        OUString folder;
+        if (osl::FileBase::getFileURLFromSystemPath(OUString::fromUtf8(programDir.c_str()),
+                                                    folder) != osl::FileBase::E_None)
             throw OfficeError("The office's folder " + programDir + " cannot be used.");
+        // The office's unorc names the base types only; the office adds its
+        // API types (documents, sheets, frames) from its own settings, which
+        // a program other than the office does not read. Without them the
+        // bridge cannot describe the office's objects.
+        rtl::Bootstrap::set("URE_MORE_TYPES", "<" + folder + "/types>*");
+        const OUString url = folder + "/unorc";
         try {
             Reference<uno::XComponentContext> made =
                 cppu::defaultBootstrap_InitialComponentContext(url);

@@ -20,7 +20,12 @@ class UnoConnection {
                                  std::chrono::milliseconds deadline,
                                  const std::function<std::string()>& whyNot);
 
-    UnoConnection(UnoConnection&& other) noexcept = default;
+    // The one that is moved from closes nothing.
+    UnoConnection(UnoConnection&& other) noexcept
+        : bridge_(other.bridge_), context_(other.context_) {
+        other.bridge_.clear();
+        other.context_.clear();
+    }
     UnoConnection& operator=(UnoConnection&&) = delete;
     UnoConnection(const UnoConnection&) = delete;
     UnoConnection& operator=(const UnoConnection&) = delete;

@@ -238,15 +238,17 @@ class UnoOffice final : public Office {
   private:
     // Waits for the office until the deadline, once.
     void connect() {
-        if (connection_) return;
-        connection_ = std::make_unique<UnoConnection>(UnoConnection::waitFor(
+        if (desktop_.is()) return;
+        auto connection = std::make_unique<UnoConnection>(UnoConnection::waitFor(
             settings_.programDir, settings_.pipeName, settings_.deadline, [this]() -> std::string {
                 if (process_.state() != OfficeProcess::State::Exited || process_.exitStatus() == 0)
                     return {};
                 return "LibreOffice ended (status " + std::to_string(process_.exitStatus()) +
                        ") before it could be reached.";
             }));
-        desktop_ = css::frame::Desktop::create(connection_->context());
+        desktop_ =
+            guarded("starting", [&] { return css::frame::Desktop::create(connection->context()); });
+        connection_ = std::move(connection);
     }
 
     // An office this object started ends with it unless it holds documents:
