@@ -111,6 +111,27 @@ void showBars(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
     }
 }
 
+// Keeps a document's windows from following its changes while it lives.
+class ControllersLocked {
+  public:
+    explicit ControllersLocked(const Reference<css::sheet::XSpreadsheetDocument>& doc)
+        : model_(doc, UNO_QUERY_THROW) {
+        model_->lockControllers();
+    }
+    ~ControllersLocked() {
+        try {
+            model_->unlockControllers();
+        } catch (const uno::Exception&) {
+            // A document that is gone has no windows to unlock.
+        }
+    }
+    ControllersLocked(const ControllersLocked&) = delete;
+    ControllersLocked& operator=(const ControllersLocked&) = delete;
+
+  private:
+    Reference<css::frame::XModel> model_;
+};
+
 class UnoOffice final : public Office {
   public:
     UnoOffice(OfficeSettings settings, bool starting) : settings_(std::move(settings)) {
@@ -148,7 +169,9 @@ class UnoOffice final : public Office {
             if (index >= sheets->getCount())
                 throw OfficeError("The workbook has no worksheet " + std::to_string(index + 1) +
                                   ".");
-            sheets_.emplace_back(sheets->getByIndex(index), UNO_QUERY_THROW);
+            sheets_.push_back(
+                {Reference<css::sheet::XSpreadsheet>(sheets->getByIndex(index), UNO_QUERY_THROW),
+                 document});
             return static_cast<Sheet>(sheets_.size() - 1);
         });
     }
@@ -163,10 +186,12 @@ class UnoOffice final : public Office {
                 auto* cell = row[r].getArray();
                 for (int c = 0; c < texts.columns; ++c) cell[c] <<= toOUString(texts.texts[at++]);
             }
+            // A shown document would repaint while the cells arrive.
+            const ControllersLocked locked(documents_.at(sheets_.at(sheet).document));
             Reference<css::sheet::XCellRangeData> range(
-                sheets_.at(sheet)->getCellRangeByPosition(texts.left, texts.top,
-                                                          texts.left + texts.columns - 1,
-                                                          texts.top + texts.rows - 1),
+                sheets_.at(sheet).sheet->getCellRangeByPosition(texts.left, texts.top,
+                                                                texts.left + texts.columns - 1,
+                                                                texts.top + texts.rows - 1),
                 UNO_QUERY_THROW);
             range->setDataArray(rows);
         });
@@ -174,8 +199,8 @@ class UnoOffice final : public Office {
 
     std::u16string text(Sheet sheet, int row, int column) override {
         return guarded("reading a cell", [&] {
-            Reference<css::text::XText> cell(sheets_.at(sheet)->getCellByPosition(column, row),
-                                             UNO_QUERY_THROW);
+            Reference<css::text::XText> cell(
+                sheets_.at(sheet).sheet->getCellByPosition(column, row), UNO_QUERY_THROW);
             const OUString text = cell->getString();
             return std::u16string(reinterpret_cast<const char16_t*>(text.getStr()),
                                   static_cast<std::size_t>(text.getLength()));
@@ -185,7 +210,7 @@ class UnoOffice final : public Office {
     void fitColumns(Sheet sheet, int firstColumn, int lastColumn) override {
         guarded("fitting column widths", [&] {
             Reference<css::table::XColumnRowRange> range(
-                sheets_.at(sheet)->getCellRangeByPosition(firstColumn, 0, lastColumn, 0),
+                sheets_.at(sheet).sheet->getCellRangeByPosition(firstColumn, 0, lastColumn, 0),
                 UNO_QUERY_THROW);
             Reference<css::beans::XPropertySet> columns(range->getColumns(), UNO_QUERY_THROW);
             columns->setPropertyValue("OptimalWidth", uno::Any(true));
@@ -195,8 +220,8 @@ class UnoOffice final : public Office {
     void align(Sheet sheet, const CellSpan& cells, HorizontalAlignment alignment) override {
         guarded("aligning cells", [&] {
             Reference<css::beans::XPropertySet> range(
-                sheets_.at(sheet)->getCellRangeByPosition(cells.firstColumn, cells.firstRow,
-                                                          cells.lastColumn, cells.lastRow),
+                sheets_.at(sheet).sheet->getCellRangeByPosition(cells.firstColumn, cells.firstRow,
+                                                                cells.lastColumn, cells.lastRow),
                 UNO_QUERY_THROW);
             range->setPropertyValue("HoriJustify", uno::Any(justification(alignment)));
         });
@@ -284,7 +309,11 @@ class UnoOffice final : public Office {
     std::unique_ptr<UnoConnection> connection_;
     Reference<css::frame::XDesktop2> desktop_;
     std::vector<Reference<css::sheet::XSpreadsheetDocument>> documents_;
-    std::vector<Reference<css::sheet::XSpreadsheet>> sheets_;
+    struct SheetOf {
+        Reference<css::sheet::XSpreadsheet> sheet;
+        Document document;
+    };
+    std::vector<SheetOf> sheets_;
 };
 
 }  // namespace
