@@ -135,31 +135,25 @@ class ControllersLocked {
 class UnoOffice final : public Office {
   public:
     UnoOffice(OfficeSettings settings, bool starting) : settings_(std::move(settings)) {
-        if (!starting) return;
-        std::string error;
-        if (!process_.start(
-                settings_.programDir + "/soffice",
-                {"--nologo", "--norestore", "--nodefault", "--nolockcheck", "--invisible",
-                 "--accept=pipe,name=" + settings_.pipeName + ";urp;StarOffice.ComponentContext"},
-                error))
-            throw OfficeError(error);
+        if (starting) start();
     }
 
     ~UnoOffice() override { end(); }
 
     Document addDocument() override {
         connect();
-        return guarded("adding a workbook", [&] {
-            Reference<css::frame::XComponentLoader> loader(desktop_, UNO_QUERY_THROW);
-            uno::Sequence<css::beans::PropertyValue> hidden(1);
-            hidden.getArray()[0].Name = "Hidden";
-            hidden.getArray()[0].Value <<= true;
-            Reference<css::sheet::XSpreadsheetDocument> doc(
-                loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden),
-                UNO_QUERY_THROW);
-            documents_.push_back(doc);
-            return static_cast<Document>(documents_.size() - 1);
-        });
+        try {
+            return load();
+        } catch (const OfficeError&) {
+            if (pipeListening(settings_.pipeName)) throw;
+        }
+        // The office has ended since the last workbook (the user quit it):
+        // find or start it again, as at creation.
+        desktop_.clear();
+        connection_.reset();
+        if (!pipeListening(settings_.pipeName)) start();
+        connect();
+        return load();
     }
 
     Sheet sheet(Document document, int index) override {
@@ -261,6 +255,31 @@ class UnoOffice final : public Office {
     }
 
   private:
+    void start() {
+        if (process_.state() == OfficeProcess::State::Running) return;
+        std::string error;
+        if (!process_.start(
+                settings_.programDir + "/soffice",
+                {"--nologo", "--norestore", "--nodefault", "--nolockcheck", "--invisible",
+                 "--accept=pipe,name=" + settings_.pipeName + ";urp;StarOffice.ComponentContext"},
+                error))
+            throw OfficeError(error);
+    }
+
+    Document load() {
+        return guarded("adding a workbook", [&] {
+            Reference<css::frame::XComponentLoader> loader(desktop_, UNO_QUERY_THROW);
+            uno::Sequence<css::beans::PropertyValue> hidden(1);
+            hidden.getArray()[0].Name = "Hidden";
+            hidden.getArray()[0].Value <<= true;
+            Reference<css::sheet::XSpreadsheetDocument> doc(
+                loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden),
+                UNO_QUERY_THROW);
+            documents_.push_back(doc);
+            return static_cast<Document>(documents_.size() - 1);
+        });
+    }
+
     // Waits for the office until the deadline, once.
     void connect() {
         if (desktop_.is()) return;

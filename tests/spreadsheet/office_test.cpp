@@ -13,6 +13,7 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -22,6 +23,7 @@
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -155,6 +157,13 @@ class Reader {
         return out;
     }
 
+    // Quits the office, as a user does with File, Exit.
+    void quitOffice() const {
+        for (const auto& doc : documents())
+            Reference<css::util::XCloseable>(doc, UNO_QUERY_THROW)->close(true);
+        desktop_->terminate();
+    }
+
   private:
     spreadsheet::UnoConnection connection_;
     Reference<css::frame::XDesktop2> desktop_;
@@ -244,9 +253,15 @@ void expectExported(const Document& doc, const Grid& grid) {
               css::table::CellHoriJustify_STANDARD);
 
     Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-    Reference<css::awt::XWindow2> window(
-        model->getCurrentController()->getFrame()->getContainerWindow(), UNO_QUERY_THROW);
+    Reference<css::frame::XFrame> frame = model->getCurrentController()->getFrame();
+    Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY_THROW);
     EXPECT_TRUE(window->isVisible());
+    // Shown with its menu, not as the bare sheet of a document loaded hidden.
+    Reference<css::frame::XLayoutManager> layout(
+        Reference<css::beans::XPropertySet>(frame, UNO_QUERY_THROW)
+            ->getPropertyValue("LayoutManager"),
+        UNO_QUERY_THROW);
+    EXPECT_TRUE(layout->isElementVisible("private:resource/menubar/menubar"));
 }
 
 class Environment : public ::testing::Environment {
@@ -337,12 +352,34 @@ TEST(SpreadsheetServer, AnOfficeStartedAndNeverShownEndsWithTheApplication) {
     {
         Dispatch application = createApplication();
         ASSERT_TRUE(application);
-        const Outcome add = get(get(application.get(), u"Workbooks").object().get(), u"Add");
+        const Dispatch books = get(application.get(), u"Workbooks").object();
+        Outcome add = get(books.get(), u"Add");
         ASSERT_EQ(add.status, S_OK) << narrow(add.description);
         EXPECT_EQ(officesOnThisProfile(), 1);
+
+        // The user quits the office: the next workbook starts it again.
+        Reader().quitOffice();
+        ASSERT_TRUE(eventually([] { return !spreadsheet::pipeListening(pipeName()); }));
+        add = get(books.get(), u"Add");
+        ASSERT_EQ(add.status, S_OK) << narrow(add.description);
+        EXPECT_EQ(Reader().documents().size(), 1u);
     }
     EXPECT_TRUE(eventually([] { return officesOnThisProfile() == 0; }));
     EXPECT_FALSE(spreadsheet::pipeListening(pipeName()));
+}
+
+TEST(SpreadsheetServer, UnregisteringRemovesTheClassAndItsName) {
+    ConfigHome home("unregistered");
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(OLESTR("Excel.Application"), &clsid), S_OK);
+    ASSERT_EQ(runRegsvr("/u /s"), 0);
+    EXPECT_EQ(CLSIDFromProgID(OLESTR("Excel.Application"), &clsid), CO_E_CLASSSTRING);
+    const auto hive = std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "registry" /
+                      "HKEY_CLASSES_ROOT.reg";
+    std::ifstream file(hive);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(text.find("A05E200A"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Excel.Application"), std::string::npos) << text;
 }
 
 }  // namespace
