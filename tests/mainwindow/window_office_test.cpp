@@ -85,6 +85,39 @@ class WindowOfficeTest : public QObject {
                  0);
     }
 
+    // Registered but unable to show a spreadsheet here: the export is off for
+    // the run, without a word.
+    void noOfficeOrNoDisplayDisablesTheExport_data() {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("no display") << QByteArray("DISPLAY") << QByteArray();
+        QTest::newRow("no office")
+            << QByteArray("UNO_PATH") << QByteArray("/nonexistent/libreoffice/program");
+    }
+
+    void noOfficeOrNoDisplayDisablesTheExport() {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        const bool had = qEnvironmentVariableIsSet(variable.constData());
+        const QByteArray old = qgetenv(variable.constData());
+        if (value.isEmpty())
+            qunsetenv(variable.constData());
+        else
+            qputenv(variable.constData(), value);
+        MainWindowServices services;
+        services.mainPrompts = &prompts_;
+        frmTorvane window(services);
+        const bool loaded = window.load();
+        if (had)
+            qputenv(variable.constData(), old);
+        else
+            qunsetenv(variable.constData());
+        QVERIFY(loaded);
+        QVERIFY(!child<QAction>(&window, "mnuExcel")->isEnabled());
+        QVERIFY(!child<QPushButton>(&window, "cmdExportToExcel")->isEnabled());
+        QVERIFY(prompts_.reported.empty());
+    }
+
     // The menu item, Ctrl+E and the button each add one shown document whose
     // first sheet holds the grid as sorted on screen, columns A to D left-
     // aligned and nothing in column E; the documents stay after Torvane ends.
