@@ -151,7 +151,9 @@ class UnoOffice final : public Office {
         // find or start it again, as at creation.
         desktop_.clear();
         connection_.reset();
-        if (!pipeListening(settings_.pipeName)) start();
+        // An office of ours that is ending would take the new one's hand-over.
+        process_.waitForExit(std::chrono::seconds(10));
+        if (!pipeListening(settings_.pipeName)) start(true);
         connect();
         return load();
     }
@@ -255,8 +257,9 @@ class UnoOffice final : public Office {
     }
 
   private:
-    void start() {
-        if (process_.state() == OfficeProcess::State::Running) return;
+    // Starts the office unless the one we started still runs (or always).
+    void start(bool always = false) {
+        if (!always && process_.state() == OfficeProcess::State::Running) return;
         std::string error;
         if (!process_.start(
                 settings_.programDir + "/soffice",
@@ -280,16 +283,26 @@ class UnoOffice final : public Office {
         });
     }
 
+    // Asked while the office does not answer: a reason to give up, if any.
+    // An office started here that handed over to a running one has exited
+    // with 0, and the running one takes the pipe within moments; when it does
+    // not, it was ending as it took the hand-over, so start again.
+    std::string whyNotReached() {
+        if (process_.state() != OfficeProcess::State::Exited) return {};
+        if (process_.exitStatus() != 0)
+            return "LibreOffice ended (status " + std::to_string(process_.exitStatus()) +
+                   ") before it could be reached.";
+        if (std::chrono::steady_clock::now() - process_.exitedAt() > std::chrono::seconds(3))
+            start();
+        return {};
+    }
+
     // Waits for the office until the deadline, once.
     void connect() {
         if (desktop_.is()) return;
-        auto connection = std::make_unique<UnoConnection>(UnoConnection::waitFor(
-            settings_.programDir, settings_.pipeName, settings_.deadline, [this]() -> std::string {
-                if (process_.state() != OfficeProcess::State::Exited || process_.exitStatus() == 0)
-                    return {};
-                return "LibreOffice ended (status " + std::to_string(process_.exitStatus()) +
-                       ") before it could be reached.";
-            }));
+        auto connection = std::make_unique<UnoConnection>(
+            UnoConnection::waitFor(settings_.programDir, settings_.pipeName, settings_.deadline,
+                                   [this] { return whyNotReached(); }));
         desktop_ =
             guarded("starting", [&] { return css::frame::Desktop::create(connection->context()); });
         connection_ = std::move(connection);
