@@ -271,14 +271,8 @@ class UnoOffice final : public Office {
 
     Document load() {
         return guarded("adding a workbook", [&] {
-            Reference<css::frame::XComponentLoader> loader(desktop_, UNO_QUERY_THROW);
-            uno::Sequence<css::beans::PropertyValue> hidden(1);
-            hidden.getArray()[0].Name = "Hidden";
-            hidden.getArray()[0].Value <<= true;
-            Reference<css::sheet::XSpreadsheetDocument> doc(
-                loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden),
-                UNO_QUERY_THROW);
-            documents_.push_back(doc);
+            documents_.push_back(newHiddenSpreadsheet(
+                Reference<css::frame::XComponentLoader>(desktop_, UNO_QUERY_THROW)));
             return static_cast<Document>(documents_.size() - 1);
         });
     }
