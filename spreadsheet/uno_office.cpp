@@ -31,6 +31,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <signal.h>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -347,6 +349,12 @@ class UnoOffice final : public Office {
 std::unique_ptr<Office> openOffice(const OfficeSettings& settings) {
     const std::string missing = missingForSpreadsheets(settings.programDir, std::getenv("DISPLAY"));
     if (!missing.empty()) throw OfficeError(missing);
+    // The bridge writes to the office's pipe with plain writes: an office that
+    // ends during a call would end this process with SIGPIPE instead of
+    // failing the call. A disposition the program chose itself is kept.
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
     return std::make_unique<UnoOffice>(settings, !pipeListening(settings.pipeName));
 }
 
