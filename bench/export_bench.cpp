@@ -138,12 +138,8 @@ Direct direct(const test::Grid& g) {
         css::frame::Desktop::create(connection.context()), UNO_QUERY_THROW);
     Direct d;
     d.total = seconds([&] {
-        uno::Sequence<css::beans::PropertyValue> hidden(1);
-        hidden.getArray()[0].Name = "Hidden";
-        hidden.getArray()[0].Value <<= true;
-        Reference<css::sheet::XSpreadsheetDocument> doc(
-            loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden),
-            UNO_QUERY_THROW);
+        const Reference<css::sheet::XSpreadsheetDocument> doc =
+            spreadsheet::newHiddenSpreadsheet(loader);
         Reference<css::container::XIndexAccess> sheets(doc->getSheets(), UNO_QUERY_THROW);
         Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(0), UNO_QUERY_THROW);
         d.write = seconds([&] {

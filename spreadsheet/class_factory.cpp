@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "registry/static_factory.h"
 #include "spreadsheet/automation.h"
 #include "spreadsheet/objects.h"
 #include "spreadsheet/office_install.h"
@@ -20,22 +21,8 @@ namespace {
 
 std::atomic<long> factoryLocks{0};
 
-// One class object for the library's whole life: its references do not keep
-// the library loaded (locks do), so it counts none.
-class ApplicationFactory final : public IClassFactory {
+class ApplicationFactory final : public StaticClassFactory {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-        if (!ppvObject) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppvObject = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
     // Checks at once that an office and a display are there and starts the
     // office without waiting for it, so that creating the application never
     // holds the caller up; the first call that needs the office waits.

@@ -70,6 +70,7 @@ OfficeProcess::State OfficeProcess::state() {
     if (state_ != State::Running) return state_;
     int status = 0;
     const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_ || (done < 0 && errno != EINTR)) exitedAt_ = std::chrono::steady_clock::now();
     if (done == pid_) {
         state_ = State::Exited;
         exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -23,7 +23,8 @@ class OfficeProcess {
     OfficeProcess& operator=(const OfficeProcess&) = delete;
 
     // Starts program with arguments without waiting for it; false with the
-    // reason in error when it cannot be started.
+    // reason in error when it cannot be started. A process started before is
+    // no longer watched.
     bool start(const std::string& program, const std::vector<std::string>& arguments,
                std::string& error);
 
@@ -31,6 +32,8 @@ class OfficeProcess {
     // signal) is in exitStatus().
     State state();
     int exitStatus() const { return exitStatus_; }
+    // When state() first saw it exited.
+    std::chrono::steady_clock::time_point exitedAt() const { return exitedAt_; }
 
     // Waits up to the deadline for the process to end by itself.
     bool waitForExit(std::chrono::milliseconds deadline);
@@ -43,6 +46,7 @@ class OfficeProcess {
     pid_t pid_ = -1;
     State state_ = State::NotStarted;
     int exitStatus_ = 0;
+    std::chrono::steady_clock::time_point exitedAt_{};
 };
 
 }  // namespace torvane::spreadsheet

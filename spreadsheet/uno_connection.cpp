@@ -1,5 +1,6 @@
 #include "spreadsheet/uno_connection.h"
 
+#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/connection/Connector.hpp>
@@ -54,6 +55,16 @@ Reference<uno::XComponentContext> localContext(const std::string& programDir) {
 }
 
 }  // namespace
+
+Reference<css::sheet::XSpreadsheetDocument> newHiddenSpreadsheet(
+    const Reference<css::frame::XComponentLoader>& loader) {
+    uno::Sequence<css::beans::PropertyValue> hidden(1);
+    hidden.getArray()[0].Name = "Hidden";
+    hidden.getArray()[0].Value <<= true;
+    return Reference<css::sheet::XSpreadsheetDocument>(
+        loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden),
+        uno::UNO_QUERY_THROW);
+}
 
 UnoConnection UnoConnection::waitFor(const std::string& programDir, const std::string& pipeName,
                                      std::chrono::milliseconds deadline,

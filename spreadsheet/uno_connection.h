@@ -2,7 +2,9 @@
 // context on our side of a bridge, which closes when the connection goes.
 #pragma once
 
+#include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <chrono>
@@ -10,6 +12,10 @@
 #include <string>
 
 namespace torvane::spreadsheet {
+
+// A new, empty, unsaved spreadsheet document whose window is not shown yet.
+css::uno::Reference<css::sheet::XSpreadsheetDocument> newHiddenSpreadsheet(
+    const css::uno::Reference<css::frame::XComponentLoader>& loader);
 
 class UnoConnection {
   public:

@@ -31,6 +31,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <signal.h>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -151,7 +153,9 @@ class UnoOffice final : public Office {
         // find or start it again, as at creation.
         desktop_.clear();
         connection_.reset();
-        if (!pipeListening(settings_.pipeName)) start();
+        // An office of ours that is ending would take the new one's hand-over.
+        process_.waitForExit(std::chrono::seconds(10));
+        if (!pipeListening(settings_.pipeName)) start(true);
         connect();
         return load();
     }
@@ -255,8 +259,9 @@ class UnoOffice final : public Office {
     }
 
   private:
-    void start() {
-        if (process_.state() == OfficeProcess::State::Running) return;
+    // Starts the office unless the one we started still runs (or always).
+    void start(bool always = false) {
+        if (!always && process_.state() == OfficeProcess::State::Running) return;
         std::string error;
         if (!process_.start(
                 settings_.programDir + "/soffice",
@@ -268,28 +273,32 @@ class UnoOffice final : public Office {
 
     Document load() {
         return guarded("adding a workbook", [&] {
-            Reference<css::frame::XComponentLoader> loader(desktop_, UNO_QUERY_THROW);
-            uno::Sequence<css::beans::PropertyValue> hidden(1);
-            hidden.getArray()[0].Name = "Hidden";
-            hidden.getArray()[0].Value <<= true;
-            Reference<css::sheet::XSpreadsheetDocument> doc(
-                loader->loadComponentFromURL("private:factory/scalc", "_blank", 0, hidden),
-                UNO_QUERY_THROW);
-            documents_.push_back(doc);
+            documents_.push_back(newHiddenSpreadsheet(
+                Reference<css::frame::XComponentLoader>(desktop_, UNO_QUERY_THROW)));
             return static_cast<Document>(documents_.size() - 1);
         });
+    }
+
+    // Asked while the office does not answer: a reason to give up, if any.
+    // An office started here that handed over to a running one has exited
+    // with 0, and the running one takes the pipe within moments; when it does
+    // not, it was ending as it took the hand-over, so start again.
+    std::string whyNotReached() {
+        if (process_.state() != OfficeProcess::State::Exited) return {};
+        if (process_.exitStatus() != 0)
+            return "LibreOffice ended (status " + std::to_string(process_.exitStatus()) +
+                   ") before it could be reached.";
+        if (std::chrono::steady_clock::now() - process_.exitedAt() > std::chrono::seconds(3))
+            start();
+        return {};
     }
 
     // Waits for the office until the deadline, once.
     void connect() {
         if (desktop_.is()) return;
-        auto connection = std::make_unique<UnoConnection>(UnoConnection::waitFor(
-            settings_.programDir, settings_.pipeName, settings_.deadline, [this]() -> std::string {
-                if (process_.state() != OfficeProcess::State::Exited || process_.exitStatus() == 0)
-                    return {};
-                return "LibreOffice ended (status " + std::to_string(process_.exitStatus()) +
-                       ") before it could be reached.";
-            }));
+        auto connection = std::make_unique<UnoConnection>(
+            UnoConnection::waitFor(settings_.programDir, settings_.pipeName, settings_.deadline,
+                                   [this] { return whyNotReached(); }));
         desktop_ =
             guarded("starting", [&] { return css::frame::Desktop::create(connection->context()); });
         connection_ = std::move(connection);
@@ -340,6 +349,12 @@ class UnoOffice final : public Office {
 std::unique_ptr<Office> openOffice(const OfficeSettings& settings) {
     const std::string missing = missingForSpreadsheets(settings.programDir, std::getenv("DISPLAY"));
     if (!missing.empty()) throw OfficeError(missing);
+    // The bridge writes to the office's pipe with plain writes: an office that
+    // ends during a call would end this process with SIGPIPE instead of
+    // failing the call. A disposition the program chose itself is kept.
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGPIPE, SIG_IGN);
     return std::make_unique<UnoOffice>(settings, !pipeListening(settings.pipeName));
 }
 
