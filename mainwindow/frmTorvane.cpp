@@ -20,6 +20,7 @@
 #include "mainwindow/frmAccessingDB.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/queries.h"
+#include "mainwindow/spreadsheet_export.h"
 #include "mainwindow/twips.h"
 #include "mainwindow/user_list.h"
 #include "mainwindow/user_list_box.h"
@@ -488,10 +489,11 @@ void frmTorvane::mnuConfigure_Click() {
 }
 
 void frmTorvane::mnuExcel_Click() {
-    // The export writes into xlApp; until it exists the command is disabled,
-    // and a call that arrives anyway is reported rather than ignored.
+    // Without xlApp the command is disabled; a call that arrives anyway is
+    // reported rather than ignored.
     if (!xlApp) throw RaisedError(91, "Torvane", "Object variable or With block variable not set");
-    throw RaisedError(438, "Torvane", "Object doesn't support this property or method");
+    WaitCursor hourglass(this);
+    exportToSpreadsheet(xlApp.get(), GridDataExport(flxGroups->cells()));
 }
 
 void frmTorvane::handle(const std::function<void()>& handler) {

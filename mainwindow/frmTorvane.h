@@ -84,7 +84,7 @@ class frmTorvane : public QMainWindow {
     MainPrompts* mainPrompts_;
 
     std::unique_ptr<config> appConfig;
-    std::unique_ptr<SpreadsheetApp> xlApp;
+    DispatchRef xlApp;
     QTimer filterTimer;
     SortState sort_;
 

@@ -27,6 +27,7 @@
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/program_icon.h"
 #include "settings/config.h"
+#include "tests/mainwindow/recording_dispatch.h"
 #include "tests/settings/modal_script.h"
 
 using namespace torvane;
@@ -47,15 +48,6 @@ struct ConnectionSpy {
     std::function<void()> onExecute;
     Connection* last = nullptr;
     std::vector<std::string> released;  // "conn" and "xlApp", in the order they went
-};
-
-class FakeSpreadsheetApp : public SpreadsheetApp {
-  public:
-    explicit FakeSpreadsheetApp(ConnectionSpy& spy) : spy_(spy) {}
-    ~FakeSpreadsheetApp() override { spy_.released.push_back("xlApp"); }
-
-  private:
-    ConnectionSpy& spy_;
 };
 
 class SpyConnection : public Connection {
@@ -239,6 +231,7 @@ class WindowTest : public QObject {
     QString databasePath_;
     QString awkwardPath_;
     ConnectionSpy spy_;
+    testing::CallLog calls_;  // what reaches the recording spreadsheet application
     FakeConfigPrompts configPrompts_;
     FakeMainPrompts mainPrompts_;
     std::unique_ptr<frmTorvane> window_;
@@ -250,6 +243,16 @@ class WindowTest : public QObject {
         };
         s.configPrompts = &configPrompts_;
         s.mainPrompts = &mainPrompts_;
+        return s;
+    }
+
+    // The services with the recording spreadsheet application as xlApp.
+    MainWindowServices servicesWithSpreadsheet() {
+        MainWindowServices s = services();
+        s.makeSpreadsheetApp = [this] {
+            calls_.onAppReleased = [this] { spy_.released.push_back("xlApp"); };
+            return testing::makeRecordingApp(calls_);
+        };
         return s;
     }
 
@@ -276,11 +279,14 @@ class WindowTest : public QObject {
     }
 
     // Starts the window on good settings, shown and active.
-    void startShown() { startShownOn(goodServer()); }
+    void startShown() { startShown(services(), goodServer()); }
+    void startShownOn(const std::string& server) { startShown(services(), server); }
 
-    void startShownOn(const std::string& server) {
+    void startShown(MainWindowServices s) { startShown(std::move(s), goodServer()); }
+
+    void startShown(MainWindowServices s, const std::string& server) {
         storeServer(server);
-        window_ = std::make_unique<frmTorvane>(services());
+        window_ = std::make_unique<frmTorvane>(std::move(s));
         QVERIFY(window_->load());
         window_->show();
         window_->activateWindow();
@@ -310,6 +316,7 @@ class WindowTest : public QObject {
 
     void init() {
         spy_ = ConnectionSpy{};
+        calls_ = testing::CallLog{};
         configPrompts_ = FakeConfigPrompts{};
         mainPrompts_ = FakeMainPrompts{};
     }
@@ -809,26 +816,129 @@ class WindowTest : public QObject {
     // application goes first, then the settings with their connection.
     void terminateReleasesTheSpreadsheetThenTheConnection() {
         storeServer(goodServer());
-        MainWindowServices s = services();
-        s.makeSpreadsheetApp = [this] { return std::make_unique<FakeSpreadsheetApp>(spy_); };
-        window_ = std::make_unique<frmTorvane>(s);
+        window_ = std::make_unique<frmTorvane>(servicesWithSpreadsheet());
         QVERIFY(window_->load());
         QVERIFY(child<QPushButton>("cmdExportToExcel")->isEnabled());
         QVERIFY(child<QAction>("mnuExcel")->isEnabled());
         spy_.released.clear();
         window_.reset();
         QCOMPARE(spy_.released, (std::vector<std::string>{"xlApp", "conn"}));
+        QCOMPARE(calls_.liveObjects, 0);
     }
 
-    // A spreadsheet factory that gives nothing counts as a failed creation.
-    void noSpreadsheetApplicationObjectDisablesTheExport() {
+    // A factory that raises, or gives nothing, is a failed creation: the
+    // export is off for the run, and nothing is said.
+    void failedSpreadsheetCreationDisablesTheExport_data() {
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("raises") << true;
+        QTest::newRow("gives nothing") << false;
+    }
+
+    void failedSpreadsheetCreationDisablesTheExport() {
+        QFETCH(bool, raises);
         storeServer(goodServer());
         MainWindowServices s = services();
-        s.makeSpreadsheetApp = [] { return std::unique_ptr<SpreadsheetApp>(); };
+        s.makeSpreadsheetApp = [raises]() -> DispatchRef {
+            if (raises) throw RaisedError(429, "Torvane", "ActiveX component can't create object");
+            return {};
+        };
         window_ = std::make_unique<frmTorvane>(s);
         QVERIFY(window_->load());
         QVERIFY(!child<QPushButton>("cmdExportToExcel")->isEnabled());
         QVERIFY(!child<QAction>("mnuExcel")->isEnabled());
+        QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    // The real creation by name: whatever in-process class the name
+    // "Excel.Application" is registered for is created (here the Registry
+    // class stands in), and the export is offered; without the name, not.
+    void creationByNameFollowsTheRegistration() {
+        CLSID clsid{};
+        QCOMPARE(CLSIDFromProgID(OLESTR("QuennelRegistryEditor.Registry"), &clsid), S_OK);
+        OLECHAR text[39];
+        QCOMPARE(StringFromGUID2(clsid, text, 39), 39);
+        const std::string clsidText(text, text + 38);
+        HKEY key = nullptr;
+        QCOMPARE(RegCreateKeyA(HKEY_CLASSES_ROOT, "Excel.Application\\CLSID", &key), ERROR_SUCCESS);
+        QCOMPARE(
+            RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText.c_str()),
+                           static_cast<DWORD>(clsidText.size() + 1)),
+            ERROR_SUCCESS);
+        RegCloseKey(key);
+
+        storeServer(goodServer());
+        window_ = std::make_unique<frmTorvane>(services());
+        QVERIFY(window_->load());
+        QVERIFY(child<QPushButton>("cmdExportToExcel")->isEnabled());
+        QVERIFY(child<QAction>("mnuExcel")->isEnabled());
+        window_.reset();
+
+        QCOMPARE(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Excel.Application\\CLSID"), ERROR_SUCCESS);
+        QCOMPARE(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Excel.Application"), ERROR_SUCCESS);
+        window_ = std::make_unique<frmTorvane>(services());
+        QVERIFY(window_->load());
+        QVERIFY(!child<QPushButton>("cmdExportToExcel")->isEnabled());
+        QVERIFY(!child<QAction>("mnuExcel")->isEnabled());
+    }
+
+    // The menu item, its shortcut and the button run the same export of the
+    // grid as shown, each call under the hourglass.
+    void menuShortcutAndButtonExportTheSameWay() {
+        startShown(servicesWithSpreadsheet());
+        child<QListWidget>("lstUsers")->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        auto* grid = child<FlexGrid>("flxGroups");
+        QList<Qt::CursorShape> pointer;
+        calls_.onCall = [&] { pointer << window_->cursor().shape(); };
+        const std::vector<std::function<void()>> ways = {
+            [&] { child<QAction>("mnuExcel")->trigger(); },
+            [&] {
+                QTest::keyClick(child<QListWidget>("lstUsers"), Qt::Key_E, Qt::ControlModifier);
+            },
+            [&] { child<QPushButton>("cmdExportToExcel")->click(); },
+        };
+        std::vector<std::vector<std::string>> logs;
+        for (const auto& way : ways) {
+            calls_.calls.clear();
+            pointer.clear();
+            way();
+            logs.push_back(calls_.calls);
+            QVERIFY(!pointer.isEmpty());
+            QVERIFY(std::all_of(pointer.begin(), pointer.end(),
+                                [](Qt::CursorShape c) { return c == Qt::WaitCursor; }));
+            QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+        }
+        QCOMPARE(logs[1], logs[0]);
+        QCOMPARE(logs[2], logs[0]);
+
+        const std::vector<std::string>& calls = logs[0];
+        QCOMPARE(calls.size(), size_t(3 + grid->Rows() * 4 + 7));
+        QCOMPARE(calls[3], std::string("Worksheet.Cells put(I2 1, I2 1, BSTR Family)"));
+        QCOMPARE(calls[3 + 4 + 1],
+                 std::string("Worksheet.Cells put(I2 2, I2 2, BSTR All Accounts)"));
+        const std::string lastDate =
+            "Worksheet.Cells put(I2 5, I2 4, BSTR " + grid->TextMatrix(4, 3).toStdString() + ")";
+        QCOMPARE(calls[3 + 4 * 5 - 1], lastDate);
+        QCOMPARE(calls.back(), std::string("xlApp.Visible put(BOOL true)"));
+        QVERIFY(mainPrompts_.reported.empty());
+        QVERIFY(window_->isVisible());
+        QCOMPARE(calls_.liveObjects, 1);
+    }
+
+    // An error of the spreadsheet application ends the export where it
+    // happened and the program with the standard report of that error.
+    void anExportErrorIsReportedAndEndsTheProgram() {
+        startShown(servicesWithSpreadsheet());
+        calls_.failAtCall = 3 + 5;
+        child<QAction>("mnuExcel")->trigger();
+        QCOMPARE(calls_.calls.size(), size_t(3 + 6));
+        QCOMPARE(mainPrompts_.reported.size(), size_t{1});
+        const RaisedError& e = mainPrompts_.reported[0];
+        QCOMPARE(e.number(), 1004);
+        QCOMPARE(e.source(), std::string("Spreadsheet"));
+        QCOMPARE(e.description(), std::string("The document was closed."));
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(calls_.liveObjects, 1);
     }
 
     // Whatever a handler throws stops at the handler: it is reported and the
