@@ -116,6 +116,8 @@ class SqliteEngine : public DatabaseEngine {
         return result;
     }
 
+    SqlDialect dialect() const override { return SqlDialect::EmbeddedSqlite; }
+
   private:
     static int onProgress(void* self) {
         auto* engine = static_cast<SqliteEngine*>(self);
