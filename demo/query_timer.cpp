@@ -66,12 +66,15 @@ int main(int argc, char** argv) {
         conn->setCommandTimeout(0);
 
         // The statement the program sends: the embedded engine gets its own dialect.
-        const auto dialect = conn->dialect();
-        const auto list = run(*conn, torvane::userListQuery({}, filter, dialect), true);
+        const auto userListQueryForEngine = [&conn](const torvane::UserTypeBoxes& boxes,
+                                                    const std::string& words) {
+            return torvane::userListQuery(boxes, words, conn->dialect());
+        };
+        const auto list = run(*conn, userListQueryForEngine({}, filter), true);
         print("user list (all types)", list);
         print("user list (no type ticked)",
-              run(*conn, torvane::userListQuery({false, false, false, false, false, false, false},
-                                                filter, dialect)));
+              run(*conn, userListQueryForEngine({false, false, false, false, false, false, false},
+                                                filter)));
         print("groups, Everybody", run(*conn, torvane::groupsQuery("", {})));
         print("counts, Everybody", run(*conn, torvane::countsQuery("")));
 
