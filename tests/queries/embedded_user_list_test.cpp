@@ -4,6 +4,7 @@
 // names added.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ struct Sizes {
     GeneratorSizes generator;
     const char* name;
 };
+
+// Names the case in test lists instead of its bytes.
+void PrintTo(const Sizes& sizes, std::ostream* out) {
+    *out << sizes.name;
+}
 
 class EmbeddedUserList : public ::testing::TestWithParam<Sizes> {};
 
