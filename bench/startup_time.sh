@@ -22,6 +22,7 @@ trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
 for program in "${programs[@]}"; do
   # A display number of its own: "-a" races with other runs starting at the same moment.
   timeout 900 xvfb-run -n $((200 + RANDOM % 700)) -s "-screen 0 1280x1024x24" bash -c '
+    since() { awk -v a="$1" -v b="$(date +%s.%N)" "BEGIN {printf \"%.2f\", b - a}"; }
     # The progress window has the same title; the main window is the tall one.
     mainWindowShown() {
       local id info
@@ -41,15 +42,15 @@ for program in "${programs[@]}"; do
       # The question that follows a command time-out (30 s at first).
       if xwininfo -name Error 2>/dev/null | grep -q IsViewable; then
         kill "$pid"; wait "$pid" 2>/dev/null || true
-        echo "$1: the user list timed out after $(echo "$(date +%s.%N) - $start" | bc) s"
+        echo "$1: the user list timed out after $(since "$start") s"
         exit 0
       fi
       sleep 0.05
     done
-    end=$(date +%s.%N)
+    elapsed=$(since "$start")
     # Processor time of the program so far: steadier than wall time on a busy machine.
     cpu=$(awk -v hz="$(getconf CLK_TCK)" "{printf \"%.2f\", (\$14 + \$15) / hz}" "/proc/$pid/stat")
     kill "$pid"; wait "$pid" 2>/dev/null || true
-    echo "$1: $(echo "$end - $start" | bc) s to a filled window, $cpu s processor time"
+    echo "$1: $elapsed s to a filled window, $cpu s processor time"
   ' startup "$program"
 done
