@@ -211,6 +211,13 @@ const Grid kGrid = {
     {u"Account", u"-5", u"TRUE", u"50%"},
 };
 
+bool shown(const Document& doc) {
+    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+    Reference<css::frame::XFrame> frame = model->getCurrentController()->getFrame();
+    Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY_THROW);
+    return window->isVisible();
+}
+
 // Everything the export promises of its sheet.
 void expectExported(const Document& doc, const Grid& grid) {
     const auto sheet = firstSheet(doc);
@@ -251,10 +258,7 @@ void expectExported(const Document& doc, const Grid& grid) {
     EXPECT_EQ(e->getPropertyValue("HoriJustify").get<css::table::CellHoriJustify>(),
               css::table::CellHoriJustify_STANDARD);
 
-    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-    Reference<css::frame::XFrame> frame = model->getCurrentController()->getFrame();
-    Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY_THROW);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(shown(doc));
 }
 
 class Environment : public ::testing::Environment {
@@ -320,18 +324,29 @@ TEST(SpreadsheetServer, ExportsTwiceIntoTwoShownWorkbooksOfOneOfficeThatStaysAft
     expectExported(documents[0], {kGrid[0]});
 }
 
-TEST(SpreadsheetServer, AnOfficeAlreadyRunningIsNeverEndedAndHiddenWorkbooksAreClosed) {
+TEST(SpreadsheetServer, AnOfficeAlreadyRunningIsNeverEndedAndOnlyWrittenHiddenWorkbooksStay) {
     Reader reader;
     const auto before = reader.documents();
     {
         Dispatch application = createApplication();
         ASSERT_TRUE(application);
-        const Outcome add = get(get(application.get(), u"Workbooks").object().get(), u"Add");
-        ASSERT_EQ(add.status, S_OK) << narrow(add.description);
-        EXPECT_EQ(added(before, reader.documents()).size(), 1u);
+        const Dispatch books = get(application.get(), u"Workbooks").object();
+        const Outcome empty = get(books.get(), u"Add");
+        ASSERT_EQ(empty.status, S_OK) << narrow(empty.description);
+        // An export that stopped before making the application visible.
+        const Dispatch written = get(books.get(), u"Add").object();
+        const Dispatch sheet = get(written.get(), u"Worksheets", {Variant::i2(1)}).object();
+        ASSERT_EQ(
+            put(sheet.get(), u"Cells", {Variant::i2(1), Variant::i2(1)}, Variant::text(u"kept"))
+                .status,
+            S_OK);
+        EXPECT_EQ(added(before, reader.documents()).size(), 2u);
     }
-    EXPECT_TRUE(added(before, reader.documents()).empty());
-    EXPECT_EQ(reader.documents().size(), before.size());
+    const auto left = added(before, reader.documents());
+    ASSERT_EQ(left.size(), 1u);
+    css::table::CellContentType type;
+    EXPECT_EQ(narrow(textAt(firstSheet(left[0]), 0, 0, type)), "kept");
+    EXPECT_TRUE(shown(left[0]));
     EXPECT_TRUE(spreadsheet::pipeListening(pipeName()));
 }
 

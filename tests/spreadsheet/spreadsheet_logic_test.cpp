@@ -367,5 +367,40 @@ TEST_F(Objects, ReleaseClosesTheWorkbooksNeverShown) {
                                              "add 2", "close 2"}));
 }
 
+TEST_F(Objects, ReleaseShowsTheWorkbooksNeverShownThatHoldWrittenCells) {
+    const struct {
+        const char* what;
+        bool failWrites;
+        std::vector<std::string> atRelease;
+    } cases[] = {
+        {"an export stopped before Visible", false, {"close 0", "show 12"}},
+        // The first workbook's write fails when the second one's is taken,
+        // which is refused; what was sent before a failure stays, so the
+        // first is shown all the same.
+        {"the office failing the writes", true, {"close 0", "close 2", "show 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        {
+            Dispatch app = application();
+            const Dispatch books = get(app.get(), u"Workbooks").object();
+            std::vector<Dispatch> sheets;
+            for (int book = 0; book < 3; ++book) {
+                const Dispatch added = get(books.get(), u"Add").object();
+                sheets.push_back(get(added.get(), u"Worksheets", {Variant::i2(1)}).object());
+                ASSERT_TRUE(sheets.back());
+            }
+            recording->failWrites = c.failWrites;
+            for (std::size_t book : {1u, 2u})
+                put(sheets[book].get(), u"Cells", {Variant::i2(1), Variant::i2(1)},
+                    Variant::text(u"x"));
+        }
+        const std::vector<std::string> atRelease(
+            log.end() - static_cast<std::ptrdiff_t>(c.atRelease.size()), log.end());
+        EXPECT_EQ(atRelease, c.atRelease);
+    }
+}
+
 }  // namespace
 }  // namespace torvane::spreadsheet
