@@ -2,8 +2,8 @@
 // the real office on a virtual display. Run
 //   tests/spreadsheet/with-xvfb <build>/bench/export_bench
 // It prints: creating the application (with and without an office), the
-// first call (the office starting), a 2 500-row export end to end (one Cells
-// assignment per cell, as the export makes them) against the same 10 000
+// first call (the office starting), a 2 500-row export end to end (the
+// program's own export: one Cells assignment per cell) against the same 10 000
 // texts written with one setDataArray, the same export with the bulk write
 // switched off (every cell its own office call), and a 32 767-row export.
 #include <stdlib.h>
@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "spreadsheet/objects.h"
@@ -34,7 +35,7 @@
 #include "spreadsheet/sheet_address.h"
 #include "spreadsheet/uno_connection.h"
 #include "spreadsheet/uno_office.h"
-#include "tests/spreadsheet/export_calls.h"
+#include "tests/spreadsheet/text_grid.h"
 
 namespace {
 
@@ -60,68 +61,27 @@ test::Grid grid(int rows) {
     return out;
 }
 
-test::Dispatch created(HRESULT& status) {
+DispatchRef created(HRESULT& status) {
     CLSID clsid;
     IDispatch* application = nullptr;
     status = CLSIDFromProgID(OLESTR("Excel.Application"), &clsid);
     if (SUCCEEDED(status))
         status = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                   reinterpret_cast<void**>(&application));
-    return test::Dispatch(application);
+    return DispatchRef::adopt(application);
 }
 
-// The export's calls with the time of each step; false when one failed.
-struct Steps {
-    double add = 0, cells = 0, send = 0, fit = 0, align = 0, show = 0;
-    double total() const { return add + cells + send + fit + align + show; }
-};
-
-bool timedExport(IDispatch* application, const test::Grid& g, Steps& t) {
-    using test::get;
-    using test::put;
-    using test::Variant;
-    test::Outcome failed;
-    const auto check = [&](test::Outcome o) {
-        if (FAILED(o.status) && SUCCEEDED(failed.status)) failed = o;
-        return o;
-    };
-    failed.status = S_OK;
-    test::Dispatch sheet, columns;
-    t.add = seconds([&] {
-        const test::Dispatch book =
-            check(get(check(get(application, u"Workbooks")).object().get(), u"Add")).object();
-        sheet = check(get(book.get(), u"Worksheets", {Variant::i2(1)})).object();
-    });
-    t.cells = seconds([&] {
-        for (std::size_t r = 0; r < g.size(); ++r)
-            for (std::size_t c = 0; c < g[r].size(); ++c)
-                check(put(sheet.get(), u"Cells",
-                          {Variant::index(static_cast<long>(r + 1)),
-                           Variant::index(static_cast<long>(c + 1))},
-                          Variant::text(g[r][c])));
-    });
-    t.send = seconds([&] {
-        columns =
-            check(get(check(get(sheet.get(), u"Range", {Variant::text(u"A:D")})).object().get(),
-                      u"EntireColumn"))
-                .object();
-    });
-    t.fit = seconds([&] { check(test::invoke(columns.get(), u"AutoFit", DISPATCH_METHOD, {})); });
-    t.align =
-        seconds([&] { check(put(columns.get(), u"HorizontalAlignment", {}, Variant::i2(2))); });
-    t.show = seconds([&] { check(put(application, u"Visible", {}, Variant::flag(true))); });
-    if (SUCCEEDED(failed.status)) return true;
-    std::fprintf(stderr, "export_bench: an export failed: %s\n",
-                 test::narrow(failed.description).c_str());
+// The program's own export of the grid, timed; false when it failed.
+bool timedExport(IDispatch* application, const test::Grid& g, double& total) {
+    std::optional<RaisedError> failed;
+    total = seconds([&] { failed = test::exportGrid(application, g); });
+    if (!failed) return true;
+    std::fprintf(stderr, "export_bench: an export failed: %s\n", failed->description().c_str());
     return false;
 }
 
-void print(const char* what, const Steps& t) {
-    std::printf("%-46s %8.3f s\n", what, t.total());
-    std::printf(
-        "  add %.3f, cell calls %.3f, bulk write %.3f, autofit %.3f, align %.3f, "
-        "visible %.3f\n",
-        t.add, t.cells, t.send, t.fit, t.align, t.show);
+void print(const char* what, double total) {
+    std::printf("%-46s %8.3f s\n", what, total);
 }
 
 // The office's own way to the same sheet: a new hidden document, the texts
@@ -172,11 +132,11 @@ Direct direct(const test::Grid& g) {
     return d;
 }
 
-test::Dispatch cellByCellApplication() {
+DispatchRef cellByCellApplication() {
     spreadsheet::OfficeSettings settings;
     settings.programDir = TORVANE_OFFICE_PROGRAM_DIR;
     settings.pipeName = spreadsheet::pipeNameFor(spreadsheet::officeProfileDir());
-    return test::Dispatch(spreadsheet::createApplication(spreadsheet::openOffice(settings), 1));
+    return DispatchRef::adopt(spreadsheet::createApplication(spreadsheet::openOffice(settings), 1));
 }
 
 }  // namespace
@@ -200,7 +160,7 @@ int main() {
         std::printf("%-46s %8.4f s (%s)\n", "create the application, no office installed", absent,
                     FAILED(status) ? "fails, as it must" : "SUCCEEDED");
     }
-    test::Dispatch starter;
+    DispatchRef starter;
     const double creation = seconds([&] { starter = created(status); });
     if (!starter) {
         std::fprintf(stderr, "export_bench: creation failed (0x%08X)\n",
@@ -208,24 +168,23 @@ int main() {
         return 1;
     }
     std::printf("%-46s %8.4f s\n", "create the application, office installed", creation);
-    Steps t;
+    double t = 0;
     if (!timedExport(starter.get(), grid(2), t)) return 1;
-    std::printf("%-46s %8.3f s\n", "first call and export, the office starting", t.total());
+    print("first call and export, the office starting", t);
 
     const test::Grid rows2500 = grid(2500);
-    test::Dispatch application = created(status);
+    DispatchRef application = created(status);
     if (!application || !timedExport(application.get(), rows2500, t)) return 1;
     print("2 500 rows x 4 columns, export end to end", t);
     const Direct d = direct(rows2500);
     std::printf("%-46s %8.3f s\n", "the office's own: document, setDataArray, ...", d.total);
     std::printf("%-46s %8.3f s\n", "  of which the one setDataArray of 10 000 texts", d.write);
-    std::printf("%-46s %8.2f\n", "ratio export / the office's own", t.total() / d.total);
-    std::printf("%-46s %8.2f\n", "ratio cell calls + bulk write / setDataArray",
-                (t.cells + t.send) / d.write);
+    std::printf("%-46s %8.2f\n", "ratio export / the office's own", t / d.total);
+    std::printf("%-46s %8.2f\n", "ratio export / the one setDataArray", t / d.write);
     if (!timedExport(application.get(), rows2500, t)) return 1;
     print("the same again, into the visible application", t);
     {
-        test::Dispatch cellByCell = cellByCellApplication();
+        const DispatchRef cellByCell = cellByCellApplication();
         if (!timedExport(cellByCell.get(), rows2500, t)) return 1;
         print("2 500 rows, bulk write off (a call per cell)", t);
     }

@@ -169,8 +169,7 @@ class Workbook final : public DispatchObject {
         if (number < 1 || number > SHRT_MAX)
             fail(DISP_E_BADINDEX, "The workbook has no worksheet " + std::to_string(number) + ".");
         const int index = static_cast<int>(number - 1);
-        returnObject(
-            result, new Worksheet(sharedWorkspace(), workspace().office().sheet(document_, index)));
+        returnObject(result, new Worksheet(sharedWorkspace(), workspace().sheet(document_, index)));
     }
 
   private:

@@ -13,14 +13,31 @@ Workspace::~Workspace() {
     } catch (const OfficeError&) {
         // Nobody is left to tell; what was sent before stays in the sheet.
     }
+    std::vector<Office::Document> toShow;
     for (const Added& added : documents_) {
         if (added.shown) continue;
+        if (added.written) {
+            toShow.push_back(added.document);
+            continue;
+        }
         try {
             office_->close(added.document);
         } catch (const OfficeError&) {
             // An office that is gone took its hidden documents with it.
         }
     }
+    if (toShow.empty()) return;
+    try {
+        office_->show(toShow, true);
+    } catch (const OfficeError&) {
+        // Nothing is left to show in an office that is gone.
+    }
+}
+
+Workspace::Added* Workspace::added(Office::Document document) {
+    for (Added& added : documents_)
+        if (added.document == document) return &added;
+    return nullptr;
 }
 
 void Workspace::flush() {
@@ -50,6 +67,8 @@ void Workspace::writeCell(Office::Sheet sheet, int row, int column, std::u16stri
         pending_.add(row, column, std::move(text));
         pendingSheet_ = sheet;
     }
+    if (const auto found = sheetDocuments_.find(sheet); found != sheetDocuments_.end())
+        if (Added* document = added(found->second)) document->written = true;
     if (pending_.size() >= bound_) flush();
 }
 
@@ -64,12 +83,18 @@ void Workspace::sheetReleased(Office::Sheet sheet) {
 
 Office::Document Workspace::addDocument() {
     const Office::Document document = office_->addDocument();
-    documents_.push_back({document, false});
+    documents_.push_back({document, false, false});
     if (visible_) {
         office_->show({document}, true);
         documents_.back().shown = true;
     }
     return document;
+}
+
+Office::Sheet Workspace::sheet(Office::Document document, int index) {
+    const Office::Sheet sheet = office_->sheet(document, index);
+    sheetDocuments_[sheet] = document;
+    return sheet;
 }
 
 void Workspace::setVisible(bool visible) {

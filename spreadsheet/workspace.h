@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,10 @@ namespace torvane::spreadsheet {
 class Workspace {
   public:
     Workspace(std::unique_ptr<Office> office, std::size_t bound);
-    // Sends what is pending, closes the documents this application added
-    // and never showed, and lets the office go.
+    // Sends what is pending and lets the office go. Of the documents this
+    // application added and never showed, those holding written cells are
+    // shown, so that nothing written is lost nor kept in an office nobody
+    // sees; the others are closed.
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -37,6 +40,8 @@ class Workspace {
     Office& office() { return *office_; }
 
     Office::Document addDocument();
+    // The document's sheet at index; writes to it count for the document.
+    Office::Sheet sheet(Office::Document document, int index);
     void setVisible(bool visible);
     bool visible() const { return visible_; }
 
@@ -51,8 +56,12 @@ class Workspace {
     struct Added {
         Office::Document document;
         bool shown;
+        bool written;
     };
+    Added* added(Office::Document document);
+
     std::vector<Added> documents_;
+    std::map<Office::Sheet, Office::Document> sheetDocuments_;
     bool visible_ = false;
 };
 

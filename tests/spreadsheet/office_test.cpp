@@ -35,7 +35,7 @@
 #include "spreadsheet/office_install.h"
 #include "spreadsheet/sheet_address.h"
 #include "spreadsheet/uno_connection.h"
-#include "tests/spreadsheet/export_calls.h"
+#include "tests/spreadsheet/text_grid.h"
 
 namespace torvane::test {
 namespace {
@@ -97,7 +97,12 @@ class EnvironmentChange {
     std::optional<std::string> old_;
 };
 
-Dispatch createApplication(HRESULT* status = nullptr) {
+// The error's words, for a failed assertion.
+std::string said(const std::optional<RaisedError>& error) {
+    return error ? error->source() + ": " + error->description() : std::string();
+}
+
+DispatchRef createApplication(HRESULT* status = nullptr) {
     CLSID clsid;
     IDispatch* application = nullptr;
     HRESULT hr = CLSIDFromProgID(OLESTR("Excel.Application"), &clsid);
@@ -105,7 +110,7 @@ Dispatch createApplication(HRESULT* status = nullptr) {
         hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                               reinterpret_cast<void**>(&application));
     if (status) *status = hr;
-    return Dispatch(application);
+    return DispatchRef::adopt(application);
 }
 
 std::string pipeName() {
@@ -211,6 +216,13 @@ const Grid kGrid = {
     {u"Account", u"-5", u"TRUE", u"50%"},
 };
 
+bool shown(const Document& doc) {
+    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
+    Reference<css::frame::XFrame> frame = model->getCurrentController()->getFrame();
+    Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY_THROW);
+    return window->isVisible();
+}
+
 // Everything the export promises of its sheet.
 void expectExported(const Document& doc, const Grid& grid) {
     const auto sheet = firstSheet(doc);
@@ -251,10 +263,7 @@ void expectExported(const Document& doc, const Grid& grid) {
     EXPECT_EQ(e->getPropertyValue("HoriJustify").get<css::table::CellHoriJustify>(),
               css::table::CellHoriJustify_STANDARD);
 
-    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-    Reference<css::frame::XFrame> frame = model->getCurrentController()->getFrame();
-    Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY_THROW);
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(shown(doc));
 }
 
 class Environment : public ::testing::Environment {
@@ -290,25 +299,24 @@ TEST(SpreadsheetServer, AnOfficeThatCannotStartIsReportedByTheFirstCall) {
     std::filesystem::permissions(fake / "soffice", std::filesystem::perms::owner_all);
     EnvironmentChange change("UNO_PATH", fake.c_str());
 
-    Dispatch application = createApplication();
+    const DispatchRef application = createApplication();
     ASSERT_TRUE(application);
-    const Outcome books = get(application.get(), u"Workbooks");
-    ASSERT_EQ(books.status, S_OK);
-    const Outcome add = get(books.object().get(), u"Add");
-    EXPECT_EQ(add.status, DISP_E_EXCEPTION);
-    EXPECT_EQ(narrow(add.description), "LibreOffice ended (status 3) before it could be reached.");
-    EXPECT_EQ(narrow(add.source), "Spreadsheet (LibreOffice Calc)");
+    const DispatchRef books = getObject(application.get(), OLESTR("Workbooks"));
+    const auto add = raised([&] { callObject(books.get(), OLESTR("Add")); });
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->description(), "LibreOffice ended (status 3) before it could be reached.");
+    EXPECT_EQ(add->source(), "Spreadsheet (LibreOffice Calc)");
 }
 
 TEST(SpreadsheetServer, ExportsTwiceIntoTwoShownWorkbooksOfOneOfficeThatStaysAfterRelease) {
     {
-        Dispatch application = createApplication();
+        const DispatchRef application = createApplication();
         ASSERT_TRUE(application);
-        const Outcome first = exportGrid(application.get(), kGrid);
-        ASSERT_EQ(first.status, S_OK) << narrow(first.description);
+        const auto first = exportGrid(application.get(), kGrid);
+        ASSERT_FALSE(first) << said(first);
         const Grid headerOnly = {kGrid[0]};
-        const Outcome second = exportGrid(application.get(), headerOnly);
-        ASSERT_EQ(second.status, S_OK) << narrow(second.description);
+        const auto second = exportGrid(application.get(), headerOnly);
+        ASSERT_FALSE(second) << said(second);
     }
     // Released: both workbooks are still open, in the one office.
     EXPECT_EQ(officesOnThisProfile(), 1);
@@ -320,41 +328,53 @@ TEST(SpreadsheetServer, ExportsTwiceIntoTwoShownWorkbooksOfOneOfficeThatStaysAft
     expectExported(documents[0], {kGrid[0]});
 }
 
-TEST(SpreadsheetServer, AnOfficeAlreadyRunningIsNeverEndedAndHiddenWorkbooksAreClosed) {
+TEST(SpreadsheetServer, AnOfficeAlreadyRunningIsNeverEndedAndOnlyWrittenHiddenWorkbooksStay) {
     Reader reader;
     const auto before = reader.documents();
     {
-        Dispatch application = createApplication();
+        const DispatchRef application = createApplication();
         ASSERT_TRUE(application);
-        const Outcome add = get(get(application.get(), u"Workbooks").object().get(), u"Add");
-        ASSERT_EQ(add.status, S_OK) << narrow(add.description);
-        EXPECT_EQ(added(before, reader.documents()).size(), 1u);
+        const auto calls = raised([&] {
+            const DispatchRef books = getObject(application.get(), OLESTR("Workbooks"));
+            callObject(books.get(), OLESTR("Add"));
+            // An export that stopped before making the application visible.
+            const DispatchRef written = callObject(books.get(), OLESTR("Add"));
+            const DispatchRef sheet =
+                getObject(written.get(), OLESTR("Worksheets"), {AutoValue::i2(1)});
+            put(sheet.get(), OLESTR("Cells"),
+                {AutoValue::i2(1), AutoValue::i2(1), AutoValue::text("kept")});
+        });
+        ASSERT_FALSE(calls) << said(calls);
+        EXPECT_EQ(added(before, reader.documents()).size(), 2u);
     }
-    EXPECT_TRUE(added(before, reader.documents()).empty());
-    EXPECT_EQ(reader.documents().size(), before.size());
+    const auto left = added(before, reader.documents());
+    ASSERT_EQ(left.size(), 1u);
+    css::table::CellContentType type;
+    EXPECT_EQ(narrow(textAt(firstSheet(left[0]), 0, 0, type)), "kept");
+    EXPECT_TRUE(shown(left[0]));
     EXPECT_TRUE(spreadsheet::pipeListening(pipeName()));
 }
 
 TEST(SpreadsheetServer, AnOfficeStartedAndNeverShownEndsWithTheApplication) {
     ConfigHome home("never-shown");
     {
-        Dispatch unused = createApplication();
+        const DispatchRef unused = createApplication();
         ASSERT_TRUE(unused);
     }
     EXPECT_TRUE(eventually([] { return officesOnThisProfile() == 0; }));
     {
-        Dispatch application = createApplication();
+        const DispatchRef application = createApplication();
         ASSERT_TRUE(application);
-        const Dispatch books = get(application.get(), u"Workbooks").object();
-        Outcome add = get(books.get(), u"Add");
-        ASSERT_EQ(add.status, S_OK) << narrow(add.description);
+        const DispatchRef books = getObject(application.get(), OLESTR("Workbooks"));
+        auto add = raised([&] { callObject(books.get(), OLESTR("Add")); });
+        ASSERT_FALSE(add) << said(add);
         EXPECT_EQ(officesOnThisProfile(), 1);
 
         // The user quits the office: the next workbook starts it again.
         Reader().quitOffice();
         ASSERT_TRUE(eventually([] { return !spreadsheet::pipeListening(pipeName()); }));
-        add = get(books.get(), u"Add");
-        ASSERT_EQ(add.status, S_OK) << narrow(add.description);
+        add = raised([&] { callObject(books.get(), OLESTR("Add")); });
+        ASSERT_FALSE(add) << said(add);
         EXPECT_EQ(Reader().documents().size(), 1u);
     }
     EXPECT_TRUE(eventually([] { return officesOnThisProfile() == 0; }));

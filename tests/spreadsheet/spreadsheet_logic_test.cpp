@@ -13,17 +13,13 @@
 #include "spreadsheet/objects.h"
 #include "spreadsheet/office_install.h"
 #include "spreadsheet/sheet_address.h"
-#include "tests/spreadsheet/export_calls.h"
+#include "tests/spreadsheet/text_grid.h"
 
 namespace torvane::spreadsheet {
 namespace {
 
-using test::Dispatch;
-using test::get;
-using test::invoke;
 using test::narrow;
-using test::put;
-using test::Variant;
+using test::raised;
 
 // ------------------------------------------------------------- cell blocks
 
@@ -228,27 +224,45 @@ class RecordingOffice final : public Office {
 
 class Objects : public ::testing::Test {
   protected:
-    Dispatch application(std::size_t bound = kDefaultBound) {
+    DispatchRef application(std::size_t bound = kDefaultBound) {
         auto office = std::make_unique<RecordingOffice>(log);
         recording = office.get();
-        return Dispatch(createApplication(std::move(office), bound));
+        return DispatchRef::adopt(createApplication(std::move(office), bound));
     }
-    Dispatch sheetOf(const Dispatch& app) {
-        const Dispatch book = get(get(app.get(), u"Workbooks").object().get(), u"Add").object();
-        return get(book.get(), u"Worksheets", {Variant::i2(1)}).object();
+    static DispatchRef addBook(IDispatch* app) {
+        return callObject(getObject(app, OLESTR("Workbooks")).get(), OLESTR("Add"));
+    }
+    static DispatchRef sheetOf(IDispatch* app) {
+        return getObject(addBook(app).get(), OLESTR("Worksheets"), {AutoValue::i2(1)});
+    }
+    static void setVisible(IDispatch* app, bool visible) {
+        put(app, OLESTR("Visible"), {AutoValue::boolean(visible)});
     }
 
     std::vector<std::string> log;
     RecordingOffice* recording = nullptr;
 };
 
+// The one property value the export never reads back.
+bool visibleOf(IDispatch* app) {
+    DISPID id = DISPID_UNKNOWN;
+    LPOLESTR name = const_cast<LPOLESTR>(OLESTR("Visible"));
+    EXPECT_EQ(app->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    DISPPARAMS none{};
+    AutoValue result;
+    EXPECT_EQ(app->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                          result.out(), nullptr, nullptr),
+              S_OK);
+    return result.value().vt == VT_BOOL && result.value().boolVal == VARIANT_TRUE;
+}
+
 TEST_F(Objects, AnExportReachesTheOfficeAsOneWriteThenItsOtherCalls) {
     {
-        Dispatch app = application();
+        const DispatchRef app = application();
         const test::Grid grid = {
             {u"Family", u"Plugin Name", u"Plugin Create By", u"Plugin Created"},
             {u"Account", u"=1+1", u"Smith", u"05/02/2004"}};
-        EXPECT_EQ(test::exportGrid(app.get(), grid).status, S_OK);
+        EXPECT_FALSE(test::exportGrid(app.get(), grid));
     }
     EXPECT_EQ(log, (std::vector<std::string>{
                        "add 0", "sheet 0/0",
@@ -261,10 +275,11 @@ TEST_F(Objects, CellWritesAreSentAtTheBoundOrOnePerCallWithoutBulk) {
     for (std::size_t bound : {3u, 1u}) {
         SCOPED_TRACE(bound);
         log.clear();
-        Dispatch app = application(bound);
-        Dispatch sheet = sheetOf(app);
-        for (short c = 1; c <= 4; ++c)
-            put(sheet.get(), u"cElLs", {Variant::i2(1), Variant::i2(c)}, Variant::text(u"x"));
+        const DispatchRef app = application(bound);
+        DispatchRef sheet = sheetOf(app.get());
+        for (int16_t c = 1; c <= 4; ++c)
+            put(sheet.get(), OLESTR("cElLs"),
+                {AutoValue::i2(1), AutoValue::i2(c), AutoValue::text("x")});
         const std::size_t writesBeforeRelease = log.size() - 2;
         sheet.reset();  // the release sends what is left
         EXPECT_EQ(writesBeforeRelease, bound == 3 ? 1u : 4u);
@@ -273,98 +288,141 @@ TEST_F(Objects, CellWritesAreSentAtTheBoundOrOnePerCallWithoutBulk) {
 }
 
 TEST_F(Objects, TheCellObjectsValueJoinsTheBlockAndRowsBeyond16BitsGoAs32) {
-    Dispatch app = application();
-    Dispatch sheet = sheetOf(app);
-    for (long row : {40000L, 40001L}) {
-        const Dispatch cell =
-            get(sheet.get(), u"Cells", {Variant::index(row), Variant::i4(2)}).object();
-        ASSERT_TRUE(cell);
-        EXPECT_EQ(put(cell.get(), u"Value", {}, Variant::text(u"v")).status, S_OK);
+    const DispatchRef app = application();
+    const DispatchRef sheet = sheetOf(app.get());
+    for (int32_t row : {40000, 40001}) {
+        const DispatchRef cell =
+            getObject(sheet.get(), OLESTR("Cells"), {AutoValue::index(row), AutoValue::i4(2)});
+        EXPECT_FALSE(raised([&] { put(cell.get(), OLESTR("Value"), {AutoValue::text("v")}); }));
     }
-    const Dispatch cell = get(sheet.get(), u"Cells", {Variant::i2(1), Variant::i2(1)}).object();
-    EXPECT_EQ(invoke(cell.get(), u"value", DISPATCH_PROPERTYPUT, {}, nullptr).status,
-              DISP_E_EXCEPTION);  // no value: refused before reaching the office
+    const DispatchRef cell =
+        getObject(sheet.get(), OLESTR("Cells"), {AutoValue::i2(1), AutoValue::i2(1)});
+    // No value: refused before reaching the office.
+    const auto refused = raised([&] { put(cell.get(), OLESTR("value"), {}); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), E_INVALIDARG);  // a value named, none given
     EXPECT_EQ(log.back(), "sheet 0/0");
-    EXPECT_EQ(get(cell.get(), u"Value").status, S_OK);  // a read sends the block first
+    // A read sends the block first.
+    EXPECT_FALSE(raised([&] { call(cell.get(), OLESTR("Value")); }));
     EXPECT_EQ(log[log.size() - 2], "write 0 39999,1 2x1 v|v");
     EXPECT_EQ(log.back(), "read 0,0");
 }
 
 TEST_F(Objects, AFailedBulkWriteIsReportedByTheCallThatSentIt) {
-    Dispatch app = application();
-    Dispatch sheet = sheetOf(app);
+    const DispatchRef app = application();
+    DispatchRef sheet = sheetOf(app.get());
     recording->failWrites = true;
-    EXPECT_EQ(
-        put(sheet.get(), u"Cells", {Variant::i2(1), Variant::i2(1)}, Variant::text(u"a")).status,
-        S_OK);
-    const auto range = get(sheet.get(), u"Range", {Variant::text(u"A:D")});
-    EXPECT_EQ(range.status, DISP_E_EXCEPTION);
-    EXPECT_EQ(narrow(range.source), "Spreadsheet (LibreOffice Calc)");
-    EXPECT_EQ(narrow(range.description), "LibreOffice closed the document or ended.");
+    EXPECT_FALSE(raised([&] {
+        put(sheet.get(), OLESTR("Cells"),
+            {AutoValue::i2(1), AutoValue::i2(1), AutoValue::text("a")});
+    }));
+    const auto range =
+        raised([&] { getObject(sheet.get(), OLESTR("Range"), {AutoValue::text("A:D")}); });
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->source(), "Spreadsheet (LibreOffice Calc)");
+    EXPECT_EQ(range->description(), "LibreOffice closed the document or ended.");
 
     // A write sent by a release is reported by the next call.
-    put(sheet.get(), u"Cells", {Variant::i2(2), Variant::i2(1)}, Variant::text(u"b"));
+    put(sheet.get(), OLESTR("Cells"), {AutoValue::i2(2), AutoValue::i2(1), AutoValue::text("b")});
     sheet.reset();
-    const auto next = put(app.get(), u"Visible", {}, Variant::flag(true));
-    EXPECT_EQ(next.status, DISP_E_EXCEPTION);
-    EXPECT_EQ(narrow(next.description), "LibreOffice closed the document or ended.");
-    EXPECT_EQ(put(app.get(), u"Visible", {}, Variant::flag(true)).status, S_OK);
+    const auto next = raised([&] { setVisible(app.get(), true); });
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->description(), "LibreOffice closed the document or ended.");
+    EXPECT_FALSE(raised([&] { setVisible(app.get(), true); }));
 }
 
 TEST_F(Objects, RefusedCallsSayWhyAndUnknownNamesAreUnknown) {
-    Dispatch app = application();
-    Dispatch sheet = sheetOf(app);
-    const Dispatch book = get(get(app.get(), u"Workbooks").object().get(), u"Add").object();
+    const DispatchRef app = application();
+    const DispatchRef sheet = sheetOf(app.get());
+    const DispatchRef book = addBook(app.get());
+    const auto range = [&](const char* address) {
+        return getObject(sheet.get(), OLESTR("Range"), {AutoValue::text(address)});
+    };
     const struct {
         const char* what;
-        test::Outcome outcome;
+        std::optional<RaisedError> error;
         const char* description;
     } cases[] = {
-        {"row 0", put(sheet.get(), u"Cells", {Variant::i2(0), Variant::i2(1)}, Variant::text(u"")),
+        {"row 0", raised([&] {
+             put(sheet.get(), OLESTR("Cells"),
+                 {AutoValue::i2(0), AutoValue::i2(1), AutoValue::text("")});
+         }),
          "Row 0 is outside the sheet (1 to 1048576)."},
-        {"one index", put(sheet.get(), u"Cells", {Variant::i2(1)}, Variant::text(u"")),
+        {"one index", raised([&] {
+             put(sheet.get(), OLESTR("Cells"), {AutoValue::i2(1), AutoValue::text("")});
+         }),
          "Cells needs a row and a column, counted from 1."},
-        {"sheet 0", get(book.get(), u"Worksheets", {Variant::i2(0)}),
+        {"sheet 0",
+         raised([&] { getObject(book.get(), OLESTR("Worksheets"), {AutoValue::i2(0)}); }),
          "The workbook has no worksheet 0."},
-        {"bad address", get(sheet.get(), u"Range", {Variant::text(u"A1:")}),
+        {"bad address", raised([&] { range("A1:"); }),
          "\"A1:\" is no range address of this sheet."},
-        {"autofit a block",
-         invoke(get(sheet.get(), u"Range", {Variant::text(u"A1:B2")}).object().get(), u"AutoFit",
-                DISPATCH_METHOD, {}),
+        {"autofit a block", raised([&] { call(range("A1:B2").get(), OLESTR("AutoFit")); }),
          "AutoFit fits whole columns only: use the range's EntireColumn."},
-        {"alignment 7",
-         put(get(sheet.get(), u"Range", {Variant::text(u"A:D")}).object().get(),
-             u"HorizontalAlignment", {}, Variant::i2(7)),
+        {"alignment 7", raised([&] {
+             put(range("A:D").get(), OLESTR("HorizontalAlignment"), {AutoValue::i2(7)});
+         }),
          "HorizontalAlignment must be 1 (general), 2 or -4131 (left), -4108 (centre) or -4152 "
          "(right)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.outcome.status, DISP_E_EXCEPTION);
-        EXPECT_EQ(narrow(c.outcome.description), c.description);
-        EXPECT_FALSE(c.outcome.source.empty());
+        ASSERT_TRUE(c.error);
+        EXPECT_EQ(c.error->description(), c.description);
+        EXPECT_FALSE(c.error->source().empty());
     }
-    EXPECT_EQ(get(app.get(), u"Quit").status, DISP_E_UNKNOWNNAME);
-    EXPECT_EQ(put(get(sheet.get(), u"Range", {Variant::text(u"a:d")}).object().get(),
-                  u"horizontalalignment", {}, Variant::i4(-4152))
-                  .status,
-              S_OK);
+    const auto quit = raised([&] { call(app.get(), OLESTR("Quit")); });
+    ASSERT_TRUE(quit);
+    EXPECT_EQ(quit->number(), 438);  // no such member
+    EXPECT_FALSE(raised(
+        [&] { put(range("a:d").get(), OLESTR("horizontalalignment"), {AutoValue::i4(-4152)}); }));
     EXPECT_EQ(log.back(), "align 0-3 whole 3");
 }
 
 TEST_F(Objects, ReleaseClosesTheWorkbooksNeverShown) {
     {
-        Dispatch app = application();
-        const Dispatch books = get(app.get(), u"Workbooks").object();
-        get(books.get(), u"Add");
-        put(app.get(), u"Visible", {}, Variant::flag(true));
-        get(books.get(), u"Add");  // shown at once: the application is visible
-        put(app.get(), u"Visible", {}, Variant::flag(false));
-        get(books.get(), u"Add");
-        EXPECT_EQ(get(app.get(), u"Visible").result.get().boolVal, VARIANT_FALSE);
+        const DispatchRef app = application();
+        addBook(app.get());
+        setVisible(app.get(), true);
+        addBook(app.get());  // shown at once: the application is visible
+        setVisible(app.get(), false);
+        addBook(app.get());
+        EXPECT_FALSE(visibleOf(app.get()));
     }
     EXPECT_EQ(log, (std::vector<std::string>{"add 0", "show 0", "add 1", "show 1", "hide 01",
                                              "add 2", "close 2"}));
+}
+
+TEST_F(Objects, ReleaseShowsTheWorkbooksNeverShownThatHoldWrittenCells) {
+    const struct {
+        const char* what;
+        bool failWrites;
+        std::vector<std::string> atRelease;
+    } cases[] = {
+        {"an export stopped before Visible", false, {"close 0", "show 12"}},
+        // The first workbook's write fails when the second one's is taken,
+        // which is refused; what was sent before a failure stays, so the
+        // first is shown all the same.
+        {"the office failing the writes", true, {"close 0", "close 2", "show 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        {
+            const DispatchRef app = application();
+            std::vector<DispatchRef> sheets;
+            for (int book = 0; book < 3; ++book) sheets.push_back(sheetOf(app.get()));
+            recording->failWrites = c.failWrites;
+            for (std::size_t book : {1u, 2u})
+                raised([&] {
+                    put(sheets[book].get(), OLESTR("Cells"),
+                        {AutoValue::i2(1), AutoValue::i2(1), AutoValue::text("x")});
+                });
+        }
+        const std::vector<std::string> atRelease(
+            log.end() - static_cast<std::ptrdiff_t>(c.atRelease.size()), log.end());
+        EXPECT_EQ(atRelease, c.atRelease);
+    }
 }
 
 }  // namespace
