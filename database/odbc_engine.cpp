@@ -9,7 +9,7 @@
 #include "database/database_errors.h"
 #include "database/odbc_handles.h"
 #include "database/table_recordset.h"
-#include "database/utf_text.h"
+#include "text/unicode.h"
 
 namespace torvane {
 
@@ -41,10 +41,11 @@ Diagnostic diagnostics(const OdbcHandle& handle) {
         if (!SQL_SUCCEEDED(rc)) break;
         message.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
                                         message.size() - 1));
-        std::string st = utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(state), 5));
+        std::string st =
+            text::utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(state), 5));
         if (d.state.empty() || st.rfind("HYT", 0) == 0) d.state = st;
         if (!d.text.empty()) d.text += "\n";
-        d.text += utf16ToUtf8(message);
+        d.text += text::utf16ToUtf8(message);
     }
     return d;
 }
@@ -70,7 +71,7 @@ class OdbcEngine : public DatabaseEngine {
         if (!stmt) fail(dbc_, true);
         SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-        std::u16string text = utf8ToUtf16(commandText);
+        std::u16string text = text::utf8ToUtf16(commandText);
         SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(text), static_cast<SQLINTEGER>(text.size()));
         if (rc == SQL_NO_DATA) return empty();
         if (!SQL_SUCCEEDED(rc)) fail(stmt, true);
@@ -136,7 +137,7 @@ class OdbcEngine : public DatabaseEngine {
                 fail(stmt, true);
             name.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)),
                                          name.size() - 1));
-            names.push_back(utf16ToUtf8(name));
+            names.push_back(text::utf16ToUtf8(name));
             kinds.push_back(kindOf(type, size, scale));
         }
         auto rows = std::make_unique<TableRecordset>(std::move(names));
@@ -199,7 +200,7 @@ class OdbcEngine : public DatabaseEngine {
             text.append(buffer.data(), std::min(chars, buffer.size() - 1));
             if (rc == SQL_SUCCESS || chars < buffer.size() - 1) break;
         }
-        return utf16ToUtf8(text);
+        return text::utf16ToUtf8(text);
     }
 
     OdbcHandle env_;
@@ -225,7 +226,7 @@ std::unique_ptr<DatabaseEngine> connectOdbcEngine(const std::string& odbcConnect
         raiseDatabaseError(kErrUnspecified, "The ODBC driver manager cannot make a connection");
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
-    std::u16string text = utf8ToUtf16(odbcConnectionString);
+    std::u16string text = text::utf8ToUtf16(odbcConnectionString);
     SQLRETURN rc =
         SQLDriverConnectW(dbc.get(), nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()),
                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);

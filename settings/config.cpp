@@ -6,7 +6,7 @@
 #include "database/raised_error.h"
 #include "registry/registry_interface.h"
 #include "settings/com_support.h"
-#include "settings/text_encoding.h"
+#include "text/windows1252.h"
 
 namespace torvane {
 
@@ -187,8 +187,8 @@ void config::configure() {
 std::string config::scrambledPasswordToStore() {
     const std::string& key = scramblerKey();
     std::string why;
-    bool representable = true;
-    std::string codes = utf8ToCp1252(password_, &representable);
+    std::string codes;
+    const bool representable = text::utf8ToWindows1252(password_, codes, text::Malformed::replace);
     if (!representable) {
         why =
             "The password holds characters outside the Western European (Windows-1252) "
