@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "database/database_errors.h"
+#include "database/odbc_connection_string.h"
 #include "database/odbc_handles.h"
 #include "database/table_recordset.h"
 #include "text/unicode.h"
@@ -57,6 +58,9 @@ Diagnostic diagnostics(const OdbcHandle& handle) {
     if (d.text.empty())
         d.text = number == kErrQueryTimeout ? kTimeoutDescription
                                             : "The database driver reported a failure";
+    // The driver's words for it are OpenSSL's; say it plainly first.
+    if (!duringCommand && isUntrustedCertificateFailure(d.text))
+        d.text = std::string(kUntrustedCertificateDescription) + "\n" + d.text;
     raiseDatabaseError(number, scrubSecret(d.text, secret));
 }
 

@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "database/connection_string.h"
+#include "database/database_errors.h"
 #include "database/raised_error.h"
+#include "database/tsql_tokenizer.h"
 #include "registry/registry_interface.h"
 #include "settings/com_support.h"
 #include "text/windows1252.h"
@@ -113,10 +115,24 @@ Connection& config::conn() {
 
 std::string config::connectionString() const {
     // Quoting only changes values the provider would otherwise misread.
-    return "Provider=sqloledb;Data Source=" + quoteConnectionValue(server_) +
-           ";Initial Catalog=" + quoteConnectionValue(alias_) +
-           ";User Id=" + quoteConnectionValue(username_) +
-           ";Password=" + quoteConnectionValue(password_);
+    std::string text = "Provider=sqloledb;Data Source=" + quoteConnectionValue(server_) +
+                       ";Initial Catalog=" + quoteConnectionValue(alias_) +
+                       ";User Id=" + quoteConnectionValue(username_) +
+                       ";Password=" + quoteConnectionValue(password_);
+    if (trustServerCertificate_) text += ";TrustServerCertificate=yes";
+    return text;
+}
+
+// The client says plainly that the certificate failed; only the settings know
+// how an administrator may trust it.
+std::string config::withAdvice(std::string description) const {
+    if (description.rfind(kUntrustedCertificateDescription, 0) != 0) return description;
+    return description +
+           "\r\nInstall the certificate of the authority that issued the server's "
+           "certificate on this computer, or, to trust the server's certificate as it is, "
+           "set the text value \"" +
+           kTrustCertificateValue + "\" to \"yes\" under HKEY_CURRENT_USER\\" + kSettingsKeyPath +
+           ".";
 }
 
 // The client's description is shown to the user; it must not carry the
@@ -132,15 +148,15 @@ std::string config::withoutPassword(std::string description) const {
 }
 
 void config::connect() {
+    // A client that cannot be created is no fault of the settings: it passes
+    // through, never as error 200.
+    Connection& connection = conn();
+    if (connection.isOpen()) connection.Close();
     try {
-        conn().Close();
-    } catch (...) {
-        // Closing a connection that is not open fails; that is expected.
-    }
-    try {
-        conn().Open(connectionString(), "", "", -1);
+        connection.Open(connectionString(), "", "", -1);
     } catch (const RaisedError& e) {
-        throw RaisedError(kErrConnectFailed, "Config.Connect", withoutPassword(e.description()));
+        throw RaisedError(kErrConnectFailed, "Config.Connect",
+                          withAdvice(withoutPassword(e.description())));
     } catch (const std::exception& e) {
         throw RaisedError(kErrConnectFailed, "Config.Connect", withoutPassword(e.what()));
     }
@@ -154,6 +170,8 @@ void config::load() {
     username_ = readValue(reg, hive, kSettingsKeyPath, "username");
     std::string stored = readValue(reg, hive, kSettingsKeyPath, "password");
     password_ = Crypt("D", scramblerKey(), stored);
+    trustServerCertificate_ =
+        equalsNoCase(readValue(reg, hive, kSettingsKeyPath, kTrustCertificateValue), "yes");
 
     bool failed = false;
     try {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "database/connection_string.h"
+#include "database/database_errors.h"
 #include "database/raised_error.h"
 #include "tests/settings/fake_connection.h"
 #include "tests/settings/fake_random.h"
@@ -258,6 +259,54 @@ TEST_F(ConfigSequence, ConnectFailureIsError200WithTheClientsDescriptionButNoPas
         EXPECT_NE(e.description().find("Login failed; password"), std::string::npos);
         EXPECT_EQ(e.description().find("s3cret"), std::string::npos) << e.description();
     }
+}
+
+TEST_F(ConfigSequence, TrustingTheCertificateIsAnAdministratorsChoiceInTheRegistry) {
+    const Settings s{"srv", "crm", "sa", "abc"};
+    const struct {
+        const char* stored;  // nullptr: no value
+        bool trusted;
+    } cases[] = {{nullptr, false}, {"no", false}, {"YES", true}, {"yes", true}};
+    for (const auto& c : cases) {
+        deleteSettings();
+        storeSettings(s, kAbcSeed1);
+        if (c.stored) storeText(kKey, kTrustCertificateValue, c.stored);
+        connections.opened.clear();
+        makeConfig()->load();
+        EXPECT_EQ(connections.opened,
+                  std::vector<std::string>{connectionString(s) +
+                                           (c.trusted ? ";TrustServerCertificate=yes" : "")})
+            << (c.stored ? c.stored : "(none)");
+    }
+}
+
+TEST_F(ConfigSequence, AnUntrustedCertificateIsExplainedWithHowToTrustIt) {
+    auto cfg = makeConfig();
+    connections.failureText = std::string(kUntrustedCertificateDescription) +
+                              "\n[Microsoft]SSL Provider: certificate verify failed";
+    connections.outcomes = {false};
+    try {
+        cfg->connect();
+        FAIL() << "no error";
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.number(), 200);
+        EXPECT_EQ(e.description().rfind(connections.failureText, 0), 0u) << e.description();
+        EXPECT_NE(e.description().find(std::string("\"") + kTrustCertificateValue +
+                                       "\" to \"yes\" under HKEY_CURRENT_USER\\" + kKey),
+                  std::string::npos)
+            << e.description();
+    }
+}
+
+TEST_F(ConfigSequence, AClientThatCannotBeCreatedIsNoConnectionFailure) {
+    config cfg(prompts, [] { return std::unique_ptr<Connection>(); });
+    try {
+        cfg.load();
+        FAIL() << "no error";
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.number(), 429);
+    }
+    EXPECT_TRUE(prompts.events.empty());  // no settings dialog for it
 }
 
 TEST_F(ConfigSequence, OtherErrorsPassThroughUnchanged) {
