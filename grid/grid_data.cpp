@@ -12,14 +12,12 @@ namespace torvane {
 
 namespace {
 
-constexpr const char* kSource = "FlexGrid";
-
 [[noreturn]] void raiseSubscript() {
-    throw RaisedError(kErrSubscriptOutOfRange, kSource, "Subscript out of range");
+    throw kSubscriptOutOfRange.error();
 }
 
 [[noreturn]] void raiseInvalidValue() {
-    throw RaisedError(kErrInvalidPropertyValue, kSource, "Invalid property value");
+    throw kInvalidPropertyValue.error();
 }
 
 // Lower-case partner for sorting: the shared simple mapping, plus the

@@ -5,7 +5,7 @@
 namespace torvane {
 
 std::unique_ptr<SpreadsheetApp> createSpreadsheetApp() {
-    throw RaisedError(429, "Torvane", "ActiveX component can't create object");
+    throw kCannotCreateObject.error();
 }
 
 }  // namespace torvane

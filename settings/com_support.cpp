@@ -44,7 +44,7 @@ std::string variantText(const VARIANT& value) {
     }
     Variant text;
     HRESULT status = VariantChangeType(text.get(), &value, 0, VT_BSTR);
-    checkStatus(status, "Torvane", "reading a registry value as text");
+    checkStatus(status, kRunTimeSource, "reading a registry value as text");
     return bstrToUtf8((*text).bstrVal);
 }
 

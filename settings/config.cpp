@@ -15,7 +15,6 @@ namespace torvane {
 namespace {
 
 constexpr const char* kRegistrySource = "QuennelRegistryEditor.Registry";
-constexpr const char* kRunTimeSource = "Torvane";
 
 // A password that will not come back from its stored form gets a few more
 // seeds before it is given up: which seeds fail depends on the carried values.
@@ -107,8 +106,7 @@ std::string config::Crypt(const std::string& action, const std::string& key,
 Connection& config::conn() {
     if (!conn_) {
         conn_ = makeConnection_ ? makeConnection_() : nullptr;
-        if (!conn_)
-            throw RaisedError(429, kRunTimeSource, "The database client could not be created.");
+        if (!conn_) throw kCannotCreateObject.error("The database client could not be created.");
     }
     return *conn_;
 }
@@ -155,10 +153,9 @@ void config::connect() {
     try {
         connection.Open(connectionString(), "", "", -1);
     } catch (const RaisedError& e) {
-        throw RaisedError(kErrConnectFailed, "Config.Connect",
-                          withAdvice(withoutPassword(e.description())));
+        throw kConnectFailed.error(withAdvice(withoutPassword(e.description())));
     } catch (const std::exception& e) {
-        throw RaisedError(kErrConnectFailed, "Config.Connect", withoutPassword(e.what()));
+        throw kConnectFailed.error(withoutPassword(e.what()));
     }
 }
 
@@ -192,8 +189,7 @@ void config::configure() {
             return;
         } catch (const RaisedError& e) {
             if (e.number() != kErrConnectFailed) throw;
-            if (!prompts_.askCheckConfiguration(e.description()))
-                throw RaisedError(kErrUserExit, "config.configure", "User Exit");
+            if (!prompts_.askCheckConfiguration(e.description())) throw kUserExit.error();
         }
     }
 }

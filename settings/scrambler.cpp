@@ -12,13 +12,9 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-// The source the run time gives its own errors.
-constexpr const char* kRunTimeSource = "Torvane";
-
 void checkLength(std::string_view what, size_t length) {
     if (length > static_cast<size_t>(kMaxScramblerLength)) {
-        throw RaisedError(kErrOverflow, kRunTimeSource,
-                          "Overflow: the " + std::string(what) + " to scramble is " +
+        throw kOverflow.error("Overflow: the " + std::string(what) + " to scramble is " +
                               std::to_string(length) + " characters long; at most " +
                               std::to_string(kMaxScramblerLength) + " are possible.");
     }
