@@ -1,5 +1,6 @@
-// tsql2sqlite SCRIPT OUT.sqlite: builds a database file for the embedded
-// engine from a T-SQL script (see database/sqlite_script.h for what it takes).
+// tsql2sqlite SCRIPT... OUT.sqlite: builds a database file for the embedded
+// engine from T-SQL scripts run one after the other, such as a schema and the
+// rows for it (see database/sqlite_script.h for what it takes).
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,19 +9,21 @@
 #include "database/sqlite_script.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: tsql2sqlite SCRIPT OUT.sqlite\n";
+    if (argc < 3) {
+        std::cerr << "usage: tsql2sqlite SCRIPT... OUT.sqlite\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::cerr << "tsql2sqlite: cannot read " << argv[1] << "\n";
-        return 1;
-    }
     std::ostringstream script;
-    script << in.rdbuf();
+    for (int i = 1; i + 1 < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::cerr << "tsql2sqlite: cannot read " << argv[i] << "\n";
+            return 1;
+        }
+        script << in.rdbuf() << "\n";
+    }
     try {
-        torvane::buildSqliteDatabaseFromScript(script.str(), argv[2]);
+        torvane::buildSqliteDatabaseFromScript(script.str(), argv[argc - 1]);
     } catch (const torvane::RaisedError& e) {
         std::cerr << "tsql2sqlite: " << e.description() << "\n";
         return 1;
