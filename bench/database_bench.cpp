@@ -1,6 +1,7 @@
 // Figures for the embedded engine: building a database from a script of
-// 100 000 inserts, reading 100 000 rows, the group view's query over 100 000
-// groups, and the user list over 1 000 users who each see a few hundred groups.
+// 100 000 inserts, reading 100 000 rows (on an open connection and on a new
+// one), the group view's query over 100 000 groups, and the user list over
+// 1 000 users who each see a few hundred groups.
 // Run <build>/bench/database_bench. The user list on the large demo
 // database is timed by demo_query_timer (see demo/README.md).
 #include <benchmark/benchmark.h>
@@ -83,6 +84,19 @@ void BM_ReadAllRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadAllRows)->Unit(benchmark::kMillisecond);
+
+// A new connection's first read: every page comes from the file, none from
+// the engine's cache (the system's file cache is warm, as after a start).
+void BM_OpenAndReadAllRows(benchmark::State& state) {
+    for (auto _ : state) {
+        auto conn = open();
+        auto rs = conn->Execute("select family, name, userid, createdate from sysdba.plugin");
+        int64_t rows = 0;
+        for (; !rs->atEOF(); rs->MoveNext()) ++rows;
+        state.counters["rows"] = static_cast<double>(rows);
+    }
+}
+BENCHMARK(BM_OpenAndReadAllRows)->Unit(benchmark::kMillisecond);
 
 void BM_GroupsQuery(benchmark::State& state) {
     auto conn = open();

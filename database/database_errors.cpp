@@ -17,4 +17,14 @@ std::string scrubSecret(std::string text, std::string_view secret) {
     return text;
 }
 
+void refuseNul(std::string_view text, std::string_view what) {
+    const size_t at = text.find('\0');
+    if (at == std::string_view::npos) return;
+    raiseDatabaseError(kErrInvalidArgument,
+                       std::string(what) +
+                           " holds a character the database cannot take: a NUL character "
+                           "(code 0) at position " +
+                           std::to_string(at + 1) + ".");
+}
+
 }  // namespace torvane

@@ -32,4 +32,9 @@ inline constexpr const char* kUntrustedCertificateDescription =
 // password never reaches a message box through a driver's diagnostic.
 std::string scrubSecret(std::string text, std::string_view secret);
 
+// Raises kErrInvalidArgument when `text` holds a NUL character, which neither
+// engine can take: SQLite's parser and ODBC drivers stop reading at it. `what`
+// names the text for the message ("The command text").
+void refuseNul(std::string_view text, std::string_view what);
+
 }  // namespace torvane

@@ -4,6 +4,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "database/database_errors.h"
@@ -19,6 +21,21 @@ static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide t
 namespace {
 
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
+
+// The length of `text` in the integer type an ODBC call takes it in. A longer
+// text is refused: narrowed, the length would wrap and the driver would read
+// another, shorter text (a connection string without its user and password).
+template <typename Length>
+Length checkedLength(const std::u16string& text, std::string_view what) {
+    constexpr auto kLongest = static_cast<size_t>(std::numeric_limits<Length>::max());
+    if (text.size() > kLongest)
+        raiseDatabaseError(
+            kErrInvalidArgument,
+            std::string(what) +
+                " is too long for the database driver: " + std::to_string(text.size()) +
+                " characters, where it takes at most " + std::to_string(kLongest) + ".");
+    return static_cast<Length>(text.size());
+}
 
 SQLWCHAR* wide(std::u16string& text) {
     return reinterpret_cast<SQLWCHAR*>(text.data());
@@ -71,12 +88,14 @@ class OdbcEngine : public DatabaseEngine {
 
     std::unique_ptr<Recordset> execute(const std::string& commandText,
                                        int32_t timeoutSeconds) override {
+        refuseNul(commandText, "The command text");
         OdbcHandle stmt(SQL_HANDLE_STMT, dbc_.get());
         if (!stmt) fail(dbc_, true);
         SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
         std::u16string text = text::utf8ToUtf16(commandText);
-        SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(text), static_cast<SQLINTEGER>(text.size()));
+        const auto length = checkedLength<SQLINTEGER>(text, "The command text");
+        SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(text), length);
         if (rc == SQL_NO_DATA) return empty();
         if (!SQL_SUCCEEDED(rc)) fail(stmt, true);
         // The first result that has columns is the recordset; counts before it are skipped.
@@ -230,10 +249,11 @@ std::unique_ptr<DatabaseEngine> connectOdbcEngine(const std::string& odbcConnect
         raiseDatabaseError(kErrUnspecified, "The ODBC driver manager cannot make a connection");
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+    refuseNul(odbcConnectionString, "The connection string");
     std::u16string text = text::utf8ToUtf16(odbcConnectionString);
-    SQLRETURN rc =
-        SQLDriverConnectW(dbc.get(), nullptr, wide(text), static_cast<SQLSMALLINT>(text.size()),
-                          nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    const auto length = checkedLength<SQLSMALLINT>(text, "The connection string");
+    SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr, wide(text), length, nullptr, 0, nullptr,
+                                     SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) raiseDiagnostics(dbc, false, secret);
     dbc.setConnected();
     return std::make_unique<OdbcEngine>(std::move(env), std::move(dbc), secret);

@@ -56,6 +56,7 @@ inline constexpr const char* kRunTimeSource = "Torvane";
 inline constexpr ErrorKind kOverflow{6, kRunTimeSource, "Overflow"};
 inline constexpr ErrorKind kTypeMismatch{13, kRunTimeSource, "Type mismatch"};
 inline constexpr ErrorKind kInternalError{51, kRunTimeSource, "Internal error"};
+inline constexpr ErrorKind kObjectRequired{424, kRunTimeSource, "Object required"};
 inline constexpr ErrorKind kObjectVariableNotSet{91, kRunTimeSource,
                                                  "Object variable or With block variable not set"};
 inline constexpr ErrorKind kCannotCreateObject{429, kRunTimeSource,

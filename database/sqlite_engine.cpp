@@ -1,14 +1,19 @@
 #include "database/sqlite_engine.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "database/database_errors.h"
 #include "database/iso_datetime.h"
+#include "database/sqlite_file_check.h"
+#include "database/sqlite_handles.h"
 #include "database/table_recordset.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_like.h"
@@ -20,16 +25,6 @@ namespace torvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using DbHandle = std::unique_ptr<sqlite3, DbCloser>;
-
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 int collate(void*, int na, const void* a, int nb, const void* b) {
     return tsqlCompare(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
@@ -75,13 +70,45 @@ bool looksLikeIsoDate(const unsigned char* t, int n) {
     return n >= 10 && n <= 29 && t[4] == '-' && t[7] == '-' && t[0] >= '0' && t[0] <= '9';
 }
 
+std::string fileUri(const std::string& path) {
+    std::string uri = "file:";
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x21) {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?mode=ro";
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Failures that say the file under a running statement is no longer what the
+// statement started on.
+bool fileTrouble(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR;
+}
+
 class SqliteEngine : public DatabaseEngine {
   public:
-    explicit SqliteEngine(DbHandle db) : db_(std::move(db)) {}
+    SqliteEngine(DbHandle db, std::string path) : db_(std::move(db)), path_(std::move(path)) {
+        attach();
+    }
 
     std::unique_ptr<Recordset> execute(const std::string& commandText,
                                        int32_t timeoutSeconds) override {
-        std::string sql = wrapOuterAggregates(commandText);
+        refuseNul(commandText, "The command text");
+        followFile();
+        std::string sql = collateLiteralComparisons(wrapOuterAggregates(commandText));
         deadline_ = timeoutSeconds > 0
                         ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
                         : std::nullopt;
@@ -107,6 +134,7 @@ class SqliteEngine : public DatabaseEngine {
             int rc = sqlite3_prepare_v2(db_.get(), next, static_cast<int>(end - next), &raw, &tail);
             StmtHandle stmt(raw);
             if (rc != SQLITE_OK) fail(rc, kErrCommandText);
+            if (tail <= next) break;  // nothing more the parser can take
             next = tail;
             if (!stmt) continue;  // blanks or comments only
             auto rows = run(stmt.get());
@@ -117,6 +145,75 @@ class SqliteEngine : public DatabaseEngine {
     }
 
   private:
+    [[noreturn]] void failOpen(const std::string& reason) const {
+        raiseDatabaseError(kErrUnspecified,
+                           (everAttached_ ? "The database file '" + path_ +
+                                                "' changed while it was open and cannot be "
+                                                "read now: "
+                                          : "Cannot open the database file '" + path_ + "': ") +
+                               reason);
+    }
+
+    // Attaches the file as schema sysdba once it is known to be a whole
+    // database that compares text as the server does. The file is read
+    // through system calls, never mapped into memory: a mapped file that
+    // another program shortens (a copy over it) kills the process with a bus
+    // error at the next read, where a read call returns an error.
+    void attach() {
+        attached_ = false;
+        struct stat seen {};
+        if (auto problem = sqliteFileProblem(path_, seen)) failOpen(*problem);
+        sqlite3_exec(db_.get(), "DETACH DATABASE sysdba", nullptr, nullptr, nullptr);
+        sqlite3_stmt* rawStmt = nullptr;
+        sqlite3_prepare_v2(db_.get(), "ATTACH DATABASE ?1 AS sysdba", -1, &rawStmt, nullptr);
+        StmtHandle attach(rawStmt);
+        if (!attach) failOpen(sqlite3_errmsg(db_.get()));
+        std::string uri = fileUri(path_);
+        sqlite3_bind_text(attach.get(), 1, uri.c_str(), static_cast<int>(uri.size()),
+                          SQLITE_TRANSIENT);
+        if (sqlite3_step(attach.get()) != SQLITE_DONE) failOpen(sqlite3_errmsg(db_.get()));
+        attach.reset();
+        // ATTACH reads lazily; reading the schema now tells a database from any other file.
+        char* message = nullptr;
+        int rc = sqlite3_exec(db_.get(), "SELECT count(*) FROM sysdba.sqlite_schema", nullptr,
+                              nullptr, &message);
+        if (rc != SQLITE_OK) {
+            std::string reason = message ? message : sqlite3_errmsg(db_.get());
+            sqlite3_free(message);
+            failOpen(reason);
+        }
+        if (auto column = columnWithoutServerRules(db_.get(), "sysdba"))
+            failOpen("it was not made for Torvane. Its column " + *column +
+                     " compares text letter by letter, where the server ignores letter case and "
+                     "trailing blanks, so names would not match and counts and order would be "
+                     "wrong. Convert it with: tsql2sqlite --from-sqlite '" +
+                     path_ + "' NEW.sqlite");
+        // The user list joins and groups millions of rows on a large database:
+        // a large cache keeps the file's pages read once (a new read
+        // transaction keeps them while the file is unchanged), and the main
+        // cache also sizes the sorter's runs, which then stay in memory. The
+        // sizes are upper bounds: pages are taken as they are used.
+        sqlite3_exec(db_.get(),
+                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
+                     "PRAGMA main.cache_size = -65536",
+                     nullptr, nullptr, nullptr);
+        seen_ = seen;
+        attached_ = everAttached_ = true;
+    }
+
+    // A file copied over the open one, or renamed in its place, is answered
+    // afresh (or refused while it is not a whole database): SQLite notices a
+    // change only through a counter that a copy need not change.
+    void followFile() {
+        struct stat now {};
+        if (::stat(path_.c_str(), &now) != 0) {
+            // Removed or moved away: the open file still answers, as it is.
+            if (attached_) return;
+            failOpen(std::strerror(errno));
+        }
+        if (!attached_ || !sameFile(now, seen_)) attach();
+    }
+
     static int onProgress(void* self) {
         auto* engine = static_cast<SqliteEngine*>(self);
         return engine->deadline_ && Clock::now() >= *engine->deadline_ ? 1 : 0;
@@ -128,6 +225,15 @@ class SqliteEngine : public DatabaseEngine {
             raiseDatabaseError(kErrQueryTimeout, kTimeoutDescription);
         if (rc == SQLITE_BUSY || (rc & 0xFF) == SQLITE_BUSY)
             raiseDatabaseError(kErrQueryTimeout, kTimeoutDescription);
+        if (fileTrouble(rc)) {
+            std::string text = sqlite3_errmsg(db_.get());
+            struct stat now {};
+            auto problem = sqliteFileProblem(path_, now);
+            attached_ = false;  // read the file afresh next time
+            raiseDatabaseError(kErrUnspecified,
+                               "The database file '" + path_ + "' changed while it was read" +
+                                   (problem ? ": " + *problem : "") + " (" + text + ")");
+        }
         raiseDatabaseError(number, sqlite3_errmsg(db_.get()));
     }
 
@@ -171,23 +277,12 @@ class SqliteEngine : public DatabaseEngine {
     }
 
     DbHandle db_;
+    std::string path_;
+    struct stat seen_ {};
+    bool attached_ = false;
+    bool everAttached_ = false;
     std::optional<Clock::time_point> deadline_;
 };
-
-std::string fileUri(const std::string& path) {
-    std::string uri = "file:";
-    static const char* hex = "0123456789ABCDEF";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x21) {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri + "?mode=ro";
-}
 
 }  // namespace
 
@@ -210,40 +305,9 @@ std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
                                                 std::string(db ? sqlite3_errmsg(db.get()) : ""));
     sqlite3_extended_result_codes(db.get(), 1);
     registerTsqlFunctions(db.get());
-
-    auto failOpen = [&](const std::string& reason) {
-        raiseDatabaseError(kErrUnspecified,
-                           "Cannot open the database file '" + path + "': " + reason);
-    };
-    if (path.empty()) failOpen("no file named");
-    sqlite3_stmt* rawStmt = nullptr;
-    sqlite3_prepare_v2(db.get(), "ATTACH DATABASE ?1 AS sysdba", -1, &rawStmt, nullptr);
-    StmtHandle attach(rawStmt);
-    if (!attach) failOpen(sqlite3_errmsg(db.get()));
-    std::string uri = fileUri(path);
-    sqlite3_bind_text(attach.get(), 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(attach.get()) != SQLITE_DONE) failOpen(sqlite3_errmsg(db.get()));
-    attach.reset();
-    // ATTACH reads lazily; reading the schema now tells a database from any other file.
-    char* message = nullptr;
-    rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sysdba.sqlite_schema", nullptr, nullptr,
-                      &message);
-    if (rc != SQLITE_OK) {
-        std::string reason = message ? message : sqlite3_errmsg(db.get());
-        sqlite3_free(message);
-        failOpen(reason);
-    }
-    // The user list joins and groups millions of rows on a large database. With
-    // SQLite's small default cache every page of the file is read again through
-    // a system call, and the grouping sorts in small runs spilled to temporary
-    // files; the file mapped into memory and a larger cache (the main cache also
-    // sizes the sorter's runs) keep both in memory. The sizes are upper bounds:
-    // pages are taken as they are used.
-    sqlite3_exec(db.get(),
-                 "PRAGMA sysdba.mmap_size = 268435456; PRAGMA sysdba.cache_size = -65536; "
-                 "PRAGMA main.cache_size = -65536",
-                 nullptr, nullptr, nullptr);
-    return std::make_unique<SqliteEngine>(std::move(db));
+    if (path.empty())
+        raiseDatabaseError(kErrUnspecified, "Cannot open the database file '': no file named");
+    return std::make_unique<SqliteEngine>(std::move(db), path);
 }
 
 }  // namespace torvane

@@ -1,9 +1,7 @@
 #include "database/sqlite_script.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,20 +10,13 @@
 
 #include "database/database_errors.h"
 #include "database/iso_datetime.h"
-#include "database/sqlite_engine.h"
+#include "database/sqlite_build.h"
+#include "database/sqlite_handles.h"
 #include "database/tsql_tokenizer.h"
 
 namespace torvane {
 
 namespace {
-
-struct DbCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-struct StmtFinalizer {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using StmtHandle = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 using Tokens = std::vector<SqlToken>;
 
@@ -33,15 +24,6 @@ std::string lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-std::string quoteName(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 bool isOneOf(const SqlToken& t, std::initializer_list<std::string_view> words) {
@@ -469,45 +451,10 @@ std::vector<std::string_view> splitBatches(std::string_view script) {
 }  // namespace
 
 void buildSqliteDatabaseFromScript(const std::string& tsqlScript, const std::string& sqlitePath) {
-    std::string temporary = sqlitePath + ".building-" + std::to_string(::getpid());
-    std::remove(temporary.c_str());
-    struct RemoveOnFailure {
-        std::string path;
-        bool keep = false;
-        ~RemoveOnFailure() {
-            if (!keep) std::remove(path.c_str());
-        }
-    } cleanup{temporary};
-    {
-        sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(temporary.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        std::unique_ptr<sqlite3, DbCloser> db(raw);
-        if (rc != SQLITE_OK)
-            raiseDatabaseError(kErrUnspecified, "Cannot create the database file '" + temporary +
-                                                    "': " + (db ? sqlite3_errmsg(db.get()) : ""));
-        registerTsqlFunctions(db.get());
-        sqlite3_exec(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", nullptr,
-                     nullptr, nullptr);
-        {
-            ScriptBuilder builder(db.get());
-            for (std::string_view batch : splitBatches(tsqlScript)) builder.runBatch(batch);
-        }
-        char* message = nullptr;
-        // Without statistics the planner walks the whole plugin table for the
-        // group view; with them it seeks the owners' groups, twenty times and
-        // more faster on a large database. The file is only read from now on,
-        // so they stay true.
-        if (sqlite3_exec(db.get(), "ANALYZE; COMMIT", nullptr, nullptr, &message) != SQLITE_OK) {
-            std::string text = message ? message : "";
-            sqlite3_free(message);
-            raiseDatabaseError(kErrUnspecified, "Cannot write the database file: " + text);
-        }
-    }
-    if (std::rename(temporary.c_str(), sqlitePath.c_str()) != 0)
-        raiseDatabaseError(kErrUnspecified,
-                           "Cannot replace the database file '" + sqlitePath + "'");
-    cleanup.keep = true;
+    buildSqliteFile(sqlitePath, [&](sqlite3* db) {
+        ScriptBuilder builder(db);
+        for (std::string_view batch : splitBatches(tsqlScript)) builder.runBatch(batch);
+    });
 }
 
 }  // namespace torvane

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "database/tsql_collation.h"
 #include "database/tsql_tokenizer.h"
 
 namespace torvane {
@@ -175,7 +176,34 @@ bool refersOnlyToOuterAliases(const std::vector<SqlToken>& tokens, size_t open, 
     return outerRefs > 0;
 }
 
+bool isComparison(const SqlToken& t) {
+    for (const char* op : {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"})
+        if (t.isSymbol(op)) return true;
+    return false;
+}
+
 }  // namespace
+
+std::string collateLiteralComparisons(std::string_view sql) {
+    const std::vector<SqlToken> tokens = tokenizeSql(sql);
+    std::string out;
+    size_t pos = 0;
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+        if (tokens[i].kind != SqlToken::String || !isComparison(tokens[i + 1]) ||
+            tokens[i + 2].kind != SqlToken::String)
+            continue;
+        if (i + 3 < tokens.size() && tokens[i + 3].isWord("collate")) continue;
+        const size_t end = tokens[i + 2].offset + tokens[i + 2].text.size();
+        out.append(sql.substr(pos, end - pos));
+        out += " COLLATE ";
+        out += kTsqlCollationName;
+        pos = end;
+        i += 2;
+    }
+    if (pos == 0) return std::string(sql);
+    out.append(sql.substr(pos));
+    return out;
+}
 
 std::string wrapOuterAggregates(std::string_view sql) {
     std::vector<SqlToken> tokens = tokenizeSql(sql);

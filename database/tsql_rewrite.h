@@ -16,4 +16,10 @@ namespace torvane {
 // is wrapped so; everything else is left exactly as written.
 std::string wrapOuterAggregates(std::string_view sql);
 
+// The server compares two text literals as it compares text columns, trailing
+// blanks ignored (' ' = '' holds); SQLite would compare them byte for byte.
+// A comparison of two text literals gets the collation that text columns
+// carry; everything else is left exactly as written.
+std::string collateLiteralComparisons(std::string_view sql);
+
 }  // namespace torvane

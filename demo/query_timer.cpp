@@ -26,6 +26,7 @@ struct Timed {
     long rows = 0;
     double ms = 0, cpuMs = 0;
     std::string firstEntry;
+    torvane::RowNames firstNames;
 };
 
 // Runs the query and reads every row, as the windows do.
@@ -38,6 +39,7 @@ Timed run(torvane::Connection& conn, const std::string& query, bool userList = f
         if (userList && t.rows == 0) {
             t.firstEntry = torvane::userListEntry(rs->Fields("lastname"), rs->Fields("firstname"),
                                                   rs->Fields("groupCount"));
+            t.firstNames = torvane::rowNames(rs->Fields("lastname"), rs->Fields("firstname"));
         }
         for (int i = 0; i < rs->fieldCount(); ++i) (void)rs->Fields(i);
         ++t.rows;
@@ -70,11 +72,11 @@ int main(int argc, char** argv) {
         print("user list (no type ticked)",
               run(*conn, torvane::userListQuery({false, false, false, false, false, false, false},
                                                 filter)));
-        print("groups, Everybody", run(*conn, torvane::groupsQuery("", {})));
-        print("counts, Everybody", run(*conn, torvane::countsQuery("")));
+        print("groups, Everybody", run(*conn, torvane::groupsQuery({}, {})));
+        print("counts, Everybody", run(*conn, torvane::countsQuery({})));
 
-        const auto name = torvane::nameTextOfEntry(list.firstEntry);
-        if (!name.empty()) {
+        if (list.rows > 0) {
+            const auto name = torvane::chosenNames(list.firstEntry, list.firstNames);
             std::printf("first user: \"%s\"\n", list.firstEntry.c_str());
             print("groups, first user", run(*conn, torvane::groupsQuery(name, {})));
             print("counts, first user", run(*conn, torvane::countsQuery(name)));

@@ -81,11 +81,13 @@ void appendBase(std::string& out, char32_t c) {
     }
 }
 
-// A key whose plain byte order is the order of texts ignoring letter case:
-// the letters without case and accents first, then, after a 0 byte, the
-// letters without case only, so that accents only break ties. UTF-8 byte
-// order is code point order. A stray byte (invalid UTF-8) keeps its own
-// value, which sorts it among the code points of that value.
+// A key whose plain byte order is the sort order of texts: first the text
+// with case folded and Latin letters reduced to their base letters (ß to ss,
+// æ to ae), then, after a 0 byte and only when an accent was dropped, the
+// text with case folded alone, so that accents only break ties. Characters
+// other than Latin letters keep their folded form, whose UTF-8 bytes order
+// them by code point. A stray byte (invalid UTF-8) is kept as it is and
+// orders by its byte value against those UTF-8 bytes, not as a character.
 std::string foldedKey(std::string_view s) {
     std::string primary;
     std::string secondary;

@@ -102,9 +102,13 @@ class GridData {
     std::vector<std::string> cells_;
 };
 
-// Compares two UTF-8 texts ignoring letter case (Latin, Greek and Cyrillic
-// letters fold to lower case; everything else compares by code point).
-// Negative, zero or positive like strcmp.
+// Compares two UTF-8 texts for sorting, ignoring letter case, and accents but
+// for ties: Latin, Greek and Cyrillic letters fold to lower case, the letters
+// of Latin-1 and Latin Extended-A compare as their base letters ("Émile"
+// among the e's, ß as ss), and texts equal so far are then ordered with their
+// accents. Other characters compare by the code point of their folded form,
+// so "[" and "_" (between Z and a) come before the letters. Not the code point
+// order of the texts themselves. Negative, zero or positive like strcmp.
 int compareNoCase(std::string_view a, std::string_view b);
 
 }  // namespace torvane

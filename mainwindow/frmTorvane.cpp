@@ -20,14 +20,19 @@
 #include "mainwindow/frmAccessingDB.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/queries.h"
+#include "mainwindow/spreadsheet_export.h"
 #include "mainwindow/twips.h"
 #include "mainwindow/user_list.h"
+#include "mainwindow/user_list_box.h"
 #include "mainwindow/wait_cursor.h"
 #include "settings/config_prompts_qt.h"
 
 namespace torvane {
 
 namespace {
+
+// Where a user-list entry keeps the last and first name of its row.
+constexpr int kRowNamesRole = Qt::UserRole;
 
 constexpr int kTypeBoxDelayMs = 600;
 constexpr int kNameBoxDelayMs = 300;
@@ -191,7 +196,7 @@ void frmTorvane::createControls() {
     cmdExportToExcel->setToolTip(QStringLiteral("Export to Excel"));
 
     fraMain = frame(client, "fraMain", QString(), twipRect(120, 1800, 11295, 9975));
-    lstUsers = new QListWidget(fraMain);
+    lstUsers = new UserListBox(fraMain);
     lstUsers->setObjectName(QStringLiteral("lstUsers"));
     lstUsers->setGeometry(twipRect(120, 240, 2535, 9540));
     lstUsers->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -347,8 +352,14 @@ void frmTorvane::loadUsers() {
             lstUsers->clear();
             lstUsers->addItem(QString::fromLatin1(kEverybody));
             while (!rs->atEOF()) {
-                lstUsers->addItem(QString::fromStdString(userListEntry(
-                    rs->Fields("lastname"), rs->Fields("firstname"), rs->Fields("groupCount"))));
+                const FieldValue& last = rs->Fields("lastname");
+                const FieldValue& first = rs->Fields("firstname");
+                auto* item = new QListWidgetItem(
+                    QString::fromStdString(userListEntry(last, first, rs->Fields("groupCount"))));
+                const RowNames names = rowNames(last, first);
+                item->setData(kRowNamesRole, QStringList{QString::fromStdString(names.last),
+                                                         QString::fromStdString(names.first)});
+                lstUsers->addItem(item);
                 rs->MoveNext();
             }
             // No entry current and none selected. Set through the view, so that
@@ -356,7 +367,7 @@ void frmTorvane::loadUsers() {
             lstUsers->setCurrentIndex(QModelIndex());
             lstUsers->clearSelection();
         }
-        loadGroups("");
+        loadGroups(NameParts{});
     } catch (const RaisedError& e) {
         if (e.number() != kErrQueryTimeout) throw;
         if (mainPrompts_->askRetryWithLongerTimeout()) {
@@ -370,14 +381,14 @@ void frmTorvane::loadUsers() {
     }
 }
 
-void frmTorvane::loadGroups(const std::string& nameText) {
+void frmTorvane::loadGroups(const NameParts& name) {
     WaitCursor hourglass(this);
     FamilyBoxes families;
     families.account = chkAccount->isChecked();
     families.contact = chkContact->isChecked();
     families.opportunity = chkOpportunity->isChecked();
     Connection& conn = appConfig->conn();
-    auto groups = conn.Execute(groupsQuery(nameText, families));
+    auto groups = conn.Execute(groupsQuery(name, families));
 
     flxGroups->Clear();
     flxGroups->setRows(flxGroups->FixedRows());
@@ -399,7 +410,7 @@ void frmTorvane::loadGroups(const std::string& nameText) {
         groups->MoveNext();
     }
 
-    auto counts = conn.Execute(countsQuery(nameText));
+    auto counts = conn.Execute(countsQuery(name));
     lblCountAccount->setText(QStringLiteral("Account groups: 0"));
     lblCountContact->setText(QStringLiteral("Contact groups: 0"));
     lblCountOpportunity->setText(QStringLiteral("Opportunity groups: 0"));
@@ -417,34 +428,37 @@ void frmTorvane::loadGroups(const std::string& nameText) {
     }
 
     fraResults->setTitle(QStringLiteral("Results for: ") +
-                         QString::fromStdString(lookupUserCode(nameText)));
+                         QString::fromStdString(lookupUserCode(name)));
 }
 
-std::string frmTorvane::lookupUserCode(const std::string& nameText) {
-    if (nameText.empty()) return kEverybody;
-    auto rs = appConfig->conn().Execute(userCodeQuery(nameText));
+std::string frmTorvane::lookupUserCode(const NameParts& name) {
+    if (name.last.empty() && name.first.empty()) return kEverybody;
+    auto rs = appConfig->conn().Execute(userCodeQuery(name));
     if (rs->atEOF()) return {};
     // A NULL usercode shows as nothing after "Results for: ".
     return shownText(rs->Fields("usercode")).toStdString();
 }
 
-std::string frmTorvane::currentNameText() const {
+NameParts frmTorvane::currentNames() const {
     const int row = lstUsers->currentRow();
     const QListWidgetItem* item = row >= 0 ? lstUsers->item(row) : nullptr;
-    if (!item) return {};
-    return nameTextOfEntry(item->text().toStdString());
+    if (!item) return chosenNames("", std::nullopt);
+    std::optional<RowNames> names;
+    const QStringList kept = item->data(kRowNamesRole).toStringList();
+    if (kept.size() == 2) names = RowNames{kept[0].toStdString(), kept[1].toStdString()};
+    return chosenNames(item->text().toStdString(), names);
 }
 
 void frmTorvane::lstUsers_Click(int row) {
     if (row == 0) {
-        loadGroups("");
+        loadGroups(NameParts{});
         return;
     }
-    loadGroups(currentNameText());
+    loadGroups(currentNames());
 }
 
 void frmTorvane::familyBox_Click() {
-    loadGroups(currentNameText());
+    loadGroups(currentNames());
 }
 
 void frmTorvane::flxGroups_Click() {
@@ -475,10 +489,11 @@ void frmTorvane::mnuConfigure_Click() {
 }
 
 void frmTorvane::mnuExcel_Click() {
-    // The export writes into xlApp; until it exists the command is disabled,
-    // and a call that arrives anyway is reported rather than ignored.
+    // Without xlApp the command is disabled; a call that arrives anyway is
+    // reported rather than ignored.
     if (!xlApp) throw kObjectVariableNotSet.error();
-    throw kMemberNotSupported.error();
+    WaitCursor hourglass(this);
+    exportToSpreadsheet(xlApp.get(), GridDataExport(flxGroups->cells()));
 }
 
 void frmTorvane::handle(const std::function<void()>& handler) {

@@ -11,6 +11,7 @@
 
 #include "database/database.h"
 #include "mainwindow/main_prompts.h"
+#include "mainwindow/queries.h"
 #include "mainwindow/sort_state.h"
 #include "mainwindow/spreadsheet_app.h"
 #include "settings/config.h"
@@ -60,9 +61,9 @@ class frmTorvane : public QMainWindow {
     void setTabOrderAndBuddies();
 
     void loadUsers();
-    void loadGroups(const std::string& nameText);
-    std::string lookupUserCode(const std::string& nameText);
-    std::string currentNameText() const;
+    void loadGroups(const NameParts& name);
+    std::string lookupUserCode(const NameParts& name);
+    NameParts currentNames() const;
     void armFilterTimer(int milliseconds);
 
     // Event handlers; each runs inside `handle`, the boundary past which no
@@ -83,7 +84,7 @@ class frmTorvane : public QMainWindow {
     MainPrompts* mainPrompts_;
 
     std::unique_ptr<config> appConfig;
-    std::unique_ptr<SpreadsheetApp> xlApp;
+    DispatchRef xlApp;
     QTimer filterTimer;
     SortState sort_;
 

@@ -38,31 +38,38 @@ std::string typeList(const UserTypeBoxes& boxes) {
     return list;
 }
 
+// `column` equals the name part, or is NULL while the part is blank: the
+// server ignores trailing blanks, so a NULL name belongs only to the empty
+// name and not, as a bare "is null" would make it, to every name.
+std::string nameMatch(const char* column, const char* equals, const std::string& part) {
+    std::string q = "(";
+    q += column;
+    q += equals;
+    q += part;
+    q += "' or (";
+    q += column;
+    q += " is null and '";
+    q += part;
+    q += "' = ''))";
+    return q;
+}
+
 // The owners whose groups the named users see: the security codes granted to
 // them, their own ids and "SYST00000001". Shared by the groups and counts queries.
-std::string ownerSubquery(std::string_view nameText) {
-    const auto parts = splitNameText(nameText);
-    const auto last = doubleApostrophes(parts.last);
-    const auto first = doubleApostrophes(parts.first);
+std::string ownerSubquery(const NameParts& name) {
+    const auto last = doubleApostrophes(name.last);
+    const auto first = doubleApostrophes(name.first);
+    const std::string named = "where " + nameMatch("ui.lastname", " = '", last) + " and " +
+                              nameMatch("ui.firstname", " = '", first) + " ";
     std::string q;
     q += "(select seccodeid as userid from secrights sr ";
     q += "inner join userinfo ui ";
     q += "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
          "'SYST00000001') ";
-    q += "where (ui.lastname = '";
-    q += last;
-    q += "' or ui.lastname is null) ";
-    q += "and (ui.firstname = '";
-    q += first;
-    q += "' or ui.firstname is null) ";
+    q += named;
     q += "Union ";
     q += "select userid as userid from userinfo ui ";
-    q += "where (ui.lastname = '";
-    q += last;
-    q += "' or ui.lastname is null) ";
-    q += "and (ui.firstname = '";
-    q += first;
-    q += "' or ui.firstname is null) ";
+    q += named;
     q += "Union ";
     q += "select 'SYST00000001') subQuery ";
     q += "on (p.userid = subQuery.userid) ";
@@ -115,7 +122,7 @@ std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameF
     return q;
 }
 
-std::string groupsQuery(std::string_view nameText, const FamilyBoxes& families) {
+std::string groupsQuery(const NameParts& name, const FamilyBoxes& families) {
     std::string q;
     q += "select p.family, p.name, ";
     q += "case ";
@@ -144,7 +151,7 @@ std::string groupsQuery(std::string_view nameText, const FamilyBoxes& families) 
     q += "end As createDate ";
     q += "from sysdba.plugin p ";
     q += "inner join ";
-    q += ownerSubquery(nameText);
+    q += ownerSubquery(name);
     q += "Where p.Type = 8 ";
     // 'Garbage' keeps the list from ever being empty; the last ", " always goes.
     q += "and p.family in ('Garbage', ";
@@ -157,30 +164,25 @@ std::string groupsQuery(std::string_view nameText, const FamilyBoxes& families) 
     return q;
 }
 
-std::string countsQuery(std::string_view nameText) {
+std::string countsQuery(const NameParts& name) {
     std::string q;
     q += "select family, count(distinct name) ";
     q += "from sysdba.plugin p ";
     q += "Inner Join ";
-    q += ownerSubquery(nameText);
+    q += ownerSubquery(name);
     q += "Where p.Type = 8 ";
     q += "and p.FAMILY in ('Contact', 'Account', 'Opportunity') ";
     q += "group by p.family";
     return q;
 }
 
-std::string userCodeQuery(std::string_view nameText) {
-    const auto parts = splitNameText(nameText);
+std::string userCodeQuery(const NameParts& name) {
     std::string q;
     // No blank after the closing parentheses: the server reads ")where" and ")and" fine.
     q += "select us.usercode from usersecurity us inner join userinfo ui on (us.userid = "
          "ui.userid)";
-    q += "where (ui.lastname= '";
-    q += doubleApostrophes(parts.last);
-    q += "' or ui.lastname is null)";
-    q += "and (ui.firstname= '";
-    q += doubleApostrophes(parts.first);
-    q += "' or ui.firstname is null)";
+    q += "where " + nameMatch("ui.lastname", "= '", doubleApostrophes(name.last));
+    q += "and " + nameMatch("ui.firstname", "= '", doubleApostrophes(name.first));
     return q;
 }
 

@@ -25,24 +25,28 @@ struct FamilyBoxes {
     bool account = true, contact = true, opportunity = true;
 };
 
-// The groups the users named by `nameText` can see: FAMILY, NAME, createUser and
-// createDate, one row per family and name, ordered by family, then name.
-std::string groupsQuery(std::string_view nameText, const FamilyBoxes& families);
-
-// The number of distinct group names per family for `nameText`; ignores the boxes.
-std::string countsQuery(std::string_view nameText);
-
-// The usercode of the users named by `nameText`. The caller does not run it for the
-// empty name text, which stands for "Everybody".
-std::string userCodeQuery(std::string_view nameText);
-
-// A name text cut at its first blank. The blank stays with the last-name part,
-// trailing blanks stay too (the database ignores them in "="); apostrophes are
-// left as they are.
+// The chosen user's names as the group view queries them: each part carries
+// its trailing blank (the database ignores trailing blanks in "="), and
+// apostrophes are left as they are. Both parts empty stands for "Everybody".
 struct NameParts {
     std::string last, first;
 };
+
+// A name text cut at its first blank. The blank stays with the last-name part,
+// trailing blanks stay too. Only for a name text without the names it came
+// from: a last name that holds a blank is cut in the wrong place.
 NameParts splitNameText(std::string_view nameText);
+
+// The groups the users named by `name` can see: FAMILY, NAME, createUser and
+// createDate, one row per family and name, ordered by family, then name.
+std::string groupsQuery(const NameParts& name, const FamilyBoxes& families);
+
+// The number of distinct group names per family for `name`; ignores the boxes.
+std::string countsQuery(const NameParts& name);
+
+// The usercode of the users named by `name`. The caller does not run it for
+// "Everybody".
+std::string userCodeQuery(const NameParts& name);
 
 // Each "'" becomes "''", so the text can stand inside a string literal.
 std::string doubleApostrophes(std::string_view text);

@@ -1,7 +1,8 @@
 // torvane-seed-settings SERVER: points the stored connection settings at
 // SERVER (e.g. "sqlite:/path/demo.sqlite") when there are none yet. Settings
-// the user has stored are never touched. The settings are written by the
-// program's own path: a connection attempt with them, then the save that
+// the user has stored are never touched: the save writes all four values, so
+// it runs only when none of them holds anything. The settings are written by
+// the program's own path: a connection attempt with them, then the save that
 // follows a success. Exit status 0 when settings exist afterwards.
 #include <cstdio>
 #include <memory>
@@ -21,8 +22,11 @@ struct RegistryRef {
     }
 };
 
-// True when a "server" value is stored; failures to reach the store raise.
-bool serverIsStored() {
+// True when any of the four settings holds a text; failures to reach the
+// store raise. The Registry class reads a missing value as empty text, and a
+// value that reads empty is written again as the same empty text (the
+// password as the scrambled empty password), so nothing stored changes.
+bool settingsAreStored() {
     RegistryRef reg;
     HRESULT hr = CoCreateInstance(CLSID_Registry, nullptr, CLSCTX_INPROC_SERVER, IID__Registry,
                                   reinterpret_cast<void**>(&reg.p));
@@ -33,10 +37,16 @@ bool serverIsStored() {
     LONG root = 0;
     reg.p->get_HKEY_CURRENT_USER(&root);
     torvane::Bstr path(torvane::kSettingsKeyPath);
-    torvane::Bstr name("server");
-    torvane::Variant value;
-    hr = reg.p->regQuery_A_Key(root, path.get(), name.get(), value.get());
-    return SUCCEEDED(hr) && !torvane::variantText(*value).empty();
+    for (const char* setting : {"server", "alias", "username", "password"}) {
+        torvane::Bstr name(setting);
+        torvane::Variant value;
+        hr = reg.p->regQuery_A_Key(root, path.get(), name.get(), value.get());
+        if (FAILED(hr))
+            throw torvane::RaisedError(hr, "torvane-seed-settings",
+                                       std::string("Reading \"") + setting + "\"");
+        if (!torvane::variantText(*value).empty()) return true;
+    }
+    return false;
 }
 
 class SeedPrompts : public torvane::ConfigPrompts {
@@ -47,7 +57,7 @@ class SeedPrompts : public torvane::ConfigPrompts {
         std::fprintf(stderr, "torvane-seed-settings: cannot connect: %s\n", description.c_str());
         return false;
     }
-    void warnPasswordNotStored(const std::string& why) override {
+    void warnSettingNotStored(const std::string& why) override {
         std::fprintf(stderr, "torvane-seed-settings: %s\n", why.c_str());
     }
 
@@ -63,7 +73,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (serverIsStored()) {
+        if (settingsAreStored()) {
             std::printf("torvane-seed-settings: settings already stored; left as they are\n");
             return 0;
         }

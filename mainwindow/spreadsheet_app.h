@@ -4,20 +4,17 @@
 #pragma once
 
 #include <functional>
-#include <memory>
+
+#include "mainwindow/late_binding.h"
 
 namespace torvane {
 
-class SpreadsheetApp {
-  public:
-    virtual ~SpreadsheetApp() = default;
-};
+using SpreadsheetAppFactory = std::function<DispatchRef()>;
 
-using SpreadsheetAppFactory = std::function<std::unique_ptr<SpreadsheetApp>()>;
-
-// Creates the application object of the class "Excel.Application". No
-// spreadsheet automation is available to this build yet, so it raises error
-// 429 "ActiveX component can't create object" every time.
-std::unique_ptr<SpreadsheetApp> createSpreadsheetApp();
+// Creates the application object of the class "Excel.Application" by name:
+// the class identifier registered for that name, an object of that class,
+// asked for its automation interface. Raises error 429 "ActiveX component
+// can't create object" when any of it fails.
+DispatchRef createSpreadsheetApp();
 
 }  // namespace torvane

@@ -56,4 +56,13 @@ std::string nameTextOfEntry(std::string_view entry) {
     return std::string(entry.substr(0, at + 1));
 }
 
+RowNames rowNames(const FieldValue& lastname, const FieldValue& firstname) {
+    return {fieldText(lastname), fieldText(firstname)};
+}
+
+NameParts chosenNames(std::string_view entry, const std::optional<RowNames>& names) {
+    if (!names) return splitNameText(nameTextOfEntry(entry));
+    return {names->last + ' ', names->first + ' '};
+}
+
 }  // namespace torvane

@@ -1,10 +1,12 @@
 // The entries of the user list and the name text read back from them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "database/database.h"
+#include "mainwindow/queries.h"
 
 namespace torvane {
 
@@ -23,5 +25,18 @@ std::string userListEntry(const FieldValue& lastname, const FieldValue& firstnam
 // The entry's text up to and including the blank that begins the first " : (";
 // empty when the entry holds no " : (" (as "Everybody" does).
 std::string nameTextOfEntry(std::string_view entry);
+
+// What an entry keeps beside its text: the names of its row, NULL as empty.
+struct RowNames {
+    std::string last, first;
+};
+RowNames rowNames(const FieldValue& lastname, const FieldValue& firstname);
+
+// The names the group view asks for when an entry is chosen. An entry that
+// keeps its row's names gives each followed by one blank: the cut of its name
+// text wherever the last name holds no blank, and the right names where it
+// does (De Souza). Without them ("Everybody", no entry) the name text is cut
+// at its first blank.
+NameParts chosenNames(std::string_view entry, const std::optional<RowNames>& names);
 
 }  // namespace torvane

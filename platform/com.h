@@ -195,6 +195,24 @@ enum VARENUM : unsigned short {
     VT_TYPEMASK = 0x0FFF,
 };
 
+// Currency: a whole number of ten-thousandths.
+struct CY {
+    LONGLONG int64;
+};
+
+// A 96-bit whole number (Hi32 above Lo64) divided by 10 to the power `scale`
+// (0 to 28), negative when `sign` is DECIMAL_NEG. Unlike the platform's own
+// layout, where a decimal covers the whole variant, it sits among the other
+// values of the union here; only this object model reads it.
+struct DECIMAL {
+    USHORT wReserved;
+    BYTE scale;
+    BYTE sign;
+    ULONG Hi32;
+    ULONGLONG Lo64;
+};
+#define DECIMAL_NEG ((BYTE)0x80)
+
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -217,6 +235,8 @@ struct VARIANT {
         USHORT uiVal;
         ULONG ulVal;
         ULONGLONG ullVal;
+        CY cyVal;
+        DECIMAL decVal;
         int intVal;
         unsigned int uintVal;
         BYTE* pbVal;
@@ -227,6 +247,8 @@ struct VARIANT {
         VARIANT_BOOL* pboolVal;
         SCODE* pscode;
         DATE* pdate;
+        CY* pcyVal;
+        DECIMAL* pdecVal;
         BSTR* pbstrVal;
         IUnknown** ppunkVal;
         IDispatch** ppdispVal;

@@ -41,6 +41,12 @@ const VARIANT* dereferenced(const VARIANT* v, VARIANT& scratch) {
         case VT_DATE:
             scratch.date = *v->pdate;
             break;
+        case VT_CY:
+            scratch.cyVal = *v->pcyVal;
+            break;
+        case VT_DECIMAL:
+            scratch.decVal = *v->pdecVal;
+            break;
         case VT_BOOL:
             scratch.boolVal = *v->pboolVal;
             break;
@@ -84,6 +90,59 @@ const VARIANT* dereferenced(const VARIANT* v, VARIANT& scratch) {
             return nullptr;
     }
     return &scratch;
+}
+
+// The decimal digits of the 96-bit whole number hi:lo, most significant first.
+std::string digitsOf(uint32_t hi, uint64_t lo) {
+    uint32_t limbs[3] = {hi, static_cast<uint32_t>(lo >> 32), static_cast<uint32_t>(lo)};
+    std::string digits;
+    while (limbs[0] != 0 || limbs[1] != 0 || limbs[2] != 0) {
+        uint64_t remainder = 0;
+        for (uint32_t& limb : limbs) {
+            const uint64_t current = (remainder << 32) | limb;
+            limb = static_cast<uint32_t>(current / 10);
+            remainder = current % 10;
+        }
+        digits.push_back(static_cast<char>('0' + remainder));
+    }
+    if (digits.empty()) digits = "0";
+    return {digits.rbegin(), digits.rend()};
+}
+
+// Digits with a decimal point `scale` places from the right, written as
+// automation writes currency and decimals: no trailing zeros after the
+// point, no point without a fraction, no sign on zero.
+std::string scaledText(bool negative, std::string digits, unsigned scale) {
+    if (scale > 0) {
+        if (digits.size() <= scale) digits.insert(0, scale - digits.size() + 1, '0');
+        digits.insert(digits.size() - scale, ".");
+        while (digits.back() == '0') digits.pop_back();
+        if (digits.back() == '.') digits.pop_back();
+    }
+    if (negative && digits != "0") digits.insert(0, "-");
+    return digits;
+}
+
+constexpr unsigned kCurrencyScale = 4;
+constexpr unsigned kMaxDecimalScale = 28;
+
+std::string currencyText(const CY& cy) {
+    const bool negative = cy.int64 < 0;
+    // The magnitude of the most negative value does not fit a signed number.
+    const uint64_t magnitude =
+        negative ? ~static_cast<uint64_t>(cy.int64) + 1 : static_cast<uint64_t>(cy.int64);
+    return scaledText(negative, digitsOf(0, magnitude), kCurrencyScale);
+}
+
+std::string decimalText(const DECIMAL& d) {
+    return scaledText(d.sign & DECIMAL_NEG, digitsOf(d.Hi32, d.Lo64), d.scale);
+}
+
+double decimalValue(const DECIMAL& d) {
+    const double whole =
+        static_cast<double>(d.Hi32) * 18446744073709551616.0 + static_cast<double>(d.Lo64);
+    const double value = whole / std::pow(10.0, d.scale);
+    return (d.sign & DECIMAL_NEG) ? -value : value;
 }
 
 struct Number {
@@ -164,6 +223,13 @@ HRESULT numberOf(const VARIANT& v, Number& out) {
         case VT_DATE:
             out = {false, 0, v.date};
             return S_OK;
+        case VT_CY:
+            out = {false, 0, static_cast<double>(v.cyVal.int64) / 10000.0};
+            return S_OK;
+        case VT_DECIMAL:
+            if (v.decVal.scale > kMaxDecimalScale) return E_INVALIDARG;
+            out = {false, 0, decimalValue(v.decVal)};
+            return S_OK;
         case VT_BSTR:
             return parseNumber(v.bstrVal, out);
         default:
@@ -222,6 +288,13 @@ HRESULT toText(const VARIANT& v, USHORT flags, VARIANT& out) {
             break;
         case VT_UI8:
             text = std::to_string(v.ullVal);
+            break;
+        case VT_CY:
+            text = currencyText(v.cyVal);
+            break;
+        case VT_DECIMAL:
+            if (v.decVal.scale > kMaxDecimalScale) return E_INVALIDARG;
+            text = decimalText(v.decVal);
             break;
         default: {
             Number n;

@@ -236,6 +236,11 @@ LSTATUS openKey(HKEY parent, LPCSTR subKey, PHKEY result, bool create) {
                 return ERROR_SUCCESS;
             });
         }
+        // A key made by an earlier call whose folder flush failed is not
+        // safe yet: it exists, but a crash could still undo it.
+        if (r == ERROR_SUCCESS && exists && create && !flushPendingFolders()) {
+            r = ERROR_CANTWRITE;
+        }
         if (r != ERROR_SUCCESS) return r;
         *result = reg.add(std::move(target));
         return ERROR_SUCCESS;

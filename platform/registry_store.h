@@ -6,17 +6,22 @@
 // in the form described in "platform/reg_text.h". The folder is made 0700 and
 // the files 0600.
 //
-// Nothing is lost: a change is written to a new file in the same folder,
-// flushed, renamed over the old one and the folder flushed before the call
-// returns (a folder made for the store is flushed into its parent first), so
-// a process killed or a machine stopped at any instant leaves the old file or
-// the new one. Writers take an exclusive lock (flock on "registry/.lock") and read the
-// file afresh under it, so two processes writing at once lose nothing.
-// Readers need no lock: a rename replaces the file whole. Each use compares
-// the file with the copy read last and reads it again when it changed.
+// Nothing is lost: a change is written to a new file in the same folder
+// (".HKEY_CURRENT_USER.reg.tmp-" and six letters or digits; only files of
+// exactly that name are ever removed), flushed, renamed over the old one and
+// the folder flushed before the call returns (a folder made for the store is
+// flushed into its parent first), so a process killed or a machine stopped at
+// any instant leaves the old file or the new one. A folder whose flush failed
+// is remembered and flushed before any later call reports success. A hive
+// file that is a symbolic link is written through: the new file is made
+// beside the link's target and renamed over it. Writers take an exclusive lock (flock on
+// "registry/.lock") and read the file afresh under it, so two processes writing at once lose
+// nothing. Readers need no lock: a rename replaces the file whole. Each use compares the file with
+// the copy read last and reads it again when it changed.
 //
-// A file that cannot be read as a hive is never written over: every call on
-// its hive returns ERROR_BADDB until a person repairs or removes it.
+// A file that cannot be read as a hive, or that is no regular file at all (a
+// folder, a FIFO, a device), is never written over: every call on its hive
+// returns ERROR_BADDB at once until a person repairs or removes it.
 #pragma once
 
 #include <functional>
@@ -32,6 +37,11 @@ namespace torvane::reg {
 // The store's folder for the current environment; empty when there is no
 // configuration directory at all.
 std::string storeDirectory();
+
+// Flushes the folders whose flush failed after an earlier change of this
+// process; true once none is left. A call that finds its change already made
+// (RegCreateKeyA of a key that exists) reports success only after this.
+bool flushPendingFolders();
 
 // One hive file with the tree last read from it. Not thread-safe: callers
 // serialise its use.
@@ -50,8 +60,11 @@ class HiveFile {
 
     // Under the exclusive lock runs change on the hive as its file now holds
     // it. When change returns ERROR_SUCCESS having set changed, the new hive
-    // is on disk before this returns ERROR_SUCCESS; if it cannot be written
-    // the result is ERROR_CANTWRITE and the file is left as it was.
+    // is on disk before this returns ERROR_SUCCESS. Otherwise the result is
+    // ERROR_CANTWRITE, and the file is left as it was, or, when only the
+    // flush of its folder failed, holds the change though a crash may still
+    // undo it; then the flush is tried again by every later call, and none
+    // returns ERROR_SUCCESS before it succeeds.
     LONG modify(const std::function<LONG(Key& root, bool& changed)>& change);
 
   private:

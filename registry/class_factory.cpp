@@ -5,6 +5,7 @@
 
 #include "registry/registry_class.h"
 #include "registry/server.h"
+#include "registry/static_factory.h"
 
 namespace torvane {
 
@@ -35,22 +36,8 @@ bool inUse() {
 
 namespace {
 
-// One class object for the library's whole life: its references do not keep
-// the library loaded (locks do), so it counts none.
-class RegistryFactory final : public IClassFactory {
+class RegistryFactory final : public StaticClassFactory {
   public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppvObject) override {
-        if (!ppvObject) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppvObject = static_cast<IClassFactory*>(this);
-            return S_OK;
-        }
-        *ppvObject = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,
                                              void** ppvObject) override {
         if (!ppvObject) return E_POINTER;

@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "registry/ansi_text.h"
+#include "registry/class_keys.h"
 #include "registry/module_path.h"
 #include "registry/registry_interface.h"
 
@@ -33,65 +34,31 @@ std::string classKey() {
     return "CLSID\\" + braced(CLSID_Registry);
 }
 
-class Key {
-  public:
-    Key() = default;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() {
-        if (key_) RegCloseKey(key_);
-    }
-    PHKEY out() { return &key_; }
-    HKEY get() const { return key_; }
-
-  private:
-    HKEY key_ = nullptr;
-};
-
-// Creates the key (and any missing above it) and stores one text value in
-// it; an empty name is the key's default value.
-bool setText(const std::string& path, const char* name, const std::string& text) {
-    Key key;
-    if (RegCreateKeyA(HKEY_CLASSES_ROOT, path.c_str(), key.out()) != ERROR_SUCCESS) return false;
-    return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
-}
-
-// Removes the subkey `name` of `parent`; one already gone counts as removed.
-bool removeKey(const std::string& parent, const std::string& name) {
-    Key key;
-    const LONG opened = RegOpenKeyA(HKEY_CLASSES_ROOT, parent.c_str(), key.out());
-    if (opened == ERROR_FILE_NOT_FOUND) return true;
-    if (opened != ERROR_SUCCESS) return false;
-    const LONG deleted = RegDeleteKeyA(key.get(), name.c_str());
-    return deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND;
-}
-
 HRESULT registerClass(const std::string& path) {
     const std::string key = classKey();
-    const bool ok = setText(key, "", kRegistryProgId) &&
-                    setText(key + "\\InprocServer32", "", path) &&
-                    setText(key + "\\InprocServer32", "ThreadingModel", "Apartment") &&
-                    setText(key + "\\ProgID", "", kRegistryProgId);
+    const bool ok = setClassText(key, "", kRegistryProgId) &&
+                    setClassText(key + "\\InprocServer32", "", path) &&
+                    setClassText(key + "\\InprocServer32", "ThreadingModel", "Apartment") &&
+                    setClassText(key + "\\ProgID", "", kRegistryProgId);
     return ok ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT unregisterClass() {
     const std::string key = classKey();
-    const bool ok = removeKey(key, "InprocServer32") && removeKey(key, "ProgID") &&
-                    removeKey("CLSID", braced(CLSID_Registry));
+    const bool ok = removeClassKey(key, "InprocServer32") && removeClassKey(key, "ProgID") &&
+                    removeClassKey("CLSID", braced(CLSID_Registry));
     return ok ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT registerProgId() {
     const std::string key = kRegistryProgId;
-    const bool ok =
-        setText(key, "", kClassName) && setText(key + "\\CLSID", "", braced(CLSID_Registry));
+    const bool ok = setClassText(key, "", kClassName) &&
+                    setClassText(key + "\\CLSID", "", braced(CLSID_Registry));
     return ok ? S_OK : SELFREG_E_CLASS;
 }
 
 HRESULT unregisterProgId() {
-    const bool ok = removeKey(kRegistryProgId, "CLSID") && removeKey("", kRegistryProgId);
+    const bool ok = removeClassKey(kRegistryProgId, "CLSID") && removeClassKey("", kRegistryProgId);
     return ok ? S_OK : SELFREG_E_CLASS;
 }
 
@@ -155,13 +122,14 @@ const char* platformKey() {
 HRESULT registerTypeLibrary(const std::string& path) {
     const std::string version = typeLibKey() + "\\" + typeLibVersion();
     const std::string iface = interfaceKey();
-    const bool ok = setText(version, "", kTypeLibName) &&
-                    setText(version + "\\0\\" + platformKey(), "", path) &&
-                    setText(version + "\\FLAGS", "", "0") && setText(iface, "", kInterfaceName) &&
-                    setText(iface + "\\ProxyStubClsid", "", kAutomationMarshaler) &&
-                    setText(iface + "\\ProxyStubClsid32", "", kAutomationMarshaler) &&
-                    setText(iface + "\\TypeLib", "", braced(LIBID_QuennelRegistryEditor)) &&
-                    setText(iface + "\\TypeLib", "Version", typeLibVersion());
+    const bool ok = setClassText(version, "", kTypeLibName) &&
+                    setClassText(version + "\\0\\" + platformKey(), "", path) &&
+                    setClassText(version + "\\FLAGS", "", "0") &&
+                    setClassText(iface, "", kInterfaceName) &&
+                    setClassText(iface + "\\ProxyStubClsid", "", kAutomationMarshaler) &&
+                    setClassText(iface + "\\ProxyStubClsid32", "", kAutomationMarshaler) &&
+                    setClassText(iface + "\\TypeLib", "", braced(LIBID_QuennelRegistryEditor)) &&
+                    setClassText(iface + "\\TypeLib", "Version", typeLibVersion());
     return ok ? S_OK : SELFREG_E_TYPELIB;
 }
 
@@ -169,13 +137,14 @@ HRESULT unregisterTypeLibrary() {
     const std::string lib = typeLibKey();
     const std::string version = lib + "\\" + typeLibVersion();
     const std::string iface = interfaceKey();
-    const bool ok = removeKey(version + "\\0", platformKey()) && removeKey(version, "0") &&
-                    removeKey(version, "FLAGS") && removeKey(lib, typeLibVersion()) &&
-                    removeKey(iface, "ProxyStubClsid") && removeKey(iface, "ProxyStubClsid32") &&
-                    removeKey(iface, "TypeLib") && removeKey("Interface", braced(IID__Registry));
+    const bool ok =
+        removeClassKey(version + "\\0", platformKey()) && removeClassKey(version, "0") &&
+        removeClassKey(version, "FLAGS") && removeClassKey(lib, typeLibVersion()) &&
+        removeClassKey(iface, "ProxyStubClsid") && removeClassKey(iface, "ProxyStubClsid32") &&
+        removeClassKey(iface, "TypeLib") && removeClassKey("Interface", braced(IID__Registry));
     // The key deletion refuses the library's key while other versions of it
     // are registered below: that refusal is no failure here.
-    if (ok) removeKey("TypeLib", braced(LIBID_QuennelRegistryEditor));
+    if (ok) removeClassKey("TypeLib", braced(LIBID_QuennelRegistryEditor));
     return ok ? S_OK : SELFREG_E_TYPELIB;
 }
 

@@ -43,7 +43,8 @@ std::string variantText(const VARIANT& value) {
             break;
     }
     Variant text;
-    HRESULT status = VariantChangeType(text.get(), &value, 0, VT_BSTR);
+    // Windows declares the source without const; it is only read.
+    HRESULT status = VariantChangeType(text.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR);
     checkStatus(status, kRunTimeSource, "reading a registry value as text");
     return bstrToUtf8((*text).bstrVal);
 }

@@ -87,7 +87,9 @@ void config::readScramblerSettings() {
     _Registry& reg = registry();
     LONG hive = currentUserHive(reg);
     scramblerKey_ = readValue(reg, hive, kScramblerKeyPath, "scramblerKey");
-    if (scramblerKey_.empty()) scramblerKey_ = kDefaultScramblerKey;
+    // Blanks only would reach the scrambler as a blank key, which means the
+    // fallback key: a password stored under the default would not read back.
+    if (isBlank(scramblerKey_)) scramblerKey_ = kDefaultScramblerKey;
     scrambler_.setFallbackKey(readValue(reg, hive, kScramblerKeyPath, "fallbackKey"));
     scramblerSettingsRead_ = true;
 }
@@ -99,6 +101,8 @@ const std::string& config::scramblerKey() {
 
 std::string config::Crypt(const std::string& action, const std::string& key,
                           const std::string& text) {
+    // No other action needs the scrambler's settings, nor may it fail reading them.
+    if (action != "E" && action != "D") return {};
     readScramblerSettings();
     return scrambler_.Crypt(action, key, text);
 }
@@ -194,21 +198,61 @@ void config::configure() {
     }
 }
 
-// The stored form of the password, checked to come back as typed. One that
-// cannot (a character outside Windows-1252, a code the format swaps, a length
-// the format cannot read back) is not stored: an empty password is, and the
-// user is told, so the next start asks for it instead of failing mysteriously.
+namespace {
+
+// The Registry class reads back no text whose end lies past a 16-bit position.
+constexpr size_t kMaxStoredTextLength = 32766;
+
+constexpr const char* kOutsideCodePage =
+    "holds characters outside the Western European (Windows-1252) character set, which the "
+    "registry cannot hold.";
+
+// Why `value` would not come back from the registry as typed, or empty when
+// it would: the registry holds Windows-1252 codes, a NUL ends the text, and
+// the Registry class cannot read a longer text back.
+std::string whyNotStorable(const std::string& value) {
+    std::string codes;
+    const bool representable = text::utf8ToWindows1252(value, codes, text::Malformed::replace);
+    if (!representable) return kOutsideCodePage;
+    if (codes.find('\0') != std::string::npos)
+        return "holds a NUL character, at which the registry would cut it.";
+    if (codes.size() > kMaxStoredTextLength)
+        return "is " + std::to_string(codes.size()) + " characters long; at most " +
+               std::to_string(kMaxStoredTextLength) + " can be read back.";
+    return {};
+}
+
+}  // namespace
+
+void config::warnNotStored(const char* setting, const std::string& why) {
+    prompts_.warnSettingNotStored(std::string("The ") + setting + " " + why +
+                                  " It was used for this connection, but " + "an empty " + setting +
+                                  " was stored in its place; you will be asked for it at the " +
+                                  "next start.");
+}
+
+// A value that would not come back as typed is not stored; an empty one is,
+// and the user is told, so the next start asks for it instead of connecting
+// with a changed value or failing on every start.
+std::string config::storable(const char* setting, const std::string& value) {
+    const std::string why = whyNotStorable(value);
+    if (why.empty()) return value;
+    warnNotStored(setting, why);
+    return {};
+}
+
+// The stored form of the password, checked to come back as typed: its
+// scrambled form is twice as long as the password, and codes 0 and 255 may
+// come back swapped.
 std::string config::scrambledPasswordToStore() {
     const std::string& key = scramblerKey();
     std::string why;
     std::string codes;
     const bool representable = text::utf8ToWindows1252(password_, codes, text::Malformed::replace);
     if (!representable) {
-        why =
-            "The password holds characters outside the Western European (Windows-1252) "
-            "character set, which the stored form cannot hold.";
+        why = kOutsideCodePage;
     } else if (codes.size() > static_cast<size_t>(kMaxScrambledTextLength)) {
-        why = "The password is " + std::to_string(codes.size()) + " characters long; at most " +
+        why = "is " + std::to_string(codes.size()) + " characters long; at most " +
               std::to_string(kMaxScrambledTextLength) + " can be stored.";
     } else {
         for (int attempt = 0; attempt < kSeedAttempts; ++attempt) {
@@ -216,13 +260,10 @@ std::string config::scrambledPasswordToStore() {
             if (scrambler_.Crypt("D", key, scrambled) == password_) return scrambled;
         }
         why =
-            "The password holds a character (code 0 or 255) that the stored form "
-            "does not bring back unchanged.";
+            "holds a character (code 0 or 255) that the stored form does not bring back "
+            "unchanged.";
     }
-    prompts_.warnPasswordNotStored(
-        why +
-        " It was used for this connection, but an empty password was stored in its "
-        "place; you will be asked for the password at the next start.");
+    warnNotStored("password", why);
     return scrambler_.Crypt("E", key, "");
 }
 
@@ -238,9 +279,9 @@ void config::save() {
         checkStatus(reg.regCreate_A_Key(hive, path.get(), ignored.get()), kRegistrySource,
                     "Creating the settings key");
     }
-    writeValue(reg, hive, path.get(), "server", server_);
-    writeValue(reg, hive, path.get(), "alias", alias_);
-    writeValue(reg, hive, path.get(), "username", username_);
+    writeValue(reg, hive, path.get(), "server", storable("server", server_));
+    writeValue(reg, hive, path.get(), "alias", storable("database", alias_));
+    writeValue(reg, hive, path.get(), "username", storable("user name", username_));
 
     Bstr valueName("password");
     Bstr scrambled(scrambledPasswordToStore());

@@ -24,8 +24,8 @@ class ConfigPrompts {
     virtual void showConfigDialog(config& cfg) = 0;
     // true = OK (check the configuration again), false = Cancel or Esc.
     virtual bool askCheckConfiguration(const std::string& description) = 0;
-    // The password was used but could not be kept as typed.
-    virtual void warnPasswordNotStored(const std::string& why) = 0;
+    // A setting was used but could not be kept as typed; `why` names it.
+    virtual void warnSettingNotStored(const std::string& why) = 0;
 };
 
 using ConnectionFactory = std::function<std::unique_ptr<Connection>()>;
@@ -85,6 +85,8 @@ class config {
     std::string withoutPassword(std::string description) const;
     std::string withAdvice(std::string description) const;
     std::string scrambledPasswordToStore();
+    std::string storable(const char* setting, const std::string& value);
+    void warnNotStored(const char* setting, const std::string& why);
 
     std::unique_ptr<_Registry, RegistryRelease> reg_;
     std::unique_ptr<Connection> conn_;

@@ -32,10 +32,10 @@ bool QtConfigPrompts::askCheckConfiguration(const std::string& description) {
     return box.exec() == QMessageBox::Ok;
 }
 
-void QtConfigPrompts::warnPasswordNotStored(const std::string& why) {
+void QtConfigPrompts::warnSettingNotStored(const std::string& why) {
     QMessageBox box(parent_);
-    box.setObjectName(QStringLiteral("passwordNotStored"));
-    box.setWindowTitle(QStringLiteral("Password not stored"));
+    box.setObjectName(QStringLiteral("settingNotStored"));
+    box.setWindowTitle(QStringLiteral("Setting not stored"));
     box.setIcon(QMessageBox::Warning);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromUtf8(why.data(), static_cast<qsizetype>(why.size())));

@@ -17,7 +17,7 @@ class QtConfigPrompts : public ConfigPrompts {
 
     void showConfigDialog(config& cfg) override;
     bool askCheckConfiguration(const std::string& description) override;
-    void warnPasswordNotStored(const std::string& why) override;
+    void warnSettingNotStored(const std::string& why) override;
 
   private:
     QPointer<QWidget> parent_;

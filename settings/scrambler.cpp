@@ -12,10 +12,12 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-void checkLength(std::string_view what, size_t length) {
+// `doing` is "scramble" or "unscramble", `what` is "key" or "text".
+void checkLength(std::string_view doing, std::string_view what, size_t length) {
     if (length > static_cast<size_t>(kMaxScramblerLength)) {
-        throw kOverflow.error("Overflow: the " + std::string(what) + " to scramble is " +
-                              std::to_string(length) + " characters long; at most " +
+        throw kOverflow.error("Overflow: cannot " + std::string(doing) + ": the " +
+                              std::string(what) + " is " + std::to_string(length) +
+                              " characters long; at most " +
                               std::to_string(kMaxScramblerLength) + " are possible.");
     }
 }
@@ -67,8 +69,8 @@ int seedFromDraw(double r) {
 }
 
 std::string scrambleCodes(std::string_view key, std::string_view text, int seed) {
-    checkLength("key", key.size());
-    checkLength("text", text.size());
+    checkLength("scramble", "key", key.size());
+    checkLength("scramble", "text", text.size());
     const auto keyLength = static_cast<int16_t>(key.size());
 
     std::string out;
@@ -90,8 +92,8 @@ std::string scrambleCodes(std::string_view key, std::string_view text, int seed)
 }
 
 std::string unscrambleCodes(std::string_view key, std::string_view scrambled) {
-    checkLength("key", key.size());
-    checkLength("text", scrambled.size());
+    checkLength("unscramble", "key", key.size());
+    checkLength("unscramble", "text", scrambled.size());
     const auto keyLength = static_cast<int16_t>(key.size());
 
     int16_t carried = readHex(scrambled.substr(0, 2));

@@ -101,6 +101,39 @@ TEST_F(OdbcEngine, ALongTextComesBackWhole) {
     EXPECT_EQ(rowsOf(*conn->Execute("select '" + text + "'")), Rows{text});
 }
 
+TEST_F(OdbcEngine, ConnectionStringsPastTheDriversLengthAreRefused) {
+    // Sized so that a length cut to 16 bits would hand the driver a short
+    // string naming the file "cutxxx" instead.
+    const std::string prefix = "DRIVER=" + std::string(kDriver) + ";Database=" + dir.file("cut");
+    const std::string database = dir.file("cut") + std::string(65538, 'x');
+    ASSERT_EQ((prefix.size() + 65538 + 1) % 65536, prefix.size() + 3);
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber(
+                  [&] {
+                      conn->Open("Provider=sqloledb;Data Source=\"odbc:DRIVER=" +
+                                 std::string(kDriver) + ";Database=" + database + "\"");
+                  },
+                  &description),
+              kErrInvalidArgument);
+    EXPECT_NE(description.find("too long"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cutxxx")));
+}
+
+TEST_F(OdbcEngine, TextsWithANulAreRefused) {
+    using namespace std::string_literals;
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString(path + "\0other"s)); }, &description),
+              kErrInvalidArgument);
+    EXPECT_NE(description.find("cannot take"), std::string::npos) << description;
+    conn->Open(connectionString(path));
+    EXPECT_EQ(raisedNumber([&] { conn->Execute("select 1;\0select 2"s); }, &description),
+              kErrInvalidArgument);
+    EXPECT_NE(description.find("cannot take"), std::string::npos) << description;
+}
+
 TEST_F(OdbcEngine, DiagnosticsReachTheCallerWithoutThePassword) {
     auto conn = createConnection();
     conn->Open(connectionString(path));

@@ -53,6 +53,11 @@ TEST_F(SqliteEngine, TextEqualityAndInIgnoreCaseAndTrailingBlanks) {
     EXPECT_EQ(db.rows("select a.userid from userinfo a inner join userinfo b on (a.lastname = "
                       "b.lastname) where b.userid = 'U2' order by 1"),
               (Rows{"U1", "U2", "U3"}));
+    // Two literals compare the same way.
+    EXPECT_EQ(db.rows("select userid from userinfo where ' ' = '' and 'a ' = 'A' and "
+                      "not 'a' = 'b' order by 1"),
+              (Rows{"U1", "U2", "U3", "U4", "U5", "U6"}));
+    EXPECT_EQ(db.rows("select userid from userinfo where 'a' = 'b' or 'x' = ' x'"), Rows{});
 }
 
 TEST_F(SqliteEngine, GroupingDistinctAndCountsTreatEqualTextAsOne) {
@@ -193,7 +198,9 @@ TEST(SqliteOpen, MissingOrForeignFilesFailNamingThePath) {
     std::string missing = dir.file("missing.sqlite");
     std::string text = dir.file("notes.sqlite");
     std::ofstream(text) << "This is not a database file, just some text that is long enough.";
-    for (const std::string& path : {missing, text, dir.path().string()}) {
+    std::string empty = dir.file("empty.sqlite");
+    std::ofstream{empty};
+    for (const std::string& path : {missing, text, dir.path().string(), empty}) {
         auto c = createConnection();
         std::string description;
         EXPECT_EQ(raisedNumber([&] { c->Open(sqliteConnectionString(path)); }, &description),
@@ -202,6 +209,9 @@ TEST(SqliteOpen, MissingOrForeignFilesFailNamingThePath) {
         EXPECT_NE(description.find(path), std::string::npos) << description;
         EXPECT_EQ(description.find("secret"), std::string::npos) << description;
         EXPECT_FALSE(c->isOpen());
+        if (path == text || path == empty) {
+            EXPECT_NE(description.find("not a database"), std::string::npos) << description;
+        }
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 }

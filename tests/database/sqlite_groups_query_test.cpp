@@ -1,12 +1,13 @@
-// The program's own query texts, as the server gets them, on the embedded
-// engine: same-named groups collapse, the creator comes from the lowest
-// pluginid or from the row the highest basedon names.
+// The program's own queries, as the server gets them, on the embedded engine:
+// same-named groups collapse, the creator comes from the lowest pluginid or
+// from the row the highest basedon names.
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 #include "database/tsql_collation.h"
 #include "demo/crm_schema.h"
+#include "mainwindow/queries.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -42,85 +43,6 @@ INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid, basedon, create
 GO
 )";
 
-std::string ownerSubquery(const std::string& last, const std::string& first) {
-    return "(select seccodeid as userid from secrights sr "
-           "inner join userinfo ui "
-           "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
-           "'SYST00000001') "
-           "where (ui.lastname = '" +
-           last +
-           "' or ui.lastname is null) "
-           "and (ui.firstname = '" +
-           first +
-           "' or ui.firstname is null) "
-           "Union "
-           "select userid as userid from userinfo ui "
-           "where (ui.lastname = '" +
-           last +
-           "' or ui.lastname is null) "
-           "and (ui.firstname = '" +
-           first +
-           "' or ui.firstname is null) "
-           "Union "
-           "select 'SYST00000001') subQuery "
-           "on (p.userid = subQuery.userid) ";
-}
-
-std::string groupsQuery(const std::string& last, const std::string& first) {
-    return "select p.family, p.name, "
-           "case "
-           "when max(p.basedon) is null then "
-           "(select ui2.username "
-           "from sysdba.plugin p2 "
-           "inner join sysdba.userinfo ui2 "
-           "on (p2.userid = ui2.userid) "
-           "where p2.pluginid = min(p.pluginid)) "
-           "Else "
-           "(select ui2.username "
-           "from sysdba.plugin p2 "
-           "inner join sysdba.userinfo ui2 "
-           "on (p2.userid = ui2.userid) "
-           "where p2.pluginid = max(p.basedon)) "
-           "end as createUser, "
-           "case "
-           "when max(p.basedon) is null then "
-           "(select p2.createdate "
-           "from sysdba.plugin p2 "
-           "where p2.pluginid = min(p.pluginid)) "
-           "Else "
-           "(select p2.createdate "
-           "from sysdba.plugin p2 "
-           "where p2.pluginid = max(p.basedon)) "
-           "end As createDate "
-           "from sysdba.plugin p "
-           "inner join " +
-           ownerSubquery(last, first) +
-           "Where p.Type = 8 "
-           "and p.family in ('Garbage', 'Account', 'Contact', 'Opportunity'"
-           ") group by p.family, p.name "
-           "order by p.family, p.name";
-}
-
-std::string countsQuery(const std::string& last, const std::string& first) {
-    return "select family, count(distinct name) "
-           "from sysdba.plugin p "
-           "Inner Join " +
-           ownerSubquery(last, first) +
-           "Where p.Type = 8 "
-           "and p.FAMILY in ('Contact', 'Account', 'Opportunity') "
-           "group by p.family";
-}
-
-std::string usercodeQuery(const std::string& last, const std::string& first) {
-    return "select us.usercode from usersecurity us inner join userinfo ui on (us.userid = "
-           "ui.userid)"
-           "where (ui.lastname= '" +
-           last +
-           "' or ui.lastname is null)"
-           "and (ui.firstname= '" +
-           first + "' or ui.firstname is null)";
-}
-
 class GroupsQuery : public ::testing::Test {
   protected:
     SqliteDatabase db{std::string(crmSchema()) + kGroups};
@@ -141,14 +63,14 @@ Rows groupRows(Recordset& rs) {
 
 TEST_F(GroupsQuery, AUsersGroupsCollapseByNameWithTheRightCreator) {
     // the name text "Smith Ann " split at its first blank: both parts keep a trailing blank
-    auto rs = db.connection().Execute(groupsQuery("Smith ", "Ann "));
+    auto rs = db.connection().Execute(groupsQuery({"Smith ", "Ann "}, {}));
     EXPECT_EQ(groupRows(*rs), (Rows{"Account|key accounts|admin|D:2004-01-10 09:00:00",
                                     "Contact|friends|bjones|D:2001-01-01 01:01:01",
                                     "Opportunity|big deals|admin|NULL"}));
 }
 
 TEST_F(GroupsQuery, FieldsAreFoundByTheNamesTheProgramUses) {
-    auto rs = db.connection().Execute(groupsQuery("Smith ", "Ann "));
+    auto rs = db.connection().Execute(groupsQuery({"Smith ", "Ann "}, {}));
     ASSERT_FALSE(rs->atEOF());
     EXPECT_EQ(std::get<std::string>(rs->Fields("FAMILY")), "Account");
     EXPECT_EQ(tsqlCompare(std::get<std::string>(rs->Fields("NAME")), "Key accounts"), 0);
@@ -158,22 +80,22 @@ TEST_F(GroupsQuery, FieldsAreFoundByTheNamesTheProgramUses) {
 
 TEST_F(GroupsQuery, EverybodySeesTheCommonGroupsAndThoseOfNamelessUsers) {
     // The empty name matches no user here: O'Brien's first name is NULL, his last name is not.
-    EXPECT_EQ(groupRows(*db.connection().Execute(groupsQuery("", ""))),
+    EXPECT_EQ(groupRows(*db.connection().Execute(groupsQuery({}, {}))),
               (Rows{"Account|key accounts|admin|D:2004-01-10 09:00:00",
                     "Opportunity|big deals|admin|NULL"}));
 }
 
 TEST_F(GroupsQuery, CountsCountEachNameOnce) {
-    EXPECT_EQ(rowsOf(*db.connection().Execute(countsQuery("Smith ", "Ann "))),
+    EXPECT_EQ(rowsOf(*db.connection().Execute(countsQuery({"Smith ", "Ann "}))),
               (Rows{"Account|1", "Contact|1", "Opportunity|1"}));
-    EXPECT_EQ(rowsOf(*db.connection().Execute(countsQuery("Jones ", "Bob "))),
+    EXPECT_EQ(rowsOf(*db.connection().Execute(countsQuery({"Jones ", "Bob "}))),
               (Rows{"Account|2", "Contact|1", "Opportunity|1"}));
 }
 
 TEST_F(GroupsQuery, UsercodeLookupTakesApostrophesAndNullFirstNames) {
-    EXPECT_EQ(rowsOf(*db.connection().Execute(usercodeQuery("O''Brien ", " "))), Rows{"COBRIEN"});
-    EXPECT_EQ(rowsOf(*db.connection().Execute(usercodeQuery("SMITH ", "ann "))), Rows{"ASMITH"});
-    EXPECT_EQ(rowsOf(*db.connection().Execute(usercodeQuery("Nobody ", "At all "))), Rows{});
+    EXPECT_EQ(rowsOf(*db.connection().Execute(userCodeQuery({"O'Brien ", " "}))), Rows{"COBRIEN"});
+    EXPECT_EQ(rowsOf(*db.connection().Execute(userCodeQuery({"SMITH ", "ann "}))), Rows{"ASMITH"});
+    EXPECT_EQ(rowsOf(*db.connection().Execute(userCodeQuery({"Nobody ", "At all "}))), Rows{});
 }
 
 TEST_F(GroupsQuery, UserListCountsVisibleGroupsPerName) {

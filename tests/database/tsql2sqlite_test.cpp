@@ -1,5 +1,6 @@
 // The command-line builder around buildSqliteDatabaseFromScript.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,6 +34,66 @@ TEST(Tsql2Sqlite, FailsOnBadInputAndUsage) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.sqlite")));
     EXPECT_EQ(run("'" + dir.file("missing.sql") + "' '" + dir.file("out.sqlite") + "'"), 1);
     EXPECT_EQ(run(""), 2);
+}
+
+// A file as another program writes it: text compared byte by byte.
+void writeForeignFile(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+TEST(Tsql2Sqlite, ConvertsAnotherProgramsFileKeepingItsRows) {
+    TempDir dir;
+    const std::string in = dir.file("export.sqlite");
+    writeForeignFile(
+        in,
+        "CREATE TABLE userinfo (userid TEXT PRIMARY KEY, lastname varchar(32), "
+        "firstname, created datetime, visits int NOT NULL DEFAULT 0, UNIQUE (userid, "
+        "firstname));"
+        "CREATE INDEX userinfo_names ON userinfo (lastname);"
+        "CREATE VIEW lastnames AS SELECT lastname FROM userinfo;"
+        "INSERT INTO userinfo VALUES ('U1', 'Smith ', 'Ann', '2004-01-02 03:04:05', 3),"
+        " ('U2', 'SMITH', 'ann', NULL, 1), ('U3', 'adams', NULL, NULL, 2);");
+    auto refused = createConnection();
+    EXPECT_NE(raisedNumber([&] { refused->Open(sqliteConnectionString(in)); }), 0);
+
+    const std::string out = dir.file("converted.sqlite");
+    ASSERT_EQ(run("--from-sqlite '" + in + "' '" + out + "'"), 0);
+    auto conn = createConnection();
+    conn->Open(sqliteConnectionString(out));
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(rowsOf(*conn->Execute("select userid, lastname, firstname, created, visits from "
+                                    "userinfo order by userid")),
+              (Rows{"U1|Smith |Ann|D:2004-01-02 03:04:05|3", "U2|SMITH|ann|NULL|1",
+                    "U3|adams|NULL|NULL|2"}));
+    EXPECT_EQ(rowsOf(*conn->Execute("select count(*) from userinfo where lastname = 'smith' and "
+                                    "firstname = 'ANN  '")),
+              Rows{"2"});
+    EXPECT_EQ(rowsOf(*conn->Execute("select count(distinct lastname) from lastnames")), Rows{"2"});
+    EXPECT_EQ(rowsOf(*conn->Execute("select userid from userinfo order by lastname, userid")),
+              (Rows{"U3", "U1", "U2"}));
+    EXPECT_EQ(
+        rowsOf(*conn->Execute("select count(*) from sysdba.sqlite_master where type = 'index' "
+                              "and name not like 'sqlite[_]%'")),
+        Rows{"2"});
+}
+
+TEST(Tsql2Sqlite, AConversionThatBreaksAUniqueKeyFailsAndWritesNothing) {
+    TempDir dir;
+    const std::string in = dir.file("export.sqlite");
+    writeForeignFile(in,
+                     "CREATE TABLE userinfo (userid varchar(12) PRIMARY KEY, lastname text);"
+                     "INSERT INTO userinfo VALUES ('u1', 'Smith'), ('U1 ', 'Jones');");
+    EXPECT_EQ(run("--from-sqlite '" + in + "' '" + dir.file("out.sqlite") + "'"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.sqlite")));
+    EXPECT_EQ(
+        run("--from-sqlite '" + dir.file("missing.sqlite") + "' '" + dir.file("out.sqlite") + "'"),
+        1);
 }
 
 }  // namespace

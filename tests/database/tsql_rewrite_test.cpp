@@ -54,5 +54,25 @@ TEST(WrapOuterAggregates, LeavesEverythingElseAsWritten) {
     for (const char* sql : unchanged) EXPECT_EQ(wrapOuterAggregates(sql), sql) << sql;
 }
 
+TEST(CollateLiteralComparisons, GivesTwoComparedTextLiteralsTheTextCollation) {
+    struct Case {
+        const char* sql;
+        const char* expected;
+    } cases[] = {
+        {"where (ui.lastname is null and ' ' = '')",
+         "where (ui.lastname is null and ' ' = '' COLLATE TSQL)"},
+        {"select 1 where 'O''B '<>N'o''b' and 'a'='b'",
+         "select 1 where 'O''B '<>N'o''b' COLLATE TSQL and 'a'='b' COLLATE TSQL"},
+        // already collated, a column, a number, literals in a list, text in
+        // quotes and comments: as written
+        {"where 'a' = 'b' collate NOCASE", "where 'a' = 'b' collate NOCASE"},
+        {"where ui.lastname = '' or '' = ui.lastname",
+         "where ui.lastname = '' or '' = ui.lastname"},
+        {"where '1' = 1 and x in ('a', 'b')", "where '1' = 1 and x in ('a', 'b')"},
+        {"select '= ''x'' = ''y''' -- 'a' = 'b'\n", "select '= ''x'' = ''y''' -- 'a' = 'b'\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(collateLiteralComparisons(c.sql), c.expected) << c.sql;
+}
+
 }  // namespace
 }  // namespace torvane

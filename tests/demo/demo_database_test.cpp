@@ -126,21 +126,21 @@ TEST_F(DemoDatabase, EveryTypeBoxFindsUsers) {
 }
 
 TEST_F(DemoDatabase, GroupViewOfAUserHasAllThreeFamilies) {
-    auto rs = conn_->Execute(countsQuery("Brown Tom "));
+    auto rs = conn_->Execute(countsQuery({"Brown ", "Tom "}));
     int families = 0;
     while (!rs->atEOF()) {
         ++families;
         rs->MoveNext();
     }
     EXPECT_EQ(families, 3);
-    auto groups = conn_->Execute(groupsQuery("Brown Tom ", {}));
+    auto groups = conn_->Execute(groupsQuery({"Brown ", "Tom "}, {}));
     int rows = 0;
     while (!groups->atEOF()) {
         ++rows;
         groups->MoveNext();
     }
     EXPECT_GE(rows, 10);
-    auto code = conn_->Execute(userCodeQuery("O'Brien Patrick "));
+    auto code = conn_->Execute(userCodeQuery({"O'Brien ", "Patrick "}));
     ASSERT_FALSE(code->atEOF());
 }
 

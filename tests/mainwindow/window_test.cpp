@@ -27,6 +27,7 @@
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/program_icon.h"
 #include "settings/config.h"
+#include "tests/mainwindow/recording_dispatch.h"
 #include "tests/settings/modal_script.h"
 
 using namespace torvane;
@@ -39,21 +40,14 @@ QTemporaryDir* gConfigHome = nullptr;
 struct ConnectionSpy {
     int userListQueries = 0;
     int groupsQueries = 0;
+    int userCodeQueries = 0;
+    bool userCodesGone = false;  // the usercode query finds nobody, as after a user was deleted
     int timeoutsToRaise = 0;     // user-list queries still to fail with a time-out
     int opensToFail = 0;         // connection attempts still to fail, as with a server down
     int32_t initialTimeout = 0;  // when set, the command time-out of each new connection
     std::function<void()> onExecute;
     Connection* last = nullptr;
     std::vector<std::string> released;  // "conn" and "xlApp", in the order they went
-};
-
-class FakeSpreadsheetApp : public SpreadsheetApp {
-  public:
-    explicit FakeSpreadsheetApp(ConnectionSpy& spy) : spy_(spy) {}
-    ~FakeSpreadsheetApp() override { spy_.released.push_back("xlApp"); }
-
-  private:
-    ConnectionSpy& spy_;
 };
 
 class SpyConnection : public Connection {
@@ -90,6 +84,9 @@ class SpyConnection : public Connection {
             }
         } else if (commandText.find("createUser") != std::string::npos) {
             ++spy_.groupsQueries;
+        } else if (commandText.rfind("select us.usercode ", 0) == 0) {
+            ++spy_.userCodeQueries;
+            if (spy_.userCodesGone) return real_->Execute(commandText + " and 1 = 0");
         }
         return real_->Execute(commandText);
     }
@@ -117,7 +114,7 @@ class FakeConfigPrompts : public ConfigPrompts {
         if (whileAsking) whileAsking();
         return checkAgain;
     }
-    void warnPasswordNotStored(const std::string&) override {}
+    void warnSettingNotStored(const std::string&) override {}
 };
 
 class FakeMainPrompts : public MainPrompts {
@@ -138,6 +135,27 @@ QStringList listEntries(QListWidget* list) {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
+}
+
+// The number an entry shows in its parentheses.
+int entryCount(const QString& entry) {
+    const int open = entry.lastIndexOf(" : (");
+    return entry.mid(open + 4, entry.size() - open - 5).toInt();
+}
+
+// A real click on an entry of the list, with the given keys held.
+void clickEntry(QListWidget* list, int row, Qt::KeyboardModifiers keys = {}) {
+    QListWidgetItem* item = list->item(row);
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualItemRect(item).center());
+}
+
+// A real click on a column header of the grid.
+void clickHeader(FlexGrid* grid, int col) {
+    grid->flushPendingRows();
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(col) + 5, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
 QStringList gridColumn(FlexGrid* grid, int col) {
@@ -211,7 +229,9 @@ class WindowTest : public QObject {
   private:
     QTemporaryDir dataDir_;
     QString databasePath_;
+    QString awkwardPath_;
     ConnectionSpy spy_;
+    testing::CallLog calls_;  // what reaches the recording spreadsheet application
     FakeConfigPrompts configPrompts_;
     FakeMainPrompts mainPrompts_;
     std::unique_ptr<frmTorvane> window_;
@@ -223,6 +243,16 @@ class WindowTest : public QObject {
         };
         s.configPrompts = &configPrompts_;
         s.mainPrompts = &mainPrompts_;
+        return s;
+    }
+
+    // The services with the recording spreadsheet application as xlApp.
+    MainWindowServices servicesWithSpreadsheet() {
+        MainWindowServices s = services();
+        s.makeSpreadsheetApp = [this] {
+            calls_.onAppReleased = [this] { spy_.released.push_back("xlApp"); };
+            return testing::makeRecordingApp(calls_);
+        };
         return s;
     }
 
@@ -249,9 +279,14 @@ class WindowTest : public QObject {
     }
 
     // Starts the window on good settings, shown and active.
-    void startShown() {
-        storeServer(goodServer());
-        window_ = std::make_unique<frmTorvane>(services());
+    void startShown() { startShown(services(), goodServer()); }
+    void startShownOn(const std::string& server) { startShown(services(), server); }
+
+    void startShown(MainWindowServices s) { startShown(std::move(s), goodServer()); }
+
+    void startShown(MainWindowServices s, const std::string& server) {
+        storeServer(server);
+        window_ = std::make_unique<frmTorvane>(std::move(s));
         QVERIFY(window_->load());
         window_->show();
         window_->activateWindow();
@@ -271,10 +306,17 @@ class WindowTest : public QObject {
         std::stringstream script;
         script << in.rdbuf();
         buildSqliteDatabaseFromScript(script.str(), databasePath_.toStdString());
+
+        awkwardPath_ = dataDir_.filePath("awkward.sqlite");
+        std::ifstream awkward(AWKWARD_NAMES_SQL);
+        std::stringstream awkwardScript;
+        awkwardScript << awkward.rdbuf();
+        buildSqliteDatabaseFromScript(awkwardScript.str(), awkwardPath_.toStdString());
     }
 
     void init() {
         spy_ = ConnectionSpy{};
+        calls_ = testing::CallLog{};
         configPrompts_ = FakeConfigPrompts{};
         mainPrompts_ = FakeMainPrompts{};
     }
@@ -750,7 +792,9 @@ class WindowTest : public QObject {
 
         // "Everybody" again: no usercode query.
         child<QCheckBox>("chkAccount")->click();
+        const int userCodeQueries = spy_.userCodeQueries;
         list->setCurrentRow(0);
+        QCOMPARE(spy_.userCodeQueries, userCodeQueries);
         QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: Everybody"));
         QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts"}));
     }
@@ -772,26 +816,129 @@ class WindowTest : public QObject {
     // application goes first, then the settings with their connection.
     void terminateReleasesTheSpreadsheetThenTheConnection() {
         storeServer(goodServer());
-        MainWindowServices s = services();
-        s.makeSpreadsheetApp = [this] { return std::make_unique<FakeSpreadsheetApp>(spy_); };
-        window_ = std::make_unique<frmTorvane>(s);
+        window_ = std::make_unique<frmTorvane>(servicesWithSpreadsheet());
         QVERIFY(window_->load());
         QVERIFY(child<QPushButton>("cmdExportToExcel")->isEnabled());
         QVERIFY(child<QAction>("mnuExcel")->isEnabled());
         spy_.released.clear();
         window_.reset();
         QCOMPARE(spy_.released, (std::vector<std::string>{"xlApp", "conn"}));
+        QCOMPARE(calls_.liveObjects, 0);
     }
 
-    // A spreadsheet factory that gives nothing counts as a failed creation.
-    void noSpreadsheetApplicationObjectDisablesTheExport() {
+    // A factory that raises, or gives nothing, is a failed creation: the
+    // export is off for the run, and nothing is said.
+    void failedSpreadsheetCreationDisablesTheExport_data() {
+        QTest::addColumn<bool>("raises");
+        QTest::newRow("raises") << true;
+        QTest::newRow("gives nothing") << false;
+    }
+
+    void failedSpreadsheetCreationDisablesTheExport() {
+        QFETCH(bool, raises);
         storeServer(goodServer());
         MainWindowServices s = services();
-        s.makeSpreadsheetApp = [] { return std::unique_ptr<SpreadsheetApp>(); };
+        s.makeSpreadsheetApp = [raises]() -> DispatchRef {
+            if (raises) throw RaisedError(429, "Torvane", "ActiveX component can't create object");
+            return {};
+        };
         window_ = std::make_unique<frmTorvane>(s);
         QVERIFY(window_->load());
         QVERIFY(!child<QPushButton>("cmdExportToExcel")->isEnabled());
         QVERIFY(!child<QAction>("mnuExcel")->isEnabled());
+        QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    // The real creation by name: whatever in-process class the name
+    // "Excel.Application" is registered for is created (here the Registry
+    // class stands in), and the export is offered; without the name, not.
+    void creationByNameFollowsTheRegistration() {
+        CLSID clsid{};
+        QCOMPARE(CLSIDFromProgID(OLESTR("QuennelRegistryEditor.Registry"), &clsid), S_OK);
+        OLECHAR text[39];
+        QCOMPARE(StringFromGUID2(clsid, text, 39), 39);
+        const std::string clsidText(text, text + 38);
+        HKEY key = nullptr;
+        QCOMPARE(RegCreateKeyA(HKEY_CLASSES_ROOT, "Excel.Application\\CLSID", &key), ERROR_SUCCESS);
+        QCOMPARE(
+            RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText.c_str()),
+                           static_cast<DWORD>(clsidText.size() + 1)),
+            ERROR_SUCCESS);
+        RegCloseKey(key);
+
+        storeServer(goodServer());
+        window_ = std::make_unique<frmTorvane>(services());
+        QVERIFY(window_->load());
+        QVERIFY(child<QPushButton>("cmdExportToExcel")->isEnabled());
+        QVERIFY(child<QAction>("mnuExcel")->isEnabled());
+        window_.reset();
+
+        QCOMPARE(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Excel.Application\\CLSID"), ERROR_SUCCESS);
+        QCOMPARE(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Excel.Application"), ERROR_SUCCESS);
+        window_ = std::make_unique<frmTorvane>(services());
+        QVERIFY(window_->load());
+        QVERIFY(!child<QPushButton>("cmdExportToExcel")->isEnabled());
+        QVERIFY(!child<QAction>("mnuExcel")->isEnabled());
+    }
+
+    // The menu item, its shortcut and the button run the same export of the
+    // grid as shown, each call under the hourglass.
+    void menuShortcutAndButtonExportTheSameWay() {
+        startShown(servicesWithSpreadsheet());
+        child<QListWidget>("lstUsers")->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        auto* grid = child<FlexGrid>("flxGroups");
+        QList<Qt::CursorShape> pointer;
+        calls_.onCall = [&] { pointer << window_->cursor().shape(); };
+        const std::vector<std::function<void()>> ways = {
+            [&] { child<QAction>("mnuExcel")->trigger(); },
+            [&] {
+                QTest::keyClick(child<QListWidget>("lstUsers"), Qt::Key_E, Qt::ControlModifier);
+            },
+            [&] { child<QPushButton>("cmdExportToExcel")->click(); },
+        };
+        std::vector<std::vector<std::string>> logs;
+        for (const auto& way : ways) {
+            calls_.calls.clear();
+            pointer.clear();
+            way();
+            logs.push_back(calls_.calls);
+            QVERIFY(!pointer.isEmpty());
+            QVERIFY(std::all_of(pointer.begin(), pointer.end(),
+                                [](Qt::CursorShape c) { return c == Qt::WaitCursor; }));
+            QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+        }
+        QCOMPARE(logs[1], logs[0]);
+        QCOMPARE(logs[2], logs[0]);
+
+        const std::vector<std::string>& calls = logs[0];
+        QCOMPARE(calls.size(), size_t(3 + grid->Rows() * 4 + 7));
+        QCOMPARE(calls[3], std::string("Worksheet.Cells put(I2 1, I2 1, BSTR Family)"));
+        QCOMPARE(calls[3 + 4 + 1],
+                 std::string("Worksheet.Cells put(I2 2, I2 2, BSTR All Accounts)"));
+        const std::string lastDate =
+            "Worksheet.Cells put(I2 5, I2 4, BSTR " + grid->TextMatrix(4, 3).toStdString() + ")";
+        QCOMPARE(calls[3 + 4 * 5 - 1], lastDate);
+        QCOMPARE(calls.back(), std::string("xlApp.Visible put(BOOL true)"));
+        QVERIFY(mainPrompts_.reported.empty());
+        QVERIFY(window_->isVisible());
+        QCOMPARE(calls_.liveObjects, 1);
+    }
+
+    // An error of the spreadsheet application ends the export where it
+    // happened and the program with the standard report of that error.
+    void anExportErrorIsReportedAndEndsTheProgram() {
+        startShown(servicesWithSpreadsheet());
+        calls_.failAtCall = 3 + 5;
+        child<QAction>("mnuExcel")->trigger();
+        QCOMPARE(calls_.calls.size(), size_t(3 + 6));
+        QCOMPARE(mainPrompts_.reported.size(), size_t{1});
+        const RaisedError& e = mainPrompts_.reported[0];
+        QCOMPARE(e.number(), 1004);
+        QCOMPARE(e.source(), std::string("Spreadsheet"));
+        QCOMPARE(e.description(), std::string("The document was closed."));
+        QVERIFY(!window_->isVisible());
+        QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(calls_.liveObjects, 1);
     }
 
     // Whatever a handler throws stops at the handler: it is reported and the
@@ -818,19 +965,13 @@ class WindowTest : public QObject {
         auto* list = child<QListWidget>("lstUsers");
         auto* grid = child<FlexGrid>("flxGroups");
         list->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
-        grid->flushPendingRows();
-        auto clickHeader = [grid](int col) {
-            QHeaderView* header = grid->horizontalHeader();
-            const QPoint at(header->sectionViewportPosition(col) + 5, header->height() / 2);
-            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-        };
-        clickHeader(3);
+        clickHeader(grid, 3);
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"All Contacts", "Smith Accounts", "All Accounts", "Big Deals"}));
-        clickHeader(3);
+        clickHeader(grid, 3);
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"Big Deals", "All Accounts", "Smith Accounts", "All Contacts"}));
-        clickHeader(1);
+        clickHeader(grid, 1);
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
         // A data cell changes nothing.
@@ -838,6 +979,137 @@ class WindowTest : public QObject {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(gridColumn(grid, 1),
                  QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
+    }
+
+    // Every user sees exactly their own groups: whatever the names hold, the
+    // count in an entry is the number of rows its click shows, and the
+    // caption is that user's usercode.
+    void everyEntryShowsAsManyGroupsAsItCounts() {
+        startShownOn("sqlite:" + awkwardPath_.toStdString());
+        const QMap<QString, QStringList> userCodes = {
+            {" ", {"NOBODY"}},
+            {" Ann", {"ANN"}},
+            {"Smith ", {"SMITH"}},
+            {"Smith Ann", {"ASMITH"}},
+            {"De Souza Maria", {"MDESOUZA"}},
+            {"Van Dyke Ann", {"AVANDYKE"}},
+            {"O'Brien Sean", {"SOBRIEN"}},
+            {"N'Dour Y'ssou", {"YNDOUR"}},
+            {"[Lab] Kit", {"KLAB"}},
+            {"100% Sure", {"PSURE"}},
+            {"Lab_Test Kit", {"KTEST"}},
+            {"LabXTest Kit", {"KXTEST"}},
+            {"Brown Tom", {"TBROWN1", "TBROWN2"}},
+        };
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        auto* results = child<QGroupBox>("fraResults");
+        QStringList seen;
+        for (int row = 1; row < list->count(); ++row) {
+            const QString entry = list->item(row)->text();
+            const QString name = entry.left(entry.lastIndexOf(" : ("));
+            seen << name;
+            clickEntry(list, row);
+            QCOMPARE(list->currentRow(), row);
+            QVERIFY2(grid->Rows() - grid->FixedRows() == entryCount(entry),
+                     qPrintable(entry + ": " + gridColumn(grid, 1).join(", ")));
+            const QString caption = results->title();
+            QVERIFY2(caption.startsWith("Results for: ") &&
+                         userCodes.value(name).contains(caption.mid(13)),
+                     qPrintable(entry + ": " + caption));
+        }
+        seen.sort();
+        QStringList expected = userCodes.keys();
+        expected.sort();
+        QCOMPARE(seen, expected);
+    }
+
+    // O'Brien's only own group is of the family "contact": the database
+    // counts it, no label takes it.
+    void aCountsRowDifferingOnlyInCaseChangesNoLabel() {
+        startShownOn("sqlite:" + awkwardPath_.toStdString());
+        auto* list = child<QListWidget>("lstUsers");
+        const int row = listEntries(list).indexOf("O'Brien Sean : (2)");
+        QVERIFY(row > 0);
+        clickEntry(list, row);
+        QCOMPARE(gridColumn(child<FlexGrid>("flxGroups"), 1),
+                 QStringList({"All Accounts", "Dublin contacts"}));
+        QCOMPARE(child<QLabel>("lblCountAccount")->text(), QString("Account groups: 1"));
+        QCOMPARE(child<QLabel>("lblCountContact")->text(), QString("Contact groups: 0"));
+        QCOMPARE(child<QLabel>("lblCountOpportunity")->text(), QString("Opportunity groups: 0"));
+    }
+
+    void noUserCodeFoundLeavesTheCaptionBare() {
+        startShown();
+        spy_.userCodesGone = true;
+        clickEntry(child<QListWidget>("lstUsers"), kAllUsers.indexOf("Smith Ann : (4)"));
+        QCOMPARE(spy_.userCodeQueries, 1);
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: "));
+        QCOMPARE(gridColumn(child<FlexGrid>("flxGroups"), 1),
+                 QStringList({"All Accounts", "Smith Accounts", "All Contacts", "Big Deals"}));
+    }
+
+    // Single selection lets Ctrl+click and Ctrl+Space deselect the selected
+    // entry; the chosen user must stay chosen, so the family boxes reload
+    // the user the list shows.
+    void ctrlClickKeepsTheChosenUserSelected() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        const int row = kAllUsers.indexOf("Smith Ann : (4)");
+        clickEntry(list, row);
+        clickEntry(list, row, Qt::ControlModifier);
+        QCOMPARE(list->currentRow(), row);
+        QVERIFY(list->item(row)->isSelected());
+        QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(list->currentRow(), row);
+        QVERIFY(list->item(row)->isSelected());
+        // Ctrl+click on another entry still chooses it.
+        const int other = kAllUsers.indexOf("Jones Ann : (3)");
+        clickEntry(list, other, Qt::ControlModifier);
+        QCOMPARE(list->currentRow(), other);
+        QCOMPARE(list->selectedItems().size(), 1);
+        QVERIFY(list->item(other)->isSelected());
+        QCOMPARE(child<QGroupBox>("fraResults")->title(), QString("Results for: AJONES"));
+    }
+
+    // The stored direction outlives a reload: descending, another user, the
+    // same header gives ascending; ascending, another user, descending.
+    void theSortDirectionOutlivesAnotherUser() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        clickEntry(list, kAllUsers.indexOf("Jones Ann : (3)"));
+        clickHeader(grid, 1);
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"Team Contacts", "All Contacts", "All Accounts"}));
+        clickEntry(list, kAllUsers.indexOf("Smith Ann : (4)"));
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Accounts", "Smith Accounts", "All Contacts", "Big Deals"}));
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"All Accounts", "All Contacts", "Big Deals", "Smith Accounts"}));
+        clickEntry(list, kAllUsers.indexOf("Jones Ann : (3)"));
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1),
+                 QStringList({"Team Contacts", "All Contacts", "All Accounts"}));
+    }
+
+    // A header click on a grid with no data rows still turns the stored
+    // direction: the next click on that header, over rows, sorts descending.
+    void aHeaderClickWithoutRowsChangesTheStoredState() {
+        startShown();
+        auto* grid = child<FlexGrid>("flxGroups");
+        for (const char* box : {"chkAccount", "chkContact", "chkOpportunity"})
+            child<QCheckBox>(box)->click();
+        QCOMPARE(grid->Rows(), 1);
+        clickHeader(grid, 1);  // ascending, on nothing
+        QCOMPARE(grid->Rows(), 1);
+        for (const char* box : {"chkAccount", "chkContact", "chkOpportunity"})
+            child<QCheckBox>(box)->click();
+        QCOMPARE(gridColumn(grid, 1), QStringList({"All Accounts", "All Contacts"}));
+        clickHeader(grid, 1);
+        QCOMPARE(gridColumn(grid, 1), QStringList({"All Contacts", "All Accounts"}));
     }
 
     void theProgramIconHoldsSmallAndLargeImages() {

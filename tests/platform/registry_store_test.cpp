@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tests/child_run.h"
 #include "tests/platform/child_process.h"
 #include "tests/platform/config_home.h"
 
@@ -228,10 +230,84 @@ TEST_F(RegistryStore, ReadingMakesNoFilesAndWritingClearsLeftovers) {
 
     ASSERT_EQ(setValue("Software", "a", REG_SZ, "a\0"s), 0);
     // What a writer killed before its rename leaves behind.
-    const fs::path leftover = home_.folder() / ".HKEY_CURRENT_USER.reg.Ab12Cd";
+    const fs::path leftover = home_.folder() / ".HKEY_CURRENT_USER.reg.tmp-Ab12Cd";
     std::ofstream(leftover) << "REGEDIT4\n";
+    // The user's own files with names alike, and a link of that very name.
+    const fs::path own = home_.path() / "own";
+    std::ofstream(own) << "mine\n";
+    const std::vector<fs::path> kept = {
+        home_.folder() / ".HKEY_CURRENT_USER.reg.bak",
+        home_.folder() / ".HKEY_CURRENT_USER.reg.backup",
+        home_.folder() / ".HKEY_CURRENT_USER.reg.tmp-Ab12Cd.old",
+        home_.folder() / ".HKEY_CURRENT_USER.reg.tmp-Ab_2Cd",
+        home_.folder() / ".HKEY_LOCAL_MACHINE.reg.tmp-Ab12Cd",
+    };
+    for (const fs::path& file : kept) std::ofstream(file) << "mine\n";
+    const fs::path link = home_.folder() / ".HKEY_CURRENT_USER.reg.tmp-Zz99Zz";
+    fs::create_symlink(own, link);
     ASSERT_EQ(setValue("Software", "b", REG_SZ, "b\0"s), 0);
     EXPECT_FALSE(fs::exists(leftover));
+    for (const fs::path& file : kept) EXPECT_EQ(readFile(file), "mine\n") << file;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(own), "mine\n");
+}
+
+TEST_F(RegistryStore, AHiveThatIsNoRegularFileFailsAtOnce) {
+    const std::function<void(const fs::path&)> makers[] = {
+        [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+        [](const fs::path& p) { fs::create_directory(p); },
+        [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+    };
+    for (const auto& make : makers) {
+        fs::create_directories(home_.folder());
+        make(home_.hiveFile());
+        const auto outcome = torvane::testing::runInChild(
+            [] {
+                HKEY key = nullptr;
+                std::string results = std::to_string(RegOpenKeyA(HKEY_CURRENT_USER, "", &key));
+                results += " " + std::to_string(setValue("Software", "a", REG_SZ, "a\0"s));
+                results += " " + getValue("Software", "a");
+                return results;
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(outcome.finished) << "a registry call did not return";
+        EXPECT_EQ(outcome.text, "1009 1009 error 1009");
+        fs::remove(home_.hiveFile());
+    }
+}
+
+TEST_F(RegistryStore, AHiveThatIsALinkIsWrittenThrough) {
+    const fs::path elsewhere = home_.path() / "elsewhere";
+    fs::create_directories(elsewhere / "deeper");
+    const struct {
+        const char* name;
+        fs::path target;  // the file the values end up in
+        fs::path linkTo;  // what the hive's link says
+    } links[] = {
+        {"absolute", elsewhere / "hive.reg", elsewhere / "hive.reg"},
+        {"relative", elsewhere / "relative.reg", "../elsewhere/relative.reg"},
+        {"chain", elsewhere / "deeper" / "end.reg", elsewhere / "chain.reg"},
+    };
+    fs::create_symlink("deeper/end.reg", elsewhere / "chain.reg");
+    int round = 0;
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        const std::string text = "round " + std::to_string(++round);
+        const std::string value = text + "\0"s;
+        ASSERT_EQ(setValue("Software\\Linked", "a", REG_SZ, "before\0"s), 0);
+        fs::rename(home_.hiveFile(), l.target);
+        fs::create_symlink(l.linkTo, home_.hiveFile());
+        ASSERT_EQ(setValue("Software\\Linked", "a", REG_SZ, value), 0);
+        EXPECT_TRUE(fs::is_symlink(home_.hiveFile()));
+        EXPECT_NE(readFile(l.target).find("\"a\"=\"" + text + "\""), std::string::npos);
+        EXPECT_EQ(getValue("Software\\Linked", "a"), value);
+        const auto run = torvane::test::runChild({"dump", "Software\\Linked"});
+        EXPECT_NE(run.out.find(hex(value)), std::string::npos) << run.out;
+        for (const auto& entry : fs::recursive_directory_iterator(elsewhere))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << entry.path();
+        fs::remove(home_.hiveFile());
+    }
 }
 
 TEST(RegistryStoreLocation, WithoutXdgConfigHomeTheStoreIsInHomeConfig) {

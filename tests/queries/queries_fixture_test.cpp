@@ -51,9 +51,9 @@ class QueriesOnFixture : public ::testing::Test {
     }
 
     // "FAMILY|NAME|createUser|createDate", in the order of the result.
-    static Rows groups(const std::string& nameText, const FamilyBoxes& families = {}) {
+    static Rows groups(const NameParts& name, const FamilyBoxes& families = {}) {
         Rows rows;
-        auto rs = conn_->Execute(groupsQuery(nameText, families));
+        auto rs = conn_->Execute(groupsQuery(name, families));
         while (!rs->atEOF()) {
             rows.push_back(cellText(rs->Fields("FAMILY")) + "|" + cellText(rs->Fields("NAME")) +
                            "|" + cellText(rs->Fields("createUser")) + "|" +
@@ -64,16 +64,16 @@ class QueriesOnFixture : public ::testing::Test {
     }
 
     // The counts query has no ORDER BY: its rows are compared as a sorted set.
-    static Rows counts(const std::string& nameText) {
-        auto rows = rowsOf(*conn_, countsQuery(nameText));
+    static Rows counts(const NameParts& name) {
+        auto rows = rowsOf(*conn_, countsQuery(name));
         std::sort(rows.begin(), rows.end());
         return rows;
     }
 
     // Every usercode the lookup could give; the caller reads the first row, whose
     // place among these the server does not fix.
-    static Rows userCodes(const std::string& nameText) {
-        auto rows = rowsOf(*conn_, userCodeQuery(nameText));
+    static Rows userCodes(const NameParts& name) {
+        auto rows = rowsOf(*conn_, userCodeQuery(name));
         std::sort(rows.begin(), rows.end());
         return rows;
     }
@@ -84,6 +84,12 @@ class QueriesOnFixture : public ::testing::Test {
 
 TempDir* QueriesOnFixture::dir_ = nullptr;
 Connection* QueriesOnFixture::conn_ = nullptr;
+
+// The names of a list entry whose row holds `last` and `first`.
+NameParts named(const std::string& last, const std::string& first) {
+    return chosenNames("", RowNames{last, first});
+}
+const NameParts kEverybodyNames{};
 
 constexpr UserTypeBoxes kAllTypes{};
 constexpr UserTypeBoxes kNoTypes{false, false, false, false, false, false, false};
@@ -179,148 +185,151 @@ TEST_F(QueriesOnFixture, UserListTypeBoxes) {
     }
 }
 
+// Nobody but the user with no names at all adds to what SYST00000001 owns.
 TEST_F(QueriesOnFixture, GroupsForEverybody) {
-    EXPECT_EQ(groups(""), (Rows{
-                              "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
-                              "Opportunity|Open Opportunities|NULL|NULL",
-                              "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
-                          }));
-    EXPECT_EQ(counts(""), (Rows{"Contact|1", "Opportunity|2"}));
+    EXPECT_EQ(groups(kEverybodyNames),
+              (Rows{
+                  "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
+                  "Opportunity|Open Opportunities|NULL|NULL",
+                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
+              }));
+    EXPECT_EQ(counts(kEverybodyNames), (Rows{"Contact|1", "Opportunity|2"}));
 }
 
+// Smith Ann's own and team groups, a copy of Jones's group; none of the users
+// whose names are NULL.
 const Rows kSmithAnnGroups = {
     "Account|East Accounts|NULL|{2004-02-05 14:03:09}",
     "Account|Key Accounts|ajones|{2004-03-01 08:30:00}",
     "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
-    "Contact|Ann's Contacts|ann|{2004-02-29 00:00:00}",
     "Contact|East Contacts|NULL|{2004-12-31 23:59:59}",
     "Opportunity|Big Deals|tbrown1|{2009-01-01 12:00:00}",
     "Opportunity|Open Opportunities|NULL|NULL",
-    "Opportunity|Smith pipeline|smith|{2010-10-10 10:10:10}",
-    "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
 };
 
 TEST_F(QueriesOnFixture, GroupsOfAUserThroughTeamOwnNameAndCopies) {
-    EXPECT_EQ(groups("Smith Ann "), kSmithAnnGroups);
-    EXPECT_EQ(groups("smith ANN "), kSmithAnnGroups);
-    EXPECT_EQ(counts("Smith Ann "), (Rows{"Account|2", "Contact|3", "Opportunity|4"}));
+    EXPECT_EQ(groups(named("Smith", "Ann")), kSmithAnnGroups);
+    EXPECT_EQ(groups(named("smith", "ANN")), kSmithAnnGroups);
+    EXPECT_EQ(counts(named("Smith", "Ann")), (Rows{"Account|2", "Contact|2", "Opportunity|2"}));
+    EXPECT_EQ(userCodes(named("Smith", "Ann")), (Rows{"ASMITH"}));
 }
 
 TEST_F(QueriesOnFixture, FamilyBoxesNarrowTheGroupsButNotTheCounts) {
-    EXPECT_EQ(groups("Smith Ann ", {true, false, true}),
+    EXPECT_EQ(groups(named("Smith", "Ann"), {true, false, true}),
               (Rows{
                   "Account|East Accounts|NULL|{2004-02-05 14:03:09}",
                   "Account|Key Accounts|ajones|{2004-03-01 08:30:00}",
                   "Opportunity|Big Deals|tbrown1|{2009-01-01 12:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Smith pipeline|smith|{2010-10-10 10:10:10}",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(groups("Smith Ann ", {false, true, false}),
+    EXPECT_EQ(groups(named("Smith", "Ann"), {false, true, false}),
               (Rows{
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
-                  "Contact|Ann's Contacts|ann|{2004-02-29 00:00:00}",
                   "Contact|East Contacts|NULL|{2004-12-31 23:59:59}",
               }));
-    EXPECT_EQ(groups("Smith Ann ", {false, false, false}), Rows{});
-    EXPECT_EQ(counts("Smith Ann "), (Rows{"Account|2", "Contact|3", "Opportunity|4"}));
+    EXPECT_EQ(groups(named("Smith", "Ann"), {false, false, false}), Rows{});
+    EXPECT_EQ(counts(named("Smith", "Ann")), (Rows{"Account|2", "Contact|2", "Opportunity|2"}));
 }
 
 TEST_F(QueriesOnFixture, SameNamedUsersAndSameNamedGroups) {
-    EXPECT_EQ(groups("Brown Tom "), (Rows{
-                                        "Account|East Accounts|NULL|{2004-02-05 14:03:09}",
-                                        "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
-                                        "Contact|East Contacts|NULL|{2004-12-31 23:59:59}",
-                                        "Contact|Hot Leads|tbrown2|{2007-07-07 07:07:07}",
-                                        "Contact|Support Contacts|NULL|{2011-01-01 09:00:00}",
-                                        "Opportunity|Big Deals|pjackson|{2003-03-03 03:03:03}",
-                                        "Opportunity|Open Opportunities|NULL|NULL",
-                                        "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
-                                    }));
-    EXPECT_EQ(counts("Brown Tom "), (Rows{"Account|1", "Contact|4", "Opportunity|3"}));
-    EXPECT_EQ(userCodes("Brown Tom "), (Rows{"NOBODY", "TBROWN1", "TBROWN2"}));
+    EXPECT_EQ(groups(named("Brown", "Tom")),
+              (Rows{
+                  "Account|East Accounts|NULL|{2004-02-05 14:03:09}",
+                  "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
+                  "Contact|East Contacts|NULL|{2004-12-31 23:59:59}",
+                  "Contact|Hot Leads|tbrown2|{2007-07-07 07:07:07}",
+                  "Contact|Support Contacts|NULL|{2011-01-01 09:00:00}",
+                  "Opportunity|Big Deals|pjackson|{2003-03-03 03:03:03}",
+                  "Opportunity|Open Opportunities|NULL|NULL",
+              }));
+    EXPECT_EQ(counts(named("Brown", "Tom")), (Rows{"Account|1", "Contact|4", "Opportunity|2"}));
+    EXPECT_EQ(userCodes(named("Brown", "Tom")), (Rows{"TBROWN1", "TBROWN2"}));
 }
 
 TEST_F(QueriesOnFixture, GrantOfAnotherUsersId) {
-    EXPECT_EQ(groups("Jackson Peter "),
+    EXPECT_EQ(groups(named("Jackson", "Peter")),
               (Rows{
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Contact|Hot Leads|tbrown1|{2008-08-08 08:08:08}",
                   "Opportunity|Big Deals|tbrown1|{2009-01-01 12:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(counts("Jackson Peter "), (Rows{"Contact|2", "Opportunity|3"}));
+    EXPECT_EQ(counts(named("Jackson", "Peter")), (Rows{"Contact|2", "Opportunity|2"}));
 }
 
 TEST_F(QueriesOnFixture, ApostropheUserAndFamilyInOtherLetterCase) {
-    EXPECT_EQ(groups("O'Brien Patrick "),
+    EXPECT_EQ(groups(named("O'Brien", "Patrick")),
               (Rows{
                   "account|Dublin accounts|pobrien|{2010-01-01 00:00:00}",
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(groups("O'Brien Patrick ", {false, true, true}),
+    EXPECT_EQ(groups(named("O'Brien", "Patrick"), {false, true, true}),
               (Rows{
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(counts("O'Brien Patrick "), (Rows{"Contact|1", "Opportunity|2", "account|1"}));
-    EXPECT_EQ(userCodes("O'Brien Patrick "), (Rows{"NOBODY", "POBRIEN"}));
+    EXPECT_EQ(counts(named("O'Brien", "Patrick")),
+              (Rows{"Contact|1", "Opportunity|1", "account|1"}));
+    EXPECT_EQ(userCodes(named("O'Brien", "Patrick")), (Rows{"POBRIEN"}));
 }
 
+// A NULL name matches only an empty part (a single blank): Smith with no first
+// name is not Smith Ann, and Ann with no last name is not Jones Ann.
 TEST_F(QueriesOnFixture, NullFirstNameAndNullLastName) {
-    EXPECT_EQ(groups(nameTextOfEntry("Smith  : (3)")),
+    EXPECT_EQ(groups(named("Smith", "")),
               (Rows{
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
                   "Opportunity|Smith pipeline|smith|{2010-10-10 10:10:10}",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(counts("Smith  "), (Rows{"Contact|1", "Opportunity|3"}));
-    EXPECT_EQ(userCodes("Smith  "), (Rows{"NOBODY", "SMITH"}));
+    EXPECT_EQ(counts(named("Smith", "")), (Rows{"Contact|1", "Opportunity|2"}));
+    EXPECT_EQ(userCodes(named("Smith", "")), (Rows{"SMITH"}));
 
-    EXPECT_EQ(groups(nameTextOfEntry(" Ann : (3)")),
-              (Rows{
-                  "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
-                  "Contact|Ann's Contacts|ann|{2004-02-29 00:00:00}",
-                  "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
-              }));
-    EXPECT_EQ(counts(" Ann "), (Rows{"Contact|2", "Opportunity|2"}));
-    EXPECT_EQ(userCodes(" Ann "), (Rows{"ANN", "NOBODY"}));
+    EXPECT_EQ(groups(named("", "Ann")), (Rows{
+                                            "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
+                                            "Contact|Ann's Contacts|ann|{2004-02-29 00:00:00}",
+                                            "Opportunity|Open Opportunities|NULL|NULL",
+                                        }));
+    EXPECT_EQ(counts(named("", "Ann")), (Rows{"Contact|2", "Opportunity|1"}));
+    EXPECT_EQ(userCodes(named("", "Ann")), (Rows{"ANN"}));
+
+    EXPECT_EQ(userCodes(named("", "")), (Rows{"NOBODY"}));
+    EXPECT_EQ(groups(named("", "")), groups(kEverybodyNames));
 }
 
-TEST_F(QueriesOnFixture, BlankInsideTheLastNameSplitsAtTheFirstBlank) {
-    // "De " and "Souza Maria " name nobody, so De Souza's own group is not found.
-    EXPECT_EQ(groups("De Souza Maria "),
+TEST_F(QueriesOnFixture, BlankInsideTheLastName) {
+    const Rows deSouza = {
+        "Account|Lisbon Accounts|mdesouza|{2009-09-09 09:09:09}",
+        "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
+        "Opportunity|Open Opportunities|NULL|NULL",
+    };
+    EXPECT_EQ(groups(chosenNames("De Souza Maria : (3)", RowNames{"De Souza", "Maria"})), deSouza);
+    EXPECT_EQ(userCodes(named("De Souza", "Maria")), (Rows{"MDESOUZA"}));
+    // Cut at its first blank, the name text alone names nobody.
+    EXPECT_EQ(groups(chosenNames("De Souza Maria : (3)", std::nullopt)),
               (Rows{
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(userCodes("De Souza Maria "), (Rows{"NOBODY"}));
 }
 
 TEST_F(QueriesOnFixture, CaseInsensitiveOrderAndApostropheInAGroupName) {
-    EXPECT_EQ(groups("Anderson Smith "),
+    EXPECT_EQ(groups(named("Anderson", "Smith")),
               (Rows{
                   "Contact|aardvark prospects|sanderson|{2005-05-05 05:05:05}",
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Contact|Support Contacts|NULL|{2011-01-01 09:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(groups("Keller Nina "),
+    EXPECT_EQ(groups(named("Keller", "Nina")),
               (Rows{
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Contact|Nina's Contacts|nkeller|{2007-01-01 00:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
-                  "Opportunity|Unassigned Deals|nobody|{2005-06-01 00:00:00}",
               }));
-    EXPECT_EQ(userCodes("Keller Nina "), (Rows{"NOBODY"}));
+    // Keller has no usersecurity row: no usercode is found.
+    EXPECT_EQ(userCodes(named("Keller", "Nina")), Rows{});
 }
 
 // A database where SYST00000001 owns nothing and every user has a name.
@@ -339,11 +348,11 @@ TEST_F(QueriesOnSmallFixture, UserWhoSeesNoGroupIsNotListed) {
 }
 
 TEST_F(QueriesOnSmallFixture, UserCodeLookupFindsOneOrNone) {
-    EXPECT_EQ(rowsOf(*conn_, userCodeQuery("Reyes Ana ")), (Rows{"AREYES"}));
-    EXPECT_EQ(rowsOf(*conn_, userCodeQuery("Nobody Here ")), Rows{});
-    EXPECT_EQ(rowsOf(*conn_, groupsQuery("Reyes Ana ", {})), Rows{});
-    EXPECT_EQ(rowsOf(*conn_, countsQuery("Reyes Ana ")), Rows{});
-    EXPECT_EQ(rowsOf(*conn_, groupsQuery("Quinn Zoe ", {})),
+    EXPECT_EQ(rowsOf(*conn_, userCodeQuery(named("Reyes", "Ana"))), (Rows{"AREYES"}));
+    EXPECT_EQ(rowsOf(*conn_, userCodeQuery(named("Nobody", "Here"))), Rows{});
+    EXPECT_EQ(rowsOf(*conn_, groupsQuery(named("Reyes", "Ana"), {})), Rows{});
+    EXPECT_EQ(rowsOf(*conn_, countsQuery(named("Reyes", "Ana"))), Rows{});
+    EXPECT_EQ(rowsOf(*conn_, groupsQuery(named("Quinn", "Zoe"), {})),
               (Rows{"Account|Quinn Accounts|zquinn|{2015-05-05 15:05:05}"}));
 }
 

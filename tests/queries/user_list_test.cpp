@@ -62,5 +62,37 @@ TEST(NameTextOfEntry, ReadsBackWhatTheEntryWrote) {
     EXPECT_EQ(nameTextOfEntry(userListEntry(kNull, kNull, count(3))), "  ");
 }
 
+TEST(RowNames, NullAsEmpty) {
+    const RowNames names = rowNames(kNull, text("Ann"));
+    EXPECT_EQ(names.last, "");
+    EXPECT_EQ(names.first, "Ann");
+}
+
+// With the row's names each part is the name and one blank, which is also the
+// cut of the name text wherever the last name holds no blank.
+TEST(ChosenNames, TheEntrysOwnNamesOrElseTheCutOfItsText) {
+    struct Case {
+        const char* entry;
+        std::optional<RowNames> names;
+        const char* last;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"Smith John : (3)", RowNames{"Smith", "John"}, "Smith ", "John "},
+        {"De Souza Maria : (3)", RowNames{"De Souza", "Maria"}, "De Souza ", "Maria "},
+        {"Van Dyke Ann Marie : (3)", RowNames{"Van Dyke", "Ann Marie"}, "Van Dyke ", "Ann Marie "},
+        {"Smith  : (3)", RowNames{"Smith", ""}, "Smith ", " "},
+        {"  : (3)", RowNames{"", ""}, " ", " "},
+        {"De Souza Maria : (3)", std::nullopt, "De ", "Souza Maria "},
+        {"Everybody", std::nullopt, "", ""},
+        {"", std::nullopt, "", ""},
+    };
+    for (const auto& c : cases) {
+        const NameParts parts = chosenNames(c.entry, c.names);
+        EXPECT_EQ(parts.last, c.last) << '"' << c.entry << '"';
+        EXPECT_EQ(parts.first, c.first) << '"' << c.entry << '"';
+    }
+}
+
 }  // namespace
 }  // namespace torvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/win32.h"
@@ -86,6 +87,41 @@ TEST(Variant, TextFormsOfTheKindsInUse) {
         v = make(VT_R8);
         v.dblVal = d.d;
         cases.push_back({"R8", v, 0, d.text});
+    }
+    const struct {
+        LONGLONG ten_thousandths;
+        const char* text;
+    } currencies[] = {{125000, "12.5"},
+                      {10000, "1"},
+                      {-1, "-0.0001"},
+                      {0, "0"},
+                      {std::numeric_limits<LONGLONG>::min(), "-922337203685477.5808"}};
+    for (const auto& c : currencies) {
+        v = make(VT_CY);
+        v.cyVal.int64 = c.ten_thousandths;
+        cases.push_back({"CY", v, 0, c.text});
+    }
+    const struct {
+        ULONG hi;
+        ULONGLONG lo;
+        BYTE scale;
+        BYTE sign;
+        const char* text;
+    } decimals[] = {
+        {0, 12345, 2, DECIMAL_NEG, "-123.45"},
+        {0, 150, 2, 0, "1.5"},
+        {0, 5, 3, 0, "0.005"},
+        {0, 0, 4, DECIMAL_NEG, "0"},
+        {0xFFFFFFFFu, ~0ull, 0, 0, "79228162514264337593543950335"},
+        {0xFFFFFFFFu, ~0ull, 28, 0, "7.9228162514264337593543950335"},
+    };
+    for (const auto& d : decimals) {
+        v = make(VT_DECIMAL);
+        v.decVal.Hi32 = d.hi;
+        v.decVal.Lo64 = d.lo;
+        v.decVal.scale = d.scale;
+        v.decVal.sign = d.sign;
+        cases.push_back({"DECIMAL", v, 0, d.text});
     }
     v = make(VT_BOOL);
     v.boolVal = VARIANT_TRUE;

@@ -225,6 +225,8 @@ TEST_F(RegistryCases, StoresTheTextFormOfEachKindOfData) {
         {"i4", VT_I4, std::string("42\0", 3)},
         {"i2", VT_I2, std::string("7\0", 2)},
         {"r8", VT_R8, std::string("1.5\0", 4)},
+        {"cy", VT_CY, std::string("12.5\0", 5)},
+        {"decimal", VT_DECIMAL, std::string("-123.45\0", 8)},
         {"null", VT_NULL, std::string("\0", 1)},
         {"empty", VT_EMPTY, std::string("\0", 1)},
         {"null string", VT_BSTR, std::string("\0", 1)},
@@ -246,6 +248,16 @@ TEST_F(RegistryCases, StoresTheTextFormOfEachKindOfData) {
                 break;
             case VT_R8:
                 data.dblVal = 1.5;
+                break;
+            case VT_CY:
+                data.cyVal.int64 = 125000;
+                break;
+            case VT_DECIMAL:
+                // Field by field: the platform's decimal shares its first bytes with vt.
+                data.decVal.scale = 2;
+                data.decVal.sign = DECIMAL_NEG;
+                data.decVal.Hi32 = 0;
+                data.decVal.Lo64 = 12345;
                 break;
             case VT_BOOL:
                 data.boolVal = VARIANT_TRUE;

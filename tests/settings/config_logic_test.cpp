@@ -325,11 +325,16 @@ TEST_F(ConfigSequence, OtherErrorsPassThroughUnchanged) {
     }
 }
 
+// The Registry class unregistered for a scope, as when its library is missing.
+struct RegistryClassGone {
+    RegistryClassGone() : unregistered(runRegsvr(true)) {}
+    ~RegistryClassGone() { runRegsvr(false); }
+    const bool unregistered;
+};
+
 TEST_F(ConfigSequence, WithoutTheRegistryClassLoadAndSaveFailUnchanged) {
-    ASSERT_TRUE(runRegsvr(true));
-    struct Reregister {
-        ~Reregister() { runRegsvr(false); }
-    } reregister;
+    const RegistryClassGone gone;
+    ASSERT_TRUE(gone.unregistered);
     {
         auto cfg = makeConfig();
         try {
@@ -369,30 +374,43 @@ TEST_F(ConfigSequence, TheScramblerKeysAreReadFromTheRegistry) {
     EXPECT_EQ(next->password(), "@A");
 }
 
+// A setting that would not come back as typed is used for the connection of
+// this run, stored empty, and named in the warning; the others are stored.
 struct Unstorable {
     const char* name;
-    std::string password;
+    int setting;  // 0 server, 1 database, 2 user name, 3 password
+    std::string value;
     std::vector<int> seeds;
-    const char* reason;  // a word of the warning
+    const char* reason;  // words of the warning
 };
 
-class ConfigUnstorablePassword : public ConfigSequence,
-                                 public ::testing::WithParamInterface<Unstorable> {};
+class ConfigUnstorableSetting : public ConfigSequence,
+                                public ::testing::WithParamInterface<Unstorable> {};
 
-TEST_P(ConfigUnstorablePassword, IsUsedAsTypedButNotStored) {
+TEST_P(ConfigUnstorableSetting, IsUsedAsTypedButStoredEmpty) {
     const Unstorable& u = GetParam();
+    Settings typed = {"srv", "crm", "sa", "pw"};
+    typed[u.setting] = u.value;
     auto cfg = makeConfig(u.seeds);
-    prompts.okWith({"srv", "crm", "sa", u.password});
+    prompts.okWith(typed);
     cfg->configure();
-    auto pairs = parseConnectionString(connections.opened.back());
-    EXPECT_EQ(connectionValue(pairs, "Data Source"), "srv");
-    EXPECT_EQ(connectionValue(pairs, "Password"), u.password);
-    EXPECT_EQ(cfg->password(), u.password);
+    const char* const keys[] = {"Data Source", "Initial Catalog", "User Id", "Password"};
+    EXPECT_EQ(connectionValue(parseConnectionString(connections.opened.back()), keys[u.setting]),
+              u.value);
     ASSERT_EQ(prompts.warnings.size(), 1u);
-    EXPECT_NE(prompts.warnings[0].find(u.reason), std::string::npos) << prompts.warnings[0];
-    ASSERT_TRUE(stored("password"));
-    EXPECT_EQ(stored("password")->size(), 2u);  // an empty password: the seed alone
-    EXPECT_EQ(stored("server"), "srv");
+    const char* const settingNames[] = {"The server ", "The database ", "The user name ",
+                                        "The password "};
+    EXPECT_EQ(prompts.warnings[0].rfind(std::string(settingNames[u.setting]) + u.reason, 0), 0u)
+        << prompts.warnings[0];
+
+    auto next = makeConfig();
+    next->load();
+    Settings expected = typed;
+    expected[u.setting] = "";
+    EXPECT_EQ(next->server(), expected[0]);
+    EXPECT_EQ(next->alias(), expected[1]);
+    EXPECT_EQ(next->username(), expected[2]);
+    EXPECT_EQ(next->password(), expected[3]);
 }
 
 void PrintTo(const Unstorable& u, std::ostream* os) {
@@ -400,15 +418,55 @@ void PrintTo(const Unstorable& u, std::ostream* os) {
 }
 
 const Unstorable kUnstorable[] = {
-    {"outside_windows_1252", "p\xE2\x98\x83ss", {1}, "Windows-1252"},
-    {"too_long", std::string(kMaxScrambledTextLength + 1, 'x'), {1}, "characters long"},
+    {"server_outside_windows_1252", 0, "srv\xE2\x98\x83", {1}, "holds characters outside"},
+    {"database_too_long", 1, std::string(32767, 'd'), {1}, "is 32767 characters long"},
+    {"user_name_with_nul", 2, std::string("s\0a", 3), {1}, "holds a NUL"},
+    {"password_outside_windows_1252", 3, "p\xE2\x98\x83ss", {1}, "holds characters outside"},
+    {"password_too_long",
+     3,
+     std::string(kMaxScrambledTextLength + 1, 'x'),
+     {1},
+     "is 16383 characters long"},
     // A NUL comes back as 255 unless the carried value before it is 255:
     // with seed 1 every time it never is.
-    {"code_zero", std::string("a\0b", 3), std::vector<int>(17, 1), "code 0 or 255"},
+    {"password_code_zero", 3, std::string("a\0b", 3), std::vector<int>(17, 1),
+     "holds a character (code 0 or 255)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigUnstorablePassword, ::testing::ValuesIn(kUnstorable),
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigUnstorableSetting, ::testing::ValuesIn(kUnstorable),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The longest value the registry reads back is stored and comes back.
+TEST_F(ConfigSequence, TheLongestStorableDatabaseNameComesBack) {
+    const std::string longest(32766, 'd');
+    auto cfg = makeConfig({1});
+    prompts.okWith({"srv", longest, "sa", "pw"});
+    cfg->configure();
+    EXPECT_TRUE(prompts.warnings.empty());
+    auto next = makeConfig();
+    next->load();
+    EXPECT_EQ(next->alias(), longest);
+}
+
+TEST_F(ConfigSequence, ABlankScramblerKeyMeansTheDefaultKey) {
+    storeText(kScramblerKeyPath, "scramblerKey", "   ");
+    storeSettings({"srv", "crm", "sa"}, kAbcSeed1);  // "abc" under the default key
+    auto cfg = makeConfig();
+    cfg->load();
+    EXPECT_EQ(cfg->password(), "abc");
+}
+
+// Another action gives an empty text before anything is read: with the
+// Registry class gone, "E" fails but "e" does not.
+TEST_F(ConfigSequence, CryptWithAnotherActionReadsNothing) {
+    const RegistryClassGone gone;
+    ASSERT_TRUE(gone.unregistered);
+    auto cfg = makeConfig();
+    for (const char* action : {"e", "d", "", "X"}) {
+        EXPECT_EQ(cfg->Crypt(action, "WREXO", "abc"), "") << action;
+    }
+    EXPECT_THROW(cfg->Crypt("E", "WREXO", "abc"), RaisedError);
+}
 
 TEST_F(ConfigSequence, APasswordWithY255TakesAnotherSeedWhenTheFirstWouldSwapIt) {
     // Seed 255 under WREXO: (255 + 255) mod 255 = 0 would come back as code 0.

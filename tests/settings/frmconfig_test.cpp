@@ -19,7 +19,7 @@ class NoPrompts final : public ConfigPrompts {
   public:
     void showConfigDialog(config&) override {}
     bool askCheckConfiguration(const std::string&) override { return false; }
-    void warnPasswordNotStored(const std::string&) override {}
+    void warnSettingNotStored(const std::string&) override {}
 };
 
 class FrmConfigTest : public QObject {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
 #include <string>
 
 #include "database/raised_error.h"
@@ -121,17 +122,21 @@ TEST(ScramblerSeed, ReseedsFromTheClockBeforeEveryDraw) {
     EXPECT_EQ(scrambler.Crypt("D", "WREXO", second), "same");
 }
 
-TEST(ScramblerSeed, TheClockGeneratorStaysInRange) {
+// Re-seeded from the clock before every draw, the generator must still give a
+// fresh seed each time: a clock that ticks too coarsely would repeat one seed,
+// and with it the stored form of the password, for every save within a tick.
+TEST(ScramblerSeed, TheClockGeneratorGivesFreshSeedsOnBackToBackReseeds) {
     ClockRandomSource random;
+    std::set<int> seeds;
     for (int k = 0; k < 1000; ++k) {
         random.reseedFromClock();
-        double r = random.draw();
+        const double r = random.draw();
         ASSERT_GE(r, 0.0);
         ASSERT_LT(r, 1.0);
-        int seed = seedFromDraw(r);
-        ASSERT_GE(seed, 1);
-        ASSERT_LE(seed, 255);
+        seeds.insert(seedFromDraw(r));
     }
+    // 1000 uniform draws miss about 5 of the 255 seeds.
+    EXPECT_GE(seeds.size(), 200u);
 }
 
 TEST(ScramblerAction, OnlyExactEAndDAreActions) {
@@ -252,6 +257,9 @@ TEST(ScramblerLimits, LengthsPast32766RaiseOverflow) {
         } catch (const RaisedError& e) {
             EXPECT_EQ(e.number(), kErrOverflow);
             EXPECT_NE(e.description().find("32766"), std::string::npos) << e.description();
+            const std::string doing =
+                std::string(c.action) == "E" ? "cannot scramble:" : "cannot unscramble:";
+            EXPECT_NE(e.description().find(doing), std::string::npos) << e.description();
         }
     }
     // The longest text unscrambles whole.

@@ -49,7 +49,7 @@ class ScriptedPrompts final : public ConfigPrompts {
         answers_.pop_front();
         return ok;
     }
-    void warnPasswordNotStored(const std::string& why) override {
+    void warnSettingNotStored(const std::string& why) override {
         events.push_back("warn");
         warnings.push_back(why);
     }

@@ -1,0 +1,174 @@
+// The embedded engine against files that are not what it opened: changed,
+// shortened or replaced while open, empty, or made by other programs; and
+// command texts it cannot take.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/child_run.h"
+#include "database/database_errors.h"
+#include "database/sqlite_file_check.h"
+#include "sqlite_fixture.h"
+
+namespace torvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+
+// Enough rows for the file to span many pages.
+std::string peopleScript(int rows) {
+    std::string script =
+        "CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, lastname "
+        "varchar(32))\nGO\n";
+    for (int i = 0; i < rows; ++i)
+        script += "INSERT INTO sysdba.userinfo VALUES ('U" + std::to_string(i) + "', 'Name " +
+                  std::to_string(i % 97) + "')\n";
+    return script;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// "rows:" and the rows, or "error:" and the description.
+std::string countRows(Connection& c) {
+    try {
+        Rows rows = rowsOf(*c.Execute("select count(*) from userinfo where lastname = 'NAME 1 '"));
+        std::string out = "rows:";
+        for (const auto& r : rows) out += r;
+        return out;
+    } catch (const RaisedError& e) {
+        return "error:" + e.description();
+    }
+}
+
+struct FileChange {
+    const char* name;
+    std::function<void(const std::string& path, const std::string& other)> change;
+    const char* expected;  // what the next query gives
+};
+
+TEST(SqliteFile, ChangesUnderAnOpenConnectionGiveNewRowsOrAClearError) {
+    const FileChange cases[] = {
+        {"emptied", [](auto& path, auto&) { fs::resize_file(path, 0); },
+         "changed while it was open and cannot be read now: the file is empty"},
+        {"cut to half", [](auto& path, auto&) { fs::resize_file(path, fs::file_size(path) / 2); },
+         "shorter than the database"},
+        {"copied over by a smaller database",
+         [](auto& path, auto& other) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << readBytes(other);
+         },
+         "rows:1"},
+        {"renamed over by another database",
+         [](auto& path, auto& other) { fs::rename(other, path); }, "rows:1"},
+        {"overwritten with text",
+         [](auto& path, auto&) { std::ofstream(path, std::ios::trunc) << std::string(5000, 'x'); },
+         "not a database"},
+    };
+    for (const FileChange& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteDatabase db(peopleScript(3000));
+        TempDir other;
+        const std::string small = other.file("small.sqlite");
+        buildSqliteDatabaseFromScript(peopleScript(2), small);
+        ASSERT_EQ(countRows(db.connection()), "rows:31");
+        ChildOutcome outcome = runInChild([&] {
+            c.change(db.path(), small);
+            return countRows(db.connection());
+        });
+        ASSERT_TRUE(outcome.finished);
+        ASSERT_EQ(outcome.signal, 0) << strsignal(outcome.signal);
+        EXPECT_NE(outcome.text.find(c.expected), std::string::npos) << outcome.text;
+    }
+}
+
+TEST(SqliteFile, AFileBeingCopiedInIsRefusedUntilItIsWhole) {
+    SqliteDatabase db(peopleScript(3000));
+    TempDir other;
+    const std::string bigger = other.file("bigger.sqlite");
+    buildSqliteDatabaseFromScript(peopleScript(6000), bigger);
+    const std::string bytes = readBytes(bigger);
+    std::ofstream(db.path(), std::ios::binary | std::ios::trunc) << bytes.substr(0, 8192);
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { db.connection().Execute("select 1"); }, &description),
+              kErrUnspecified);
+    EXPECT_NE(description.find("being copied"), std::string::npos) << description;
+    std::ofstream(db.path(), std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(countRows(db.connection()), "rows:62");
+}
+
+TEST(SqliteFile, CommandTextsWithANulAreRefusedAtOnce) {
+    SqliteDatabase db(peopleScript(3));
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "select 1;\0select 2"s,
+        "\0"s,
+        "select count(*) from userinfo where lastname = 'Sm\0ith'"s,
+    };
+    for (const std::string& text : texts) {
+        ChildOutcome outcome = runInChild(
+            [&] {
+                std::string description;
+                int32_t number = raisedNumber([&] { db.connection().Execute(text); }, &description);
+                return std::to_string(number) + " " + description;
+            },
+            std::chrono::seconds(10));
+        ASSERT_TRUE(outcome.finished) << "Execute did not return";
+        EXPECT_EQ(outcome.text.rfind(std::to_string(kErrInvalidArgument) + " ", 0), 0u)
+            << outcome.text;
+        EXPECT_NE(outcome.text.find("holds a character the database cannot take"),
+                  std::string::npos)
+            << outcome.text;
+    }
+}
+
+void execOrFail(sqlite3* db, const std::string& sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        ADD_FAILURE() << (message ? message : "") << "\n" << sql;
+        sqlite3_free(message);
+    }
+}
+
+// A file as another program writes it: text compared byte by byte.
+void writeForeignFile(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    execOrFail(db, sql);
+    sqlite3_close(db);
+}
+
+TEST(SqliteFile, FilesWithoutTheServersTextRulesAreRefusedSayingHowToConvert) {
+    TempDir dir;
+    const std::string path = dir.file("export.sqlite");
+    writeForeignFile(path,
+                     "CREATE TABLE userinfo (created datetime, visits int, lastname varchar(32));"
+                     "INSERT INTO userinfo VALUES ('2004-01-01', 1, 'Smith ');");
+    auto c = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { c->Open(sqliteConnectionString(path)); }, &description),
+              kErrUnspecified);
+    EXPECT_NE(description.find("userinfo.lastname"), std::string::npos) << description;
+    EXPECT_NE(description.find("tsql2sqlite --from-sqlite '" + path + "'"), std::string::npos)
+        << description;
+    EXPECT_FALSE(c->isOpen());
+}
+
+TEST(SqliteFile, WhatHoldsTextNeedsTheServersRules) {
+    for (const char* type : {"varchar(32)", "NCHAR", "text", "CLOB", "", "sysname",
+                             "uniqueidentifier", "character varying(5)"})
+        EXPECT_TRUE(holdsText(type)) << type;
+    for (const char* type : {"int", "datetime", "date", "float", "numeric(10,2)", "bit", "BLOB",
+                             "varbinary(16)", "charint"})
+        EXPECT_FALSE(holdsText(type)) << type;
+}
+
+}  // namespace
+}  // namespace torvane::testing

@@ -1,0 +1,1 @@
+select p.family, p.name, case when max(p.basedon) is null then (select ui2.username from sysdba.plugin p2 where p2.pluginid = min(p.pluginid)) end as createUser from sysdba.plugin p where p.Type = 8 group by p.family, p.name order by p.family

@@ -1,0 +1,2 @@
+select [last name], N'O''Brien' -- comment
+/* block */ from "userinfo" where a <> 1.5e3;
