@@ -17,8 +17,8 @@ void checkLength(std::string_view doing, std::string_view what, size_t length) {
     if (length > static_cast<size_t>(kMaxScramblerLength)) {
         throw kOverflow.error("Overflow: cannot " + std::string(doing) + ": the " +
                               std::string(what) + " is " + std::to_string(length) +
-                              " characters long; at most " +
-                              std::to_string(kMaxScramblerLength) + " are possible.");
+                              " characters long; at most " + std::to_string(kMaxScramblerLength) +
+                              " are possible.");
     }
 }
 
