@@ -89,6 +89,10 @@ class ClientConnection : public Connection {
         timeout_ = seconds;
     }
 
+    SqlDialect dialect() const override {
+        return engine_ ? engine_->dialect() : SqlDialect::TransactSql;
+    }
+
   private:
     static std::unique_ptr<DatabaseEngine> openEngine(const SqlServerTarget& target) {
         // "sqlite:PATH" is the embedded engine; a file database has no logins.

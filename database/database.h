@@ -26,10 +26,17 @@ struct Null {
 // A field's value; `Null` for a NULL column.
 using FieldValue = std::variant<Null, std::string, int64_t, double, DateTime>;
 
-inline bool isNull(const FieldValue& v) { return std::holds_alternative<Null>(v); }
+inline bool isNull(const FieldValue& v) {
+    return std::holds_alternative<Null>(v);
+}
+
+// The language an engine reads. Both read the server's T-SQL; the embedded
+// engine also reads statements written for it, which a query may use where the
+// server's text would make it slow.
+enum class SqlDialect { TransactSql, EmbeddedSqlite };
 
 class Recordset {
-public:
+  public:
     virtual ~Recordset() = default;
     // True once the cursor has moved past the last row (at once for an empty result).
     virtual bool atEOF() const = 0;
@@ -42,7 +49,7 @@ public:
 };
 
 class Connection {
-public:
+  public:
     virtual ~Connection() = default;
     // Raises when the connection is not open.
     virtual void Close() = 0;
@@ -55,6 +62,9 @@ public:
     // Seconds a command may run; 30 for a new connection. 0 means no limit.
     virtual int32_t CommandTimeout() const = 0;
     virtual void setCommandTimeout(int32_t seconds) = 0;
+    // What the open engine reads besides T-SQL. A connection that does not know
+    // its engine answers TransactSql, which every engine runs.
+    virtual SqlDialect dialect() const { return SqlDialect::TransactSql; }
 };
 
 // The real client: the engine is chosen at Open by the Data Source

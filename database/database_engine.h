@@ -16,6 +16,7 @@ class DatabaseEngine {
     // timeoutSeconds 0 means no limit; past the limit raises kErrQueryTimeout.
     virtual std::unique_ptr<Recordset> execute(const std::string& commandText,
                                                int32_t timeoutSeconds) = 0;
+    virtual SqlDialect dialect() const { return SqlDialect::TransactSql; }
 };
 
 }  // namespace torvane

@@ -144,6 +144,8 @@ class SqliteEngine : public DatabaseEngine {
         return result;
     }
 
+    SqlDialect dialect() const override { return SqlDialect::EmbeddedSqlite; }
+
   private:
     [[noreturn]] void failOpen(const std::string& reason) const {
         raiseDatabaseError(kErrUnspecified,

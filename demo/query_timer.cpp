@@ -67,10 +67,15 @@ int main(int argc, char** argv) {
         conn->Open(std::string("Provider=SQLOLEDB.1;Data Source=") + argv[1]);
         conn->setCommandTimeout(0);
 
-        const auto list = run(*conn, torvane::userListQuery({}, filter), true);
+        // The statement the program sends: the embedded engine gets its own dialect.
+        const auto userListQueryForEngine = [&conn](const torvane::UserTypeBoxes& boxes,
+                                                    const std::string& words) {
+            return torvane::userListQuery(boxes, words, conn->dialect());
+        };
+        const auto list = run(*conn, userListQueryForEngine({}, filter), true);
         print("user list (all types)", list);
         print("user list (no type ticked)",
-              run(*conn, torvane::userListQuery({false, false, false, false, false, false, false},
+              run(*conn, userListQueryForEngine({false, false, false, false, false, false, false},
                                                 filter)));
         print("groups, Everybody", run(*conn, torvane::groupsQuery({}, {})));
         print("counts, Everybody", run(*conn, torvane::countsQuery({})));

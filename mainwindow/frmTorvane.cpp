@@ -345,7 +345,8 @@ void frmTorvane::loadUsers() {
             boxes.webOnly = chkWebOnly->isChecked();
             boxes.retired = chkRetired->isChecked();
             const std::string filter = txtUsernameFilter->text().toStdString();
-            auto rs = appConfig->conn().Execute(userListQuery(boxes, filter));
+            auto rs = appConfig->conn().Execute(
+                userListQuery(boxes, filter, appConfig->conn().dialect()));
 
             // The old entries stay on screen until the query has answered.
             const QSignalBlocker quiet(lstUsers);

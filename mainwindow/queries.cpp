@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "mainwindow/embedded_user_list.h"
+
 namespace torvane {
 
 namespace {
@@ -94,7 +96,10 @@ NameParts splitNameText(std::string_view nameText) {
     return {std::string(nameText.substr(0, blank + 1)), std::string(nameText.substr(blank + 1))};
 }
 
-std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameFilter) {
+std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameFilter,
+                          SqlDialect dialect) {
+    if (dialect == SqlDialect::EmbeddedSqlite)
+        return embeddedUserListQuery(typeList(boxes), filterWords(usernameFilter));
     std::string q;
     q += "select lastname, firstname, count(*) as groupCount from (";
     q += "select ui.lastname as lastname, ui.firstname as firstname, p.family, p.name ";

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "database/database.h"
+
 namespace torvane {
 
 // The seven user type boxes; a ticked box adds its type code to the user-list query.
@@ -18,7 +20,10 @@ struct UserTypeBoxes {
 // the number of groups (type 8 or null, families Account, Contact and Opportunity)
 // those users can see, ordered by last name, then first name. `usernameFilter` is
 // split into words at U+0020; each word must begin the last or the first name.
-std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameFilter);
+// For the embedded engine the same list comes from a statement in its own
+// dialect; every other engine gets the server's text.
+std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameFilter,
+                          SqlDialect dialect = SqlDialect::TransactSql);
 
 // The three family boxes of the group view.
 struct FamilyBoxes {

@@ -165,7 +165,10 @@ class Workbook final : public DispatchObject {
         if (call.assigns()) notSo("Worksheets cannot be assigned.");
         if (call.count() != 1)
             fail(DISP_E_BADPARAMCOUNT, "Worksheets needs the sheet's number, counted from 1.");
-        const int index = position(call, 0, "Sheet number", SHRT_MAX);
+        const long number = call.integer(0, "The sheet's number");
+        if (number < 1 || number > SHRT_MAX)
+            fail(DISP_E_BADINDEX, "The workbook has no worksheet " + std::to_string(number) + ".");
+        const int index = static_cast<int>(number - 1);
         returnObject(
             result, new Worksheet(sharedWorkspace(), workspace().office().sheet(document_, index)));
     }

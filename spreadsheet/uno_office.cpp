@@ -2,12 +2,7 @@
 
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
-#include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
-#include <com/sun/star/bridge/BridgeFactory.hpp>
-#include <com/sun/star/bridge/XBridge.hpp>
-#include <com/sun/star/connection/Connector.hpp>
-#include <com/sun/star/connection/NoConnectException.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
@@ -17,24 +12,21 @@
 #include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
-#include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/CellHoriJustify.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
-#include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
 #include <signal.h>
 
-#include <mutex>
-#include <thread>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "spreadsheet/office_install.h"
@@ -90,19 +82,22 @@ css::table::CellHoriJustify justification(HorizontalAlignment alignment) {
     return css::table::CellHoriJustify_STANDARD;
 }
 
-Reference<css::awt::XWindow> windowOf(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
-    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-    return model->getCurrentController()->getFrame()->getContainerWindow();
+// The frame of a document's window; a document the user closed has none.
+Reference<css::frame::XFrame> frameOf(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
+    Reference<css::frame::XController> controller =
+        Reference<css::frame::XModel>(doc, UNO_QUERY_THROW)->getCurrentController();
+    Reference<css::frame::XFrame> frame = controller.is() ? controller->getFrame() : nullptr;
+    if (!frame.is()) throw css::lang::DisposedException();
+    return frame;
 }
 
 // A document loaded hidden and shown later keeps its bars hidden: bring
 // back the menu and the bars the user works with.
-void showBars(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
-    Reference<css::frame::XModel> model(doc, UNO_QUERY_THROW);
-    Reference<css::beans::XPropertySet> frame(model->getCurrentController()->getFrame(),
-                                              UNO_QUERY_THROW);
-    Reference<css::frame::XLayoutManager> layout(frame->getPropertyValue("LayoutManager"),
-                                                 UNO_QUERY_THROW);
+void showBars(const Reference<css::frame::XFrame>& frame) {
+    Reference<css::frame::XLayoutManager> layout(
+        Reference<css::beans::XPropertySet>(frame, UNO_QUERY_THROW)
+            ->getPropertyValue("LayoutManager"),
+        UNO_QUERY_THROW);
     layout->setVisible(true);
     for (const char* bar :
          {"private:resource/menubar/menubar", "private:resource/toolbar/standardbar",
@@ -232,9 +227,10 @@ class UnoOffice final : public Office {
             Reference<css::awt::XWindow> last;
             for (Document d : documents) {
                 try {
-                    Reference<css::awt::XWindow> window = windowOf(documents_.at(d));
+                    const Reference<css::frame::XFrame> frame = frameOf(documents_.at(d));
+                    Reference<css::awt::XWindow> window = frame->getContainerWindow();
                     window->setVisible(visible);
-                    if (visible) showBars(documents_.at(d));
+                    if (visible) showBars(frame);
                     last = window;
                 } catch (const css::lang::DisposedException&) {
                     // The user closed this one.

@@ -92,6 +92,7 @@ class SpyConnection : public Connection {
     }
     int32_t CommandTimeout() const override { return real_->CommandTimeout(); }
     void setCommandTimeout(int32_t seconds) override { real_->setCommandTimeout(seconds); }
+    SqlDialect dialect() const override { return real_->dialect(); }
 
   private:
     std::unique_ptr<Connection> real_;

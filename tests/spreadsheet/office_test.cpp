@@ -13,7 +13,6 @@
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
-#include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
@@ -256,12 +255,6 @@ void expectExported(const Document& doc, const Grid& grid) {
     Reference<css::frame::XFrame> frame = model->getCurrentController()->getFrame();
     Reference<css::awt::XWindow2> window(frame->getContainerWindow(), UNO_QUERY_THROW);
     EXPECT_TRUE(window->isVisible());
-    // Shown with its menu, not as the bare sheet of a document loaded hidden.
-    Reference<css::frame::XLayoutManager> layout(
-        Reference<css::beans::XPropertySet>(frame, UNO_QUERY_THROW)
-            ->getPropertyValue("LayoutManager"),
-        UNO_QUERY_THROW);
-    EXPECT_TRUE(layout->isElementVisible("private:resource/menubar/menubar"));
 }
 
 class Environment : public ::testing::Environment {

@@ -314,6 +314,7 @@ TEST_F(Objects, AFailedBulkWriteIsReportedByTheCallThatSentIt) {
 TEST_F(Objects, RefusedCallsSayWhyAndUnknownNamesAreUnknown) {
     Dispatch app = application();
     Dispatch sheet = sheetOf(app);
+    const Dispatch book = get(get(app.get(), u"Workbooks").object().get(), u"Add").object();
     const struct {
         const char* what;
         test::Outcome outcome;
@@ -323,6 +324,8 @@ TEST_F(Objects, RefusedCallsSayWhyAndUnknownNamesAreUnknown) {
          "Row 0 is outside the sheet (1 to 1048576)."},
         {"one index", put(sheet.get(), u"Cells", {Variant::i2(1)}, Variant::text(u"")),
          "Cells needs a row and a column, counted from 1."},
+        {"sheet 0", get(book.get(), u"Worksheets", {Variant::i2(0)}),
+         "The workbook has no worksheet 0."},
         {"bad address", get(sheet.get(), u"Range", {Variant::text(u"A1:")}),
          "\"A1:\" is no range address of this sheet."},
         {"autofit a block",

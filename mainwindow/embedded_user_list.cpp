@@ -1,0 +1,79 @@
+#include "mainwindow/embedded_user_list.h"
+
+#include "mainwindow/queries.h"
+
+namespace torvane {
+
+namespace {
+
+// "(L LIKE 'p' or F LIKE 'p') and ..." for each word's pattern.
+template <class Pattern>
+std::string nameTerms(const std::vector<std::string_view>& words, std::string_view last,
+                      std::string_view first, Pattern pattern) {
+    std::string terms;
+    for (const auto word : words) {
+        const auto p = doubleApostrophes(pattern(word));
+        terms += "and (";
+        terms += last;
+        terms += " LIKE '" + p + "' or ";
+        terms += first;
+        terms += " LIKE '" + p + "') ";
+    }
+    return terms;
+}
+
+}  // namespace
+
+std::string looseNamePattern(std::string_view word) {
+    std::string pattern(word.substr(0, word.find('[')));
+    for (char& c : pattern)
+        if (c == '_') c = '%';
+    return pattern + '%';
+}
+
+std::string embeddedUserListQuery(std::string_view typeList,
+                                  const std::vector<std::string_view>& words) {
+    const auto exact = [](std::string_view word) { return std::string(word) + '%'; };
+    std::string q;
+    // The users of the ticked types whose names may pass the filter, each with
+    // the number of its name: names equal under the collation share a number.
+    q += "with users(userid, lastname, firstname, n) as materialized (";
+    q += "select ui.userid, ui.lastname, ui.firstname, ";
+    q += "dense_rank() over (order by ui.lastname, ui.firstname) ";
+    q += "from sysdba.userinfo ui ";
+    q += "where exists (select 1 from sysdba.usersecurity us ";
+    q += "where us.userid = ui.userid and us.type in (";
+    q += typeList;
+    q += ")) ";
+    // Loose patterns only: the exact test belongs to the name the list shows.
+    q += nameTerms(words, "ui.lastname", "ui.firstname", looseNamePattern);
+    q += "), ";
+    // Each name's owners once: granted codes, the users' own ids, SYST00000001.
+    q += "owners(n, owner) as materialized (";
+    q += "select u.n, sr.seccodeid from users u cross join sysdba.secrights sr ";
+    q += "where sr.accessid = u.userid and sr.seccodeid <> u.userid ";
+    q += "and sr.seccodeid <> 'SYST00000001' ";
+    q += "union select n, userid from users ";
+    q += "union select n, 'SYST00000001' from users), ";
+    // The groups those owners hold, numbered by family and name: one number
+    // per group as the list counts them.
+    q += "visible(userid, k) as materialized (";
+    q += "select p.userid, dense_rank() over (order by p.family, p.name) ";
+    q += "from (select distinct owner from owners) d cross join sysdba.plugin p ";
+    q += "where p.userid = d.owner and (p.Type = 8 or p.Type is null) ";
+    q += "and p.FAMILY in ('Contact', 'Account', 'Opportunity')), ";
+    q += "names(n, lastname, firstname) as (";
+    q += "select n, lastname, firstname from users group by n), ";
+    q += "counted(lastname, firstname, groupCount) as materialized (";
+    q += "select lastname, firstname, ";
+    q += "(select count(distinct v.k) from owners o cross join visible v ";
+    q += "where o.n = names.n and v.userid = o.owner) ";
+    q += "from names) ";
+    q += "select lastname, firstname, groupCount from counted ";
+    q += "where groupCount > 0 ";
+    q += nameTerms(words, "lastname", "firstname", exact);
+    q += "order by lastname, firstname";
+    return q;
+}
+
+}  // namespace torvane
