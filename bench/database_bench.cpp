@@ -14,6 +14,7 @@
 
 #include "database/database.h"
 #include "database/sqlite_script.h"
+#include "demo/crm_schema.h"
 
 namespace {
 
@@ -24,16 +25,12 @@ std::string tempPath(const std::string& name) {
 }
 
 std::string pluginScript() {
-    std::string script =
-        "CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, username varchar(64),"
-        " lastname varchar(32), firstname varchar(32))\n"
-        "CREATE TABLE sysdba.secrights (accessid char(12), seccodeid char(12))\n"
-        "CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int, family "
-        "varchar(32), name varchar(64), userid char(12), basedon char(12), createdate datetime)\n"
-        "GO\n"
-        "INSERT INTO sysdba.userinfo VALUES ('U0000000001', 'asmith', 'Smith', 'Ann')\n";
+    std::string script(torvane::crmSchema());
+    script +=
+        "INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES "
+        "('U0000000001', 'asmith', 'Smith', 'Ann')\n";
     static const char* families[] = {"Account", "Contact", "Opportunity"};
-    char line[256];
+    char line[512];
     for (int i = 0; i < kRows; ++i) {
         std::snprintf(line, sizeof line,
                       "INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid, basedon, "
@@ -132,18 +129,9 @@ void BM_GroupsQuery(benchmark::State& state) {
 BENCHMARK(BM_GroupsQuery)->Unit(benchmark::kMillisecond);
 
 // Users with team grants, and groups owned by users, teams and SYST00000001,
-// indexed as the demo database is. Deterministic, so figures compare across runs.
+// in the tables users have. Deterministic, so figures compare across runs.
 std::string userListScript(int users, int teams, int groups) {
-    std::string script =
-        "CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, lastname "
-        "varchar(32), firstname varchar(32))\n"
-        "CREATE TABLE sysdba.usersecurity (userid char(12) NOT NULL PRIMARY KEY, type char(1))\n"
-        "CREATE TABLE sysdba.secrights (accessid char(12) NOT NULL, seccodeid char(12) NOT NULL, "
-        "CONSTRAINT pk_secrights PRIMARY KEY (accessid, seccodeid))\n"
-        "CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int, family "
-        "varchar(32), name varchar(64), userid char(12))\n"
-        "CREATE INDEX plugin_userid ON sysdba.plugin (userid, Type, family, name)\n"
-        "CREATE INDEX userinfo_names ON sysdba.userinfo (lastname, firstname)\nGO\n";
+    std::string script(torvane::crmSchema());
     static const char* lastNames[] = {"Baker", "Chen",  "Evans", "Garcia", "Khan",
                                       "Lopez", "Meyer", "Patel", "Smith",  "Young"};
     static const char* firstNames[] = {"Ann", "Ben", "Carla", "David", "Emma", "Frank", "Grace"};
@@ -154,18 +142,21 @@ std::string userListScript(int users, int teams, int groups) {
         state = state * 1103515245u + 12345u;
         return (state >> 8) % n;
     };
-    char line[256];
+    char line[512];
     for (int u = 0; u < users; ++u) {
         std::snprintf(line, sizeof line,
-                      "INSERT INTO sysdba.userinfo VALUES ('U%011d', '%s', '%s %d')\n"
-                      "INSERT INTO sysdba.usersecurity VALUES ('U%011d', '%c')\n"
-                      "INSERT INTO sysdba.secrights VALUES ('U%011d', 'U%011d')\n",
+                      "INSERT INTO sysdba.userinfo (userid, lastname, firstname) VALUES "
+                      "('U%011d', '%s', '%s %d')\n"
+                      "INSERT INTO sysdba.usersecurity (userid, type) VALUES ('U%011d', '%c')\n"
+                      "INSERT INTO sysdba.secrights (accessid, seccodeid) VALUES "
+                      "('U%011d', 'U%011d')\n",
                       u, lastNames[u % 10], firstNames[u % 7], u / 70, u, types[u % 9], u, u);
         script += line;
         for (int g = 0; g < 4; ++g) {
             std::snprintf(line, sizeof line,
-                          "INSERT INTO sysdba.secrights VALUES ('U%011d', 'F%011d')\n", u,
-                          (u + g * (teams / 4)) % teams);
+                          "INSERT INTO sysdba.secrights (accessid, seccodeid) VALUES "
+                          "('U%011d', 'F%011d')\n",
+                          u, (u + g * (teams / 4)) % teams);
             script += line;
         }
     }
@@ -179,7 +170,8 @@ std::string userListScript(int users, int teams, int groups) {
         else
             std::snprintf(owner, sizeof owner, "U%011u", next(static_cast<uint32_t>(users)));
         std::snprintf(line, sizeof line,
-                      "INSERT INTO sysdba.plugin VALUES ('P%011d', %d, '%s', 'Group %u', '%s')\n",
+                      "INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid) VALUES "
+                      "('P%011d', %d, '%s', 'Group %u', '%s')\n",
                       g, r < 90 ? 8 : 5, families[next(4)], next(2000), owner);
         script += line;
     }

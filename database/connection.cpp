@@ -32,6 +32,10 @@ bool knownProvider(std::string_view provider) {
     return false;
 }
 
+bool isYes(std::string_view value) {
+    return equalsNoCase(value, "yes") || equalsNoCase(value, "true") || value == "1";
+}
+
 [[noreturn]] void raiseClosed() {
     raiseDatabaseError(kErrObjectClosed, "Operation is not allowed when the object is closed.");
 }
@@ -58,6 +62,8 @@ class ClientConnection : public Connection {
         target.database = firstValue(pairs, {"Initial Catalog", "Database"});
         target.user = user.empty() ? firstValue(pairs, {"User Id", "UID", "User"}) : user;
         target.password = password.empty() ? firstValue(pairs, {"Password", "PWD"}) : password;
+        target.trustServerCertificate =
+            isYes(firstValue(pairs, {"TrustServerCertificate", "Trust Server Certificate"}));
         try {
             engine_ = openEngine(target);
         } catch (const RaisedError& e) {

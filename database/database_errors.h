@@ -22,6 +22,9 @@ inline constexpr int32_t kErrObjectOpen = static_cast<int32_t>(0x800A0E79);
 inline constexpr int32_t kErrProviderNotFound = static_cast<int32_t>(0x800A0E7A);
 
 inline constexpr const char* kTimeoutDescription = "Query timeout expired";
+// Leads the description of a connection refused for the server's certificate.
+inline constexpr const char* kUntrustedCertificateDescription =
+    "The server's certificate is not trusted.";
 
 [[noreturn]] void raiseDatabaseError(int32_t number, std::string description);
 

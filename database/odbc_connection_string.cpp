@@ -12,7 +12,11 @@ namespace torvane {
 
 namespace {
 
-constexpr const char* kFreeTdsPath = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
+bool containsNoCase(std::string_view text, std::string_view words) {
+    for (size_t at = 0; at + words.size() <= text.size(); ++at)
+        if (startsWithNoCase(text.substr(at), words)) return true;
+    return false;
+}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -62,10 +66,17 @@ std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver
     if (!target.database.empty()) out += "DATABASE=" + quoteOdbcValue(target.database) + ";";
     out += "UID=" + quoteOdbcValue(target.user) + ";";
     out += "PWD=" + quoteOdbcValue(target.password) + ";";
-    if (driver.kind == OdbcDriver::Microsoft)
-        out += "TrustServerCertificate=yes;";
-    else
-        out += "TDS_Version=7.4;ClientCharset=UTF-8;";
+    if (driver.kind == OdbcDriver::Microsoft) {
+        // Encrypted, and the certificate checked, unless an administrator
+        // chose to trust this server's certificate as it is. Driver 17 would
+        // not encrypt at all unless asked.
+        out += "Encrypt=yes;";
+        if (target.trustServerCertificate) out += "TrustServerCertificate=yes;";
+    } else {
+        // FreeTDS checks a certificate only against the authorities its own
+        // configuration names; it encrypts whenever the server offers to.
+        out += "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;";
+    }
     return out;
 }
 
@@ -89,7 +100,20 @@ OdbcDriver chooseSqlServerDriver() {
             if (n == preferred) return {OdbcDriver::Microsoft, "{" + n + "}"};
     for (const auto& n : installed)
         if (equalsNoCase(n, "FreeTDS")) return {OdbcDriver::FreeTds, "{" + n + "}"};
-    return {OdbcDriver::FreeTds, kFreeTdsPath};
+    return {OdbcDriver::FreeTds, freeTdsLibraryPath()};
+}
+
+std::string freeTdsLibraryPath() {
+    return TORVANE_ODBC_DRIVER_DIR "/libtdsodbc.so";
+}
+
+bool isUntrustedCertificateFailure(std::string_view diagnostic) {
+    // OpenSSL's words, as the drivers on Linux pass them on, and the platform's
+    // words on Windows.
+    for (std::string_view words : {"certificate verify failed", "self signed certificate",
+                                   "self-signed certificate", "authority that is not trusted"})
+        if (containsNoCase(diagnostic, words)) return true;
+    return false;
 }
 
 }  // namespace torvane

@@ -13,6 +13,8 @@ struct SqlServerTarget {
     std::string database;
     std::string user;
     std::string password;
+    // The administrator's opt-in to accept the server's certificate unchecked.
+    bool trustServerCertificate = false;
 };
 
 struct OdbcDriver {
@@ -29,7 +31,14 @@ std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver
 
 // The driver to use: Microsoft's "ODBC Driver 18 for SQL Server" (or 17) when
 // the driver manager lists it, else FreeTDS by its registered name, else
-// FreeTDS by the library path.
+// FreeTDS by its library path.
 OdbcDriver chooseSqlServerDriver();
+
+// Where this system's FreeTDS package puts the driver: the multiarch library
+// folder of the architecture built for.
+std::string freeTdsLibraryPath();
+
+// Whether a driver's diagnostic says the server's certificate failed the check.
+bool isUntrustedCertificateFailure(std::string_view diagnostic);
 
 }  // namespace torvane

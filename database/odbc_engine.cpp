@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "database/database_errors.h"
+#include "database/odbc_connection_string.h"
 #include "database/odbc_handles.h"
 #include "database/table_recordset.h"
-#include "database/utf_text.h"
+#include "text/unicode.h"
 
 namespace torvane {
 
@@ -58,10 +59,11 @@ Diagnostic diagnostics(const OdbcHandle& handle) {
         if (!SQL_SUCCEEDED(rc)) break;
         message.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)),
                                         message.size() - 1));
-        std::string st = utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(state), 5));
+        std::string st =
+            text::utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(state), 5));
         if (d.state.empty() || st.rfind("HYT", 0) == 0) d.state = st;
         if (!d.text.empty()) d.text += "\n";
-        d.text += utf16ToUtf8(message);
+        d.text += text::utf16ToUtf8(message);
     }
     return d;
 }
@@ -73,6 +75,9 @@ Diagnostic diagnostics(const OdbcHandle& handle) {
     if (d.text.empty())
         d.text = number == kErrQueryTimeout ? kTimeoutDescription
                                             : "The database driver reported a failure";
+    // The driver's words for it are OpenSSL's; say it plainly first.
+    if (!duringCommand && isUntrustedCertificateFailure(d.text))
+        d.text = std::string(kUntrustedCertificateDescription) + "\n" + d.text;
     raiseDatabaseError(number, scrubSecret(d.text, secret));
 }
 
@@ -88,7 +93,7 @@ class OdbcEngine : public DatabaseEngine {
         if (!stmt) fail(dbc_, true);
         SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-        std::u16string text = utf8ToUtf16(commandText);
+        std::u16string text = text::utf8ToUtf16(commandText);
         const auto length = checkedLength<SQLINTEGER>(text, "The command text");
         SQLRETURN rc = SQLExecDirectW(stmt.get(), wide(text), length);
         if (rc == SQL_NO_DATA) return empty();
@@ -155,7 +160,7 @@ class OdbcEngine : public DatabaseEngine {
                 fail(stmt, true);
             name.resize(std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLength, 0)),
                                          name.size() - 1));
-            names.push_back(utf16ToUtf8(name));
+            names.push_back(text::utf16ToUtf8(name));
             kinds.push_back(kindOf(type, size, scale));
         }
         auto rows = std::make_unique<TableRecordset>(std::move(names));
@@ -218,7 +223,7 @@ class OdbcEngine : public DatabaseEngine {
             text.append(buffer.data(), std::min(chars, buffer.size() - 1));
             if (rc == SQL_SUCCESS || chars < buffer.size() - 1) break;
         }
-        return utf16ToUtf8(text);
+        return text::utf16ToUtf8(text);
     }
 
     OdbcHandle env_;
@@ -245,7 +250,7 @@ std::unique_ptr<DatabaseEngine> connectOdbcEngine(const std::string& odbcConnect
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
     refuseNul(odbcConnectionString, "The connection string");
-    std::u16string text = utf8ToUtf16(odbcConnectionString);
+    std::u16string text = text::utf8ToUtf16(odbcConnectionString);
     const auto length = checkedLength<SQLSMALLINT>(text, "The connection string");
     SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr, wide(text), length, nullptr, 0, nullptr,
                                      SQL_DRIVER_NOPROMPT);

@@ -1,5 +1,6 @@
-// tsql2sqlite SCRIPT OUT.sqlite: builds a database file for the embedded
-// engine from a T-SQL script (see database/sqlite_script.h for what it takes).
+// tsql2sqlite SCRIPT... OUT.sqlite: builds a database file for the embedded
+// engine from T-SQL scripts run one after the other, such as a schema and the
+// rows for it (see database/sqlite_script.h for what it takes).
 // tsql2sqlite --from-sqlite IN.sqlite OUT.sqlite: converts a SQLite file that
 // another program wrote into one the engine opens, keeping its rows (see
 // database/sqlite_convert.h).
@@ -14,8 +15,8 @@
 
 int main(int argc, char** argv) {
     const bool convert = argc == 4 && std::string_view(argv[1]) == "--from-sqlite";
-    if (argc != 3 && !convert) {
-        std::cerr << "usage: tsql2sqlite SCRIPT OUT.sqlite\n"
+    if (argc < 3) {
+        std::cerr << "usage: tsql2sqlite SCRIPT... OUT.sqlite\n"
                      "       tsql2sqlite --from-sqlite IN.sqlite OUT.sqlite\n";
         return 2;
     }
@@ -24,14 +25,16 @@ int main(int argc, char** argv) {
             torvane::convertSqliteDatabase(argv[2], argv[3]);
             return 0;
         }
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in) {
-            std::cerr << "tsql2sqlite: cannot read " << argv[1] << "\n";
-            return 1;
-        }
         std::ostringstream script;
-        script << in.rdbuf();
-        torvane::buildSqliteDatabaseFromScript(script.str(), argv[2]);
+        for (int i = 1; i + 1 < argc; ++i) {
+            std::ifstream in(argv[i], std::ios::binary);
+            if (!in) {
+                std::cerr << "tsql2sqlite: cannot read " << argv[i] << "\n";
+                return 1;
+            }
+            script << in.rdbuf() << "\n";
+        }
+        torvane::buildSqliteDatabaseFromScript(script.str(), argv[argc - 1]);
     } catch (const torvane::RaisedError& e) {
         std::cerr << "tsql2sqlite: " << e.description() << "\n";
         return 1;

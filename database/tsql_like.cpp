@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "database/tsql_collation.h"
-#include "database/utf_text.h"
+#include "text/case_fold.h"
+#include "text/unicode.h"
 
 namespace torvane {
 
@@ -39,13 +40,14 @@ std::vector<char32_t> foldedCodePoints(std::string_view text) {
     std::vector<char32_t> out;
     out.reserve(text.size());
     size_t pos = 0;
-    while (pos < text.size()) out.push_back(foldCase(nextCodePoint(text, pos)));
+    while (pos < text.size())
+        out.push_back(text::foldCase(text::decodeUtf8(text, pos, text::Malformed::keepByte)));
     return out;
 }
 
 std::vector<Element> compile(std::string_view pattern, std::optional<char32_t> escape) {
     std::vector<char32_t> p = foldedCodePoints(pattern);
-    if (escape) escape = foldCase(*escape);
+    if (escape) escape = text::foldCase(*escape);
     std::vector<Element> out;
     for (size_t i = 0; i < p.size(); ++i) {
         Element e;

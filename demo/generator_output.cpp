@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "demo/crm_schema.h"
+
 namespace torvane {
 
 std::string generatorScript(const std::string& generatorPath, const GeneratorSizes& sizes) {
@@ -20,7 +22,7 @@ std::string generatorScript(const std::string& generatorPath, const GeneratorSiz
         void operator()(FILE* f) const { *status = pclose(f); }
     };
     int status = -1;
-    std::string script;
+    std::string script(crmSchema());
     {
         std::unique_ptr<FILE, Closer> pipe(popen(command.c_str(), "r"), Closer{&status});
         if (!pipe) throw std::runtime_error("cannot start " + generatorPath);

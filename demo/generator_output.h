@@ -12,8 +12,9 @@ struct GeneratorSizes {
     uint64_t seed = 1;
 };
 
-// Runs the generator at `generatorPath` and returns its whole output; throws
-// std::runtime_error when it cannot run or fails.
+// The CRM schema followed by the rows the generator at `generatorPath` writes:
+// a whole database script. Throws std::runtime_error when the generator cannot
+// run or fails.
 std::string generatorScript(const std::string& generatorPath, const GeneratorSizes& sizes);
 
 }  // namespace torvane

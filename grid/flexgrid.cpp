@@ -314,14 +314,13 @@ void FlexGrid::setSort(int mode) {
 
 void FlexGrid::checkCol(int col) const {
     if (col < 0 || col >= data_.Cols()) {
-        throw RaisedError(kErrSubscriptOutOfRange, "FlexGrid", "Subscript out of range");
+        throw kSubscriptOutOfRange.error();
     }
 }
 
 void FlexGrid::setColWidth(int col, int twips) {
     checkCol(col);
-    if (twips < -1)
-        throw RaisedError(kErrInvalidPropertyValue, "FlexGrid", "Invalid property value");
+    if (twips < -1) throw kInvalidPropertyValue.error();
     colWidthTwips_[static_cast<std::size_t>(col)] = twips;
     applyColumnWidth(col);
 }
@@ -353,7 +352,7 @@ void FlexGrid::applyColumnSettings() {
 void FlexGrid::setColAlignment(int col, int alignment) {
     checkCol(col);
     if (alignment < 0 || alignment > kAlignGeneral) {
-        throw RaisedError(kErrInvalidPropertyValue, "FlexGrid", "Invalid property value");
+        throw kInvalidPropertyValue.error();
     }
     model_->setAlignment(col, alignment);
 }

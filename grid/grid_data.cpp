@@ -5,20 +5,19 @@
 #include <utility>
 
 #include "database/raised_error.h"
-#include "database/utf_text.h"
+#include "text/case_fold.h"
+#include "text/unicode.h"
 
 namespace torvane {
 
 namespace {
 
-constexpr const char* kSource = "FlexGrid";
-
 [[noreturn]] void raiseSubscript() {
-    throw RaisedError(kErrSubscriptOutOfRange, kSource, "Subscript out of range");
+    throw kSubscriptOutOfRange.error();
 }
 
 [[noreturn]] void raiseInvalidValue() {
-    throw RaisedError(kErrInvalidPropertyValue, kSource, "Invalid property value");
+    throw kInvalidPropertyValue.error();
 }
 
 // Lower-case partner for sorting: the shared simple mapping, plus the
@@ -42,7 +41,7 @@ char32_t foldForSort(char32_t c) {
         case 0x38F:
             return c + 63;
         default:
-            return foldCase(c);
+            return text::foldCase(c);
     }
 }
 
@@ -78,7 +77,7 @@ void appendBase(std::string& out, char32_t c) {
             out += "oe";
             return;
         default:
-            appendUtf8(out, c);
+            text::appendUtf8(out, c);
     }
 }
 
@@ -106,7 +105,7 @@ std::string foldedKey(std::string_view s) {
             continue;
         }
         const std::size_t start = i;
-        const char32_t c = nextCodePoint(s, i);
+        const char32_t c = text::decodeUtf8(s, i, text::Malformed::keepByte);
         if (i - start == 1) {
             primary.push_back(static_cast<char>(b));
             secondary.push_back(static_cast<char>(b));
@@ -114,7 +113,7 @@ std::string foldedKey(std::string_view s) {
         }
         const char32_t folded = foldForSort(c);
         appendBase(primary, folded);
-        appendUtf8(secondary, folded);
+        text::appendUtf8(secondary, folded);
         accented = true;
     }
     if (accented) {

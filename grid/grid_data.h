@@ -13,11 +13,15 @@
 #include <string_view>
 #include <vector>
 
+#include "database/raised_error.h"
+
 namespace torvane {
 
-// Numbers raised for values the grid cannot take.
-inline constexpr int32_t kErrInvalidPropertyValue = 380;  // "Invalid property value"
-inline constexpr int32_t kErrSubscriptOutOfRange = 381;   // "Subscript out of range"
+// The errors the grid raises for values it cannot take.
+inline constexpr ErrorKind kInvalidPropertyValue{380, "FlexGrid", "Invalid property value"};
+inline constexpr ErrorKind kSubscriptOutOfRange{381, "FlexGrid", "Subscript out of range"};
+inline constexpr int32_t kErrInvalidPropertyValue = kInvalidPropertyValue.number;
+inline constexpr int32_t kErrSubscriptOutOfRange = kSubscriptOutOfRange.number;
 
 // Sort settings: case-insensitive text order, ascending or descending.
 inline constexpr int kSortNone = 0;

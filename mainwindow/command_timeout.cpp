@@ -7,7 +7,7 @@ namespace torvane {
 int32_t doubledCommandTimeout(int32_t seconds) {
     int32_t result = 0;
     if (__builtin_mul_overflow(seconds, int32_t{2}, &result)) {
-        throw RaisedError(kErrOverflow, "Torvane", "Overflow");
+        throw kOverflow.error();
     }
     return result;
 }

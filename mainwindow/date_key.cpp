@@ -34,7 +34,7 @@ std::optional<DateTime> fieldAsDate(const FieldValue& value) {
 std::string dateSortKey(const FieldValue& createDate) {
     if (isNull(createDate)) return "0";
     const auto d = fieldAsDate(createDate);
-    if (!d) throw RaisedError(13, "Torvane", "Type mismatch");
+    if (!d) throw kTypeMismatch.error();
     return padLeft(std::to_string(d->year), 4) + padLeft(std::to_string(dayOfYear(*d)), 3) +
            padLeft(std::to_string(d->hour), 2) + padLeft(std::to_string(d->minute), 2) +
            padLeft(std::to_string(d->second), 2);

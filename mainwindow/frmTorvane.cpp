@@ -272,7 +272,7 @@ void frmTorvane::setTabOrderAndBuddies() {
 bool frmTorvane::load() {
     try {
         xlApp = services_.makeSpreadsheetApp();
-        if (!xlApp) throw RaisedError(429, "Torvane", "ActiveX component can't create object");
+        if (!xlApp) throw kCannotCreateObject.error();
     } catch (...) {
         // Without a spreadsheet application there is no export for this run;
         // nothing is said about it.
@@ -492,7 +492,7 @@ void frmTorvane::mnuConfigure_Click() {
 void frmTorvane::mnuExcel_Click() {
     // Without xlApp the command is disabled; a call that arrives anyway is
     // reported rather than ignored.
-    if (!xlApp) throw RaisedError(91, "Torvane", "Object variable or With block variable not set");
+    if (!xlApp) throw kObjectVariableNotSet.error();
     WaitCursor hourglass(this);
     exportToSpreadsheet(xlApp.get(), GridDataExport(flxGroups->cells()));
 }
@@ -503,9 +503,9 @@ void frmTorvane::handle(const std::function<void()>& handler) {
     } catch (const RaisedError& e) {
         endWithRunTimeError(e);
     } catch (const std::exception& e) {
-        endWithRunTimeError(RaisedError(51, "Torvane", e.what()));
+        endWithRunTimeError(kInternalError.error(e.what()));
     } catch (...) {
-        endWithRunTimeError(RaisedError(51, "Torvane", "Internal error"));
+        endWithRunTimeError(kInternalError.error());
     }
 }
 

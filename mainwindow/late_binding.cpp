@@ -6,24 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "database/utf_text.h"
+#include "text/unicode.h"
 #include "settings/com_support.h"
 
 namespace torvane {
 
 namespace {
 
-constexpr int32_t kErrObjectRequired = 424;
-constexpr int32_t kErrNoSuchMember = 438;
-
 std::string nameOf(const OLECHAR* member) {
     std::u16string_view wide(reinterpret_cast<const char16_t*>(member));
-    return utf16ToUtf8(wide);
+    return text::utf16ToUtf8(wide);
 }
 
 RaisedError noSuchMember(const OLECHAR* member) {
-    return RaisedError(kErrNoSuchMember, "Torvane",
-                       "Object doesn't support this property or method: " + nameOf(member));
+    return kMemberNotSupported.error(std::string(kMemberNotSupported.description) + ": " +
+                                     nameOf(member));
 }
 
 // The exception an object reports through DISP_E_EXCEPTION, freed with its
@@ -49,7 +46,7 @@ class ExceptionInfo {
                              : info_.wCode != 0 ? MAKE_HRESULT(1, FACILITY_CONTROL, info_.wCode)
                                                 : DISP_E_EXCEPTION;
         const RaisedError numbered =
-            errorFromStatus(code, "Torvane", "The spreadsheet application's " + member);
+            errorFromStatus(code, kRunTimeSource, "The spreadsheet application's " + member);
         std::string source = bstrToUtf8(info_.bstrSource);
         std::string description = bstrToUtf8(info_.bstrDescription);
         if (source.empty()) source = numbered.source();
@@ -64,12 +61,12 @@ class ExceptionInfo {
 };
 
 AutoValue invoke(IDispatch* object, const OLECHAR* member, WORD kind, Args args) {
-    if (!object) throw RaisedError(91, "Torvane", "Object variable or With block variable not set");
+    if (!object) throw kObjectVariableNotSet.error();
     DISPID id = DISPID_UNKNOWN;
     auto* name = const_cast<LPOLESTR>(member);
     HRESULT status = object->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
     if (status == DISP_E_UNKNOWNNAME) throw noSuchMember(member);
-    checkStatus(status, "Torvane", "The spreadsheet application's " + nameOf(member));
+    checkStatus(status, kRunTimeSource, "The spreadsheet application's " + nameOf(member));
 
     // The arguments travel last to first; the value of an assignment is the
     // last argument and goes first, named as the value put.
@@ -93,7 +90,7 @@ AutoValue invoke(IDispatch* object, const OLECHAR* member, WORD kind, Args args)
                             &badArgument);
     if (status == DISP_E_EXCEPTION) throw exception.error(nameOf(member));
     if (status == DISP_E_MEMBERNOTFOUND) throw noSuchMember(member);
-    checkStatus(status, "Torvane", "The spreadsheet application's " + nameOf(member));
+    checkStatus(status, kRunTimeSource, "The spreadsheet application's " + nameOf(member));
     return result;
 }
 
@@ -107,9 +104,9 @@ DispatchRef objectOf(AutoValue result, const OLECHAR* member) {
         v.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object));
     }
     if (!object) {
-        throw RaisedError(
-            kErrObjectRequired, "Torvane",
-            "Object required: the spreadsheet application's " + nameOf(member) + " gave no object");
+        throw kObjectRequired.error(std::string(kObjectRequired.description) +
+                                    ": the spreadsheet application's " + nameOf(member) +
+                                    " gave no object");
     }
     return DispatchRef::adopt(object);
 }
@@ -138,7 +135,7 @@ AutoValue AutoValue::index(int32_t number) {
 }
 
 AutoValue AutoValue::text(std::string_view utf8) {
-    const std::u16string wide = utf8ToUtf16(utf8);
+    const std::u16string wide = text::utf8ToUtf16(utf8);
     AutoValue v;
     v.value_.bstrVal = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()),
                                          static_cast<UINT>(wide.size()));

@@ -18,10 +18,10 @@ int main(int argc, char* argv[]) {
         torvane::showRunTimeError(e);
         return 1;
     } catch (const std::exception& e) {
-        torvane::showRunTimeError(torvane::RaisedError(51, "Torvane", e.what()));
+        torvane::showRunTimeError(torvane::kInternalError.error(e.what()));
         return 1;
     } catch (...) {
-        torvane::showRunTimeError(torvane::RaisedError(51, "Torvane", "Internal error"));
+        torvane::showRunTimeError(torvane::kInternalError.error());
         return 1;
     }
 }

@@ -11,7 +11,8 @@ std::optional<SortRequest> SortState::headerClick(int mouseRow, int mouseCol) {
         sortCol_ = static_cast<int16_t>(mouseCol);
     }
     const int key = mouseCol == kDateColumn ? kDateKeyColumn : sortCol_;
-    return SortRequest{key, sortAscending_ ? kSortAscending : kSortDescending};
+    return SortRequest{key,
+                       sortAscending_ ? kSortStringNoCaseAscending : kSortStringNoCaseDescending};
 }
 
 }  // namespace torvane

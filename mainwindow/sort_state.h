@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "grid/grid_data.h"
+
 namespace torvane {
 
-inline constexpr int16_t kSortAscending = 5;  // grid Sort setting, case-insensitive text
-inline constexpr int16_t kSortDescending = 6;
 inline constexpr int kDateColumn = 3;     // "Plugin Created", shown in the user's locale
 inline constexpr int kDateKeyColumn = 4;  // hidden, sortable as text
 
 struct SortRequest {
-    int keyColumn;    // the column whose text orders the rows
-    int16_t setting;  // kSortAscending or kSortDescending
+    int keyColumn;  // the column whose text orders the rows
+    int setting;    // the grid's kSortStringNoCaseAscending or kSortStringNoCaseDescending
 };
 
 class SortState {

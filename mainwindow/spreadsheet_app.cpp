@@ -3,7 +3,7 @@
 namespace torvane {
 
 DispatchRef createSpreadsheetApp() {
-    const RaisedError cannotCreate(429, "Torvane", "ActiveX component can't create object");
+    const RaisedError cannotCreate = kCannotCreateObject.error();
     CLSID clsid{};
     if (FAILED(CLSIDFromProgID(OLESTR("Excel.Application"), &clsid))) throw cannotCreate;
     // In process where the class is served by a library, as a separate

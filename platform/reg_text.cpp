@@ -3,11 +3,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/windows1252.h"
+#include "text/windows1252.h"
 
 namespace torvane::reg {
 
 namespace {
+
+// The file holds names and text as UTF-8, the store as Windows-1252 bytes.
+// Refuses text that is not UTF-8 or holds a letter without a Windows-1252
+// byte: neither would come back as it was written.
+bool utf8ToAnsi(std::string_view utf8, std::string& ansi) {
+    ansi.clear();
+    return text::utf8ToWindows1252(utf8, ansi, text::Malformed::reject);
+}
 
 bool isTextByte(unsigned char b) {
     if (b < 0x20 || b == 0x7F) return false;
@@ -17,9 +25,9 @@ bool isTextByte(unsigned char b) {
 
 void appendQuoted(std::string& out, std::string_view ansi) {
     out += '"';
-    std::string text;
-    appendAnsiAsUtf8(text, ansi);
-    for (char c : text) {
+    std::string utf8;
+    text::appendWindows1252AsUtf8(utf8, ansi);
+    for (char c : utf8) {
         if (c == '\\' || c == '"') out += '\\';
         out += c;
     }
@@ -82,7 +90,7 @@ void appendValue(std::string& out, const Value& value) {
 
 void appendKey(std::string& out, const Key& key, std::string& path) {
     out += '[';
-    appendAnsiAsUtf8(out, path);
+    text::appendWindows1252AsUtf8(out, path);
     out += "]\n";
     for (const Value& value : key.values()) appendValue(out, value);
     out += '\n';
@@ -319,46 +327,6 @@ class Reader {
 };
 
 }  // namespace
-
-void appendAnsiAsUtf8(std::string& out, std::string_view ansi) {
-    for (char c : ansi) text::appendUtf8(out, text::fromWindows1252(static_cast<unsigned char>(c)));
-}
-
-bool utf8ToAnsi(std::string_view utf8, std::string& ansi) {
-    ansi.clear();
-    ansi.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0;
-        std::size_t length = 0;
-        if (lead < 0x80) {
-            cp = lead;
-            length = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            cp = lead & 0x1F;
-            length = 2;
-        } else if ((lead & 0xF0) == 0xE0) {
-            cp = lead & 0x0F;
-            length = 3;
-        } else {
-            // Four-byte forms lie beyond every Windows-1252 character.
-            return false;
-        }
-        if (i + length > utf8.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto b = static_cast<unsigned char>(utf8[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        // Overlong forms would give a second spelling of the same name.
-        if ((length == 2 && cp < 0x80) || (length == 3 && cp < 0x800)) return false;
-        const int b = text::toWindows1252(cp);
-        if (b < 0) return false;
-        ansi += static_cast<char>(b);
-        i += length;
-    }
-    return true;
-}
 
 bool isTextData(std::string_view data) {
     if (data.empty() || data.back() != '\0') return false;

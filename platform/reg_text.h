@@ -30,12 +30,6 @@
 
 namespace torvane::reg {
 
-// Appends Windows-1252 bytes as UTF-8 text.
-void appendAnsiAsUtf8(std::string& out, std::string_view ansi);
-// Windows-1252 bytes of UTF-8 text; false when the text is not valid UTF-8 or
-// holds a character that has no Windows-1252 byte.
-bool utf8ToAnsi(std::string_view utf8, std::string& ansi);
-
 // True when a REG_SZ value's bytes are written as quoted text.
 bool isTextData(std::string_view data);
 

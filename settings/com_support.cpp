@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <new>
 
-#include "settings/text_encoding.h"
+#include "text/unicode.h"
 
 namespace torvane {
 
 static_assert(sizeof(OLECHAR) == sizeof(char16_t), "automation strings are UTF-16");
 
 Bstr::Bstr(std::string_view utf8) {
-    std::u16string wide = utf8ToUtf16(utf8);
+    std::u16string wide = text::utf8ToUtf16(utf8);
     value_ = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()),
                                static_cast<UINT>(wide.size()));
     if (!value_) throw std::bad_alloc();
@@ -22,7 +22,7 @@ Bstr::~Bstr() {
 
 std::string bstrToUtf8(BSTR value) {
     if (!value) return {};
-    return utf16ToUtf8(
+    return text::utf16ToUtf8(
         std::u16string_view(reinterpret_cast<const char16_t*>(value), SysStringLen(value)));
 }
 
@@ -45,7 +45,7 @@ std::string variantText(const VARIANT& value) {
     Variant text;
     // Windows declares the source without const; it is only read.
     HRESULT status = VariantChangeType(text.get(), const_cast<VARIANT*>(&value), 0, VT_BSTR);
-    checkStatus(status, "Torvane", "reading a registry value as text");
+    checkStatus(status, kRunTimeSource, "reading a registry value as text");
     return bstrToUtf8((*text).bstrVal);
 }
 

@@ -3,17 +3,18 @@
 #include <exception>
 
 #include "database/connection_string.h"
+#include "database/database_errors.h"
 #include "database/raised_error.h"
+#include "database/tsql_tokenizer.h"
 #include "registry/registry_interface.h"
 #include "settings/com_support.h"
-#include "settings/text_encoding.h"
+#include "text/windows1252.h"
 
 namespace torvane {
 
 namespace {
 
 constexpr const char* kRegistrySource = "QuennelRegistryEditor.Registry";
-constexpr const char* kRunTimeSource = "Torvane";
 
 // A password that will not come back from its stored form gets a few more
 // seeds before it is given up: which seeds fail depends on the carried values.
@@ -109,18 +110,31 @@ std::string config::Crypt(const std::string& action, const std::string& key,
 Connection& config::conn() {
     if (!conn_) {
         conn_ = makeConnection_ ? makeConnection_() : nullptr;
-        if (!conn_)
-            throw RaisedError(429, kRunTimeSource, "The database client could not be created.");
+        if (!conn_) throw kCannotCreateObject.error("The database client could not be created.");
     }
     return *conn_;
 }
 
 std::string config::connectionString() const {
     // Quoting only changes values the provider would otherwise misread.
-    return "Provider=sqloledb;Data Source=" + quoteConnectionValue(server_) +
-           ";Initial Catalog=" + quoteConnectionValue(alias_) +
-           ";User Id=" + quoteConnectionValue(username_) +
-           ";Password=" + quoteConnectionValue(password_);
+    std::string text = "Provider=sqloledb;Data Source=" + quoteConnectionValue(server_) +
+                       ";Initial Catalog=" + quoteConnectionValue(alias_) +
+                       ";User Id=" + quoteConnectionValue(username_) +
+                       ";Password=" + quoteConnectionValue(password_);
+    if (trustServerCertificate_) text += ";TrustServerCertificate=yes";
+    return text;
+}
+
+// The client says plainly that the certificate failed; only the settings know
+// how an administrator may trust it.
+std::string config::withAdvice(std::string description) const {
+    if (description.rfind(kUntrustedCertificateDescription, 0) != 0) return description;
+    return description +
+           "\r\nInstall the certificate of the authority that issued the server's "
+           "certificate on this computer, or, to trust the server's certificate as it is, "
+           "set the text value \"" +
+           kTrustCertificateValue + "\" to \"yes\" under HKEY_CURRENT_USER\\" + kSettingsKeyPath +
+           ".";
 }
 
 // The client's description is shown to the user; it must not carry the
@@ -136,17 +150,16 @@ std::string config::withoutPassword(std::string description) const {
 }
 
 void config::connect() {
+    // A client that cannot be created is no fault of the settings: it passes
+    // through, never as error 200.
+    Connection& connection = conn();
+    if (connection.isOpen()) connection.Close();
     try {
-        conn().Close();
-    } catch (...) {
-        // Closing a connection that is not open fails; that is expected.
-    }
-    try {
-        conn().Open(connectionString(), "", "", -1);
+        connection.Open(connectionString(), "", "", -1);
     } catch (const RaisedError& e) {
-        throw RaisedError(kErrConnectFailed, "Config.Connect", withoutPassword(e.description()));
+        throw kConnectFailed.error(withAdvice(withoutPassword(e.description())));
     } catch (const std::exception& e) {
-        throw RaisedError(kErrConnectFailed, "Config.Connect", withoutPassword(e.what()));
+        throw kConnectFailed.error(withoutPassword(e.what()));
     }
 }
 
@@ -158,6 +171,8 @@ void config::load() {
     username_ = readValue(reg, hive, kSettingsKeyPath, "username");
     std::string stored = readValue(reg, hive, kSettingsKeyPath, "password");
     password_ = Crypt("D", scramblerKey(), stored);
+    trustServerCertificate_ =
+        equalsNoCase(readValue(reg, hive, kSettingsKeyPath, kTrustCertificateValue), "yes");
 
     bool failed = false;
     try {
@@ -178,8 +193,7 @@ void config::configure() {
             return;
         } catch (const RaisedError& e) {
             if (e.number() != kErrConnectFailed) throw;
-            if (!prompts_.askCheckConfiguration(e.description()))
-                throw RaisedError(kErrUserExit, "config.configure", "User Exit");
+            if (!prompts_.askCheckConfiguration(e.description())) throw kUserExit.error();
         }
     }
 }
@@ -197,8 +211,8 @@ constexpr const char* kOutsideCodePage =
 // it would: the registry holds Windows-1252 codes, a NUL ends the text, and
 // the Registry class cannot read a longer text back.
 std::string whyNotStorable(const std::string& value) {
-    bool representable = true;
-    const std::string codes = utf8ToCp1252(value, &representable);
+    std::string codes;
+    const bool representable = text::utf8ToWindows1252(value, codes, text::Malformed::replace);
     if (!representable) return kOutsideCodePage;
     if (codes.find('\0') != std::string::npos)
         return "holds a NUL character, at which the registry would cut it.";
@@ -233,8 +247,8 @@ std::string config::storable(const char* setting, const std::string& value) {
 std::string config::scrambledPasswordToStore() {
     const std::string& key = scramblerKey();
     std::string why;
-    bool representable = true;
-    const std::string codes = utf8ToCp1252(password_, &representable);
+    std::string codes;
+    const bool representable = text::utf8ToWindows1252(password_, codes, text::Malformed::replace);
     if (!representable) {
         why = kOutsideCodePage;
     } else if (codes.size() > static_cast<size_t>(kMaxScrambledTextLength)) {

@@ -32,6 +32,9 @@ using ConnectionFactory = std::function<std::unique_ptr<Connection>()>;
 
 // Where the settings live, under the current user's hive.
 inline constexpr const char* kSettingsKeyPath = "Software\\Quennel\\Torvane\\Connection Settings";
+// The optional text value under the settings key by which an administrator
+// trusts the server's certificate as it is ("yes"); the program only reads it.
+inline constexpr const char* kTrustCertificateValue = "trustServerCertificate";
 // Optional values "scramblerKey" and "fallbackKey"; a missing one means the
 // built-in default. The program only reads them.
 inline constexpr const char* kScramblerKeyPath = "Software\\Quennel\\Torvane\\Scrambler";
@@ -63,8 +66,9 @@ class config {
     // The dialog, a connection attempt, and storing on success; after a
     // failure the user may try again or give up (error 100).
     void configure();
-    // Closes and reopens the connection with the current members; a failure
-    // becomes error 200 "Config.Connect" with the client's description.
+    // Closes the connection if it is open and opens it with the current
+    // members; a failure to open becomes error 200 "Config.Connect" with the
+    // client's description. Any other failure passes through unchanged.
     void connect();
     std::string Crypt(const std::string& action, const std::string& key, const std::string& text);
 
@@ -79,6 +83,7 @@ class config {
     const std::string& scramblerKey();
     std::string connectionString() const;
     std::string withoutPassword(std::string description) const;
+    std::string withAdvice(std::string description) const;
     std::string scrambledPasswordToStore();
     std::string storable(const char* setting, const std::string& value);
     void warnNotStored(const char* setting, const std::string& why);
@@ -89,6 +94,7 @@ class config {
     std::string alias_;
     std::string username_;
     std::string password_;
+    bool trustServerCertificate_ = false;
 
     ConfigPrompts& prompts_;
     ConnectionFactory makeConnection_;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "database/raised_error.h"
-#include "settings/text_encoding.h"
+#include "text/windows1252.h"
 
 namespace torvane {
 
@@ -12,16 +12,13 @@ namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-// The source the run time gives its own errors.
-constexpr const char* kRunTimeSource = "Torvane";
-
 // `doing` is "scramble" or "unscramble", `what` is "key" or "text".
 void checkLength(std::string_view doing, std::string_view what, size_t length) {
     if (length > static_cast<size_t>(kMaxScramblerLength)) {
-        throw RaisedError(kErrOverflow, kRunTimeSource,
-                          "Overflow: cannot " + std::string(doing) + ": the " + std::string(what) +
-                              " is " + std::to_string(length) + " characters long; at most " +
-                              std::to_string(kMaxScramblerLength) + " are possible.");
+        throw kOverflow.error("Overflow: cannot " + std::string(doing) + ": the " +
+                              std::string(what) + " is " + std::to_string(length) +
+                              " characters long; at most " + std::to_string(kMaxScramblerLength) +
+                              " are possible.");
     }
 }
 
@@ -131,18 +128,19 @@ void Scrambler::setFallbackKey(std::string key) {
 }
 
 std::string Scrambler::effectiveKey(std::string_view key) const {
-    return utf8ToCp1252(isBlank(key) ? std::string_view(fallbackKey_) : key);
+    return text::utf8ToWindows1252(isBlank(key) ? std::string_view(fallbackKey_) : key);
 }
 
 std::string Scrambler::Crypt(std::string_view action, std::string_view key, std::string_view text) {
     if (action == "E") {
         std::string keyCodes = effectiveKey(key);
-        std::string textCodes = utf8ToCp1252(text);
+        std::string textCodes = text::utf8ToWindows1252(text);
         random_.reseedFromClock();
         return scrambleCodes(keyCodes, textCodes, seedFromDraw(random_.draw()));
     }
     if (action == "D") {
-        return cp1252ToUtf8(unscrambleCodes(effectiveKey(key), utf8ToCp1252(text)));
+        return text::windows1252ToUtf8(
+            unscrambleCodes(effectiveKey(key), text::utf8ToWindows1252(text)));
     }
     return {};
 }

@@ -2,7 +2,11 @@
  * manager. It connects to nothing. A command text that starts with a five-
  * character SQLSTATE fails with that state ("HYT00 ..." fails as a time-out);
  * a connection string holding FAIL=yes fails to connect, and the diagnostic
- * repeats the whole connection string, password included, as some drivers do. */
+ * repeats the whole connection string, password included, as some drivers do.
+ * The server "untrusted" presents a certificate nobody vouches for: reaching
+ * it fails as a certificate check fails, unless the string trusts it. The
+ * command "HY000 connection string" fails with the connection string the
+ * driver was given, so a test sees what reached the driver. */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdlib.h>
@@ -13,6 +17,8 @@ typedef struct {
     int hasDiagnostic;
     char state[6];
     char message[1024];
+    const void* parent;
+    char connection[1024]; /* of a connection handle */
 } Handle;
 
 static void narrow(const SQLWCHAR* in, SQLINTEGER length, char* out, size_t size) {
@@ -36,6 +42,7 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* o
     Handle* h = calloc(1, sizeof(Handle));
     if (!h) return SQL_ERROR;
     h->type = type;
+    h->parent = input;
     *output = h;
     return SQL_SUCCESS;
 }
@@ -71,6 +78,12 @@ SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC dbc, SQLHWND window, SQLWCHAR* in, S
     narrow(in, inLength, text, sizeof text);
     if (outLength) *outLength = 0;
     if (strstr(text, "FAIL=yes")) return fail(dbc, "28000", "Login failed for ", text);
+    if (strstr(text, "SERVER=untrusted;") && !strstr(text, "TrustServerCertificate=yes;"))
+        return fail(dbc, "08001",
+                    "SSL Provider: [error:0A000086:SSL routines::certificate verify "
+                    "failed:self-signed certificate] reaching ",
+                    text);
+    strcpy(((Handle*)dbc)->connection, text);
     return SQL_SUCCESS;
 }
 
@@ -82,6 +95,9 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT statement, SQLWCHAR* command, SQLINTEG
     char text[1024];
     narrow(command, length, text, sizeof text);
     if (strlen(text) < 5) return fail(statement, "HY000", "Command too short: ", text);
+    if (strcmp(text, "HY000 connection string") == 0)
+        return fail(statement, "HY000", "Connected with ",
+                    ((const Handle*)((const Handle*)statement)->parent)->connection);
     char state[6];
     memcpy(state, text, 5);
     state[5] = 0;

@@ -21,39 +21,50 @@ TEST(OdbcConnectionString, ProviderSettingsBecomeDriverSettings) {
         {{"db1", "crm", "sa", "pw"},
          kFreeTds,
          "DRIVER={FreeTDS};SERVER=db1;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;ClientCharset=UTF-"
-         "8;"},
+         "8;Encryption=request;"},
         {{"db1,1444", "crm", "sa", "pw"},
          kFreeTds,
          "DRIVER={FreeTDS};SERVER=db1;PORT=1444;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
-         "ClientCharset=UTF-8;"},
+         "ClientCharset=UTF-8;Encryption=request;"},
         {{"tcp:db1, 1444", "crm", "sa", "pw"},
          kFreeTds,
          "DRIVER={FreeTDS};SERVER=db1;PORT=1444;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
-         "ClientCharset=UTF-8;"},
+         "ClientCharset=UTF-8;Encryption=request;"},
         {{"db1\\SALES", "crm", "sa", "pw"},
          kFreeTds,
          "DRIVER={FreeTDS};SERVER=db1\\SALES;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
-         "ClientCharset=UTF-8;"},
+         "ClientCharset=UTF-8;Encryption=request;"},
         {{"(local)\\SQLEXPRESS", "crm", "sa", "pw"},
          kFreeTds,
          "DRIVER={FreeTDS};SERVER=localhost\\SQLEXPRESS;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;"
-         "ClientCharset=UTF-8;"},
+         "ClientCharset=UTF-8;Encryption=request;"},
         {{".", "", "sa", ""},
          kFreeTdsPath,
          "DRIVER=/usr/lib/x86_64-linux-gnu/odbc/"
-         "libtdsodbc.so;SERVER=localhost;UID=sa;PWD=;TDS_Version=7.4;ClientCharset=UTF-8;"},
+         "libtdsodbc.so;SERVER=localhost;UID=sa;PWD=;TDS_Version=7.4;ClientCharset=UTF-8;"
+         "Encryption=request;"},
         {{"db1", "my;db", " sa", "p}w;{x"},
          kFreeTds,
          "DRIVER={FreeTDS};SERVER=db1;DATABASE={my;db};UID={ "
-         "sa};PWD={p}}w;{x};TDS_Version=7.4;ClientCharset=UTF-8;"},
+         "sa};PWD={p}}w;{x};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;"},
         {{"tcp:db1,1444", "crm", "sa", "pw "},
          kMicrosoft,
          "DRIVER={ODBC Driver 18 for SQL Server};SERVER=tcp:db1,1444;DATABASE=crm;UID=sa;PWD={pw "
-         "};TrustServerCertificate=yes;"},
+         "};Encrypt=yes;"},
         {{"db1\\SALES", "crm", "sa", "a=b"},
          kMicrosoft,
          "DRIVER={ODBC Driver 18 for SQL "
-         "Server};SERVER=db1\\SALES;DATABASE=crm;UID=sa;PWD={a=b};TrustServerCertificate=yes;"},
+         "Server};SERVER=db1\\SALES;DATABASE=crm;UID=sa;PWD={a=b};Encrypt=yes;"},
+        // Trusting the certificate as it is: only where an administrator chose
+        // to, and only Microsoft's driver has the setting.
+        {{"db1", "crm", "sa", "pw", true},
+         kMicrosoft,
+         "DRIVER={ODBC Driver 18 for SQL Server};SERVER=db1;DATABASE=crm;UID=sa;PWD=pw;Encrypt=yes;"
+         "TrustServerCertificate=yes;"},
+        {{"db1", "crm", "sa", "pw", true},
+         kFreeTds,
+         "DRIVER={FreeTDS};SERVER=db1;DATABASE=crm;UID=sa;PWD=pw;TDS_Version=7.4;ClientCharset=UTF-"
+         "8;Encryption=request;"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(odbcConnectionString(c.target, c.driver), c.expected) << c.target.dataSource;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "database/database_errors.h"
+#include "database/odbc_connection_string.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -231,9 +232,63 @@ TEST_F(OdbcDiagnostics, ALoginFailureNeverShowsThePassword) {
 namespace torvane::testing {
 namespace {
 
+// The stand-in driver registered under the name of Microsoft's driver, so that
+// a SQL Server name takes the path a real server would.
+class CertificateCheck : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir.file("odbcinst.ini"))
+            << "[ODBC Driver 18 for SQL Server]\nDriver=" << TORVANE_FAKE_ODBC_DRIVER << "\n";
+        std::ofstream(dir.file("odbc.ini")) << "";
+        setenv("ODBCSYSINI", dir.path().c_str(), 1);
+        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+    }
+    static std::string connectionString(const std::string& server, const std::string& extra) {
+        return "Provider=sqloledb;Data Source=" + server +
+               ";Initial Catalog=crm;User Id=sa;Password=pw" + extra;
+    }
+    TempDir dir;
+};
+
+TEST_F(CertificateCheck, TheOptionReachesTheDriverOnlyWhenSet) {
+    const struct {
+        const char* extra;
+        bool trusted;
+    } cases[] = {
+        {"", false},
+        {";TrustServerCertificate=no", false},
+        {";TrustServerCertificate=yes", true},
+        {";Trust Server Certificate=True", true},
+    };
+    for (const auto& c : cases) {
+        auto conn = createConnection();
+        conn->Open(connectionString("db1", c.extra));
+        std::string reached;
+        raisedNumber([&] { conn->Execute("HY000 connection string"); }, &reached);
+        EXPECT_NE(reached.find("DRIVER={ODBC Driver 18 for SQL Server};SERVER=db1;"),
+                  std::string::npos)
+            << reached;
+        EXPECT_NE(reached.find(";Encrypt=yes;"), std::string::npos) << reached;
+        EXPECT_EQ(reached.find("TrustServerCertificate") != std::string::npos, c.trusted)
+            << c.extra << ": " << reached;
+    }
+}
+
+TEST_F(CertificateCheck, AnUntrustedCertificateIsSaidPlainlyUnlessTrusted) {
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString("untrusted", "")); }, &description),
+              kErrUnspecified);
+    EXPECT_EQ(description.rfind(kUntrustedCertificateDescription, 0), 0u) << description;
+    EXPECT_NE(description.find("certificate verify failed"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+
+    conn->Open(connectionString("untrusted", ";TrustServerCertificate=yes"));
+    EXPECT_TRUE(conn->isOpen());
+}
+
 TEST(SqlServerPath, AnUnreachableServerFailsWithTheDriversTextAndNoPassword) {
-    const char* freeTds = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
-    if (!std::filesystem::exists(freeTds)) GTEST_SKIP() << "FreeTDS is missing";
+    if (!std::filesystem::exists(freeTdsLibraryPath())) GTEST_SKIP() << "FreeTDS is missing";
     // An empty private configuration: the driver is then named by its path.
     TempDir dir;
     std::ofstream(dir.file("odbcinst.ini")) << "";

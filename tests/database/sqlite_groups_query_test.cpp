@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "database/tsql_collation.h"
+#include "demo/crm_schema.h"
 #include "mainwindow/queries.h"
 #include "sqlite_fixture.h"
 
@@ -14,24 +15,17 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
+// Rows for the tables of the CRM schema.
 const char* kGroups = R"(
-CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, username varchar(64) NULL,
-                              lastname varchar(32) NULL, firstname varchar(32) NULL)
-CREATE TABLE sysdba.usersecurity (userid char(12) NOT NULL PRIMARY KEY, usercode varchar(32) NULL,
-                                  type char(1) NULL)
-CREATE TABLE sysdba.secrights (accessid char(12) NOT NULL, seccodeid char(12) NOT NULL)
-CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int NULL,
-                            family varchar(32) NULL, name varchar(64) NULL, userid char(12) NULL,
-                            basedon char(12) NULL, createdate datetime NULL)
-GO
-INSERT INTO sysdba.userinfo VALUES ('SYST00000001', 'admin', 'Admin', 'Ada'),
+INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES
+  ('SYST00000001', 'admin', 'Admin', 'Ada'),
   ('U1', 'asmith', 'Smith', 'Ann'), ('U2', 'bjones', 'Jones', 'Bob'), ('U3', 'cobrien', 'O''Brien', NULL)
-INSERT INTO sysdba.usersecurity VALUES ('SYST00000001', 'ADMIN', 'N'), ('U1', 'ASMITH', 'N'),
+INSERT INTO sysdba.usersecurity (userid, usercode, type) VALUES ('SYST00000001', 'ADMIN', 'N'), ('U1', 'ASMITH', 'N'),
   ('U2', 'BJONES', 'M'), ('U3', 'COBRIEN', 'R')
 -- Ann sees team T1's groups; team T1 is not a user
-INSERT INTO sysdba.secrights VALUES ('U1', 'T1'), ('U1', 'U1'), ('U1', 'SYST00000001')
+INSERT INTO sysdba.secrights (accessid, seccodeid) VALUES ('U1', 'T1'), ('U1', 'U1'), ('U1', 'SYST00000001')
 GO
-INSERT INTO sysdba.plugin VALUES
+INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid, basedon, createdate) VALUES
   -- one name owned three times: lowest pluginid decides without basedon
   ('P10', 8, 'Account', 'Key accounts', 'SYST00000001', NULL, '2004-01-10 09:00:00'),
   ('P15', 8, 'Account', 'KEY ACCOUNTS ', 'T1', NULL, '2003-05-05 05:05:05'),
@@ -51,7 +45,7 @@ GO
 
 class GroupsQuery : public ::testing::Test {
   protected:
-    SqliteDatabase db{kGroups};
+    SqliteDatabase db{std::string(crmSchema()) + kGroups};
 };
 
 // Rows as text, the group name put in lower case without trailing blanks: which

@@ -2,7 +2,6 @@
 
 #include "database/tsql_collation.h"
 #include "database/tsql_like.h"
-#include "database/utf_text.h"
 
 namespace torvane {
 namespace {
@@ -106,16 +105,6 @@ TEST(TsqlLike, EscapeCharacterMakesTheNextOneLiteral) {
     EXPECT_FALSE(tsqlLike("500", "50!%", U'!'));
     EXPECT_TRUE(tsqlLike("a_b", "a!_b", U'!'));
     EXPECT_FALSE(tsqlLike("axb", "a!_b", U'!'));
-}
-
-TEST(UtfText, RoundTripsAndKeepsStrayBytes) {
-    std::string text = "Ärger €uro 𝄞 plain";
-    EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(text)), text);
-    EXPECT_EQ(utf8ToUtf16("𝄞").size(), 2u);
-    std::string stray =
-        "a\xff"
-        "b";
-    EXPECT_EQ(utf8ToUtf16(stray), std::u16string(u"a\u00ffb"));
 }
 
 }  // namespace

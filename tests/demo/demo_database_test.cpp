@@ -16,6 +16,7 @@
 
 #include "database/database.h"
 #include "database/sqlite_script.h"
+#include "demo/crm_schema.h"
 #include "mainwindow/queries.h"
 #include "mainwindow/user_list.h"
 
@@ -62,7 +63,7 @@ class DemoDatabase : public ::testing::Test {
         dir_ = new std::string(dir);
         const auto script = readFile(TORVANE_DEMO_SQL);
         ASSERT_FALSE(script.empty()) << TORVANE_DEMO_SQL;
-        buildSqliteDatabaseFromScript(script, dir + "/demo.sqlite");
+        buildSqliteDatabaseFromScript(std::string(crmSchema()) + script, dir + "/demo.sqlite");
         conn_ = createConnection().release();
         conn_->Open("Provider=SQLOLEDB.1;Data Source=sqlite:" + dir + "/demo.sqlite");
     }

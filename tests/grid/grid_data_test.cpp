@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <string>
@@ -241,12 +242,35 @@ TEST(GridData, OutOfRangeSubscriptsRaise381) {
     }
 }
 
-TEST(GridData, ValuesTheSortClickSetsAreAccepted) {
-    GridData g = groupGrid({});
+// What the header click sets (Row = RowSel = 0, Col = ColSel = the key
+// column, Sort 5 or 6) sorts every data row, whole, by that one column, and
+// leaves the current cell on row 0 of it. Each column orders the rows
+// differently, so a sort by any other column shows.
+TEST(GridData, TheHeaderClicksValuesSortAllDataRowsByThatColumn) {
+    const std::vector<std::string> rows = {"b\tY\tn\tp\t3", "A\tz\tm\tr\t1", "c\tx\tL\tq\t2"};
+    const std::vector<int> ascending[5] = {{1, 0, 2}, {2, 0, 1}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}};
     for (int c = 0; c < 5; ++c) {
-        EXPECT_NO_THROW(sortBy(g, 0, 0, c, c, 5));
-        EXPECT_EQ(g.Col(), c);
-        EXPECT_EQ(g.ColSel(), c);
+        for (int mode : {kSortStringNoCaseAscending, kSortStringNoCaseDescending}) {
+            GridData g = groupGrid(rows);
+            sortBy(g, 0, 0, c, c, mode);
+            std::vector<std::string> expected = {
+                "Family\tPlugin Name\tPlugin Create By\tPlugin Created\t"};
+            std::vector<int> order = ascending[c];
+            if (mode == kSortStringNoCaseDescending) std::reverse(order.begin(), order.end());
+            for (int i : order) expected.push_back(rows[i]);
+            std::vector<std::string> shown;
+            for (int r = 0; r < g.Rows(); ++r) {
+                std::string text;
+                for (int col = 0; col < g.Cols(); ++col)
+                    text += (col ? "\t" : "") + g.TextMatrix(r, col);
+                shown.push_back(text);
+            }
+            EXPECT_EQ(shown, expected) << "column " << c << ", mode " << mode;
+            EXPECT_EQ(g.Row(), 0);
+            EXPECT_EQ(g.RowSel(), 0);
+            EXPECT_EQ(g.Col(), c);
+            EXPECT_EQ(g.ColSel(), c);
+        }
     }
 }
 

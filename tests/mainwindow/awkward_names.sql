@@ -3,18 +3,6 @@
 -- name, and a family that differs only in letter case. Every user owns groups
 -- of their own, so a group seen under the wrong name shows in the counts.
 -- Smith Ann and Van Dyke Ann also see the team F6UJ9A000001.
-CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, username varchar(64) NULL,
-  lastname varchar(32) NULL, firstname varchar(32) NULL)
-GO
-CREATE TABLE sysdba.usersecurity (userid char(12) NOT NULL PRIMARY KEY, usercode varchar(32) NULL,
-  type char(1) NULL)
-GO
-CREATE TABLE sysdba.secrights (accessid char(12) NOT NULL, seccodeid char(12) NOT NULL)
-GO
-CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int NULL,
-  family varchar(32) NULL, name varchar(64) NULL, userid char(12) NULL, basedon char(12) NULL,
-  createdate datetime NULL)
-GO
 INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES
   ('SYST00000001', 'Admin', 'Administrator', 'System'),
   ('U6UJ9A000001', 'asmith', 'Smith', 'Ann'),

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <iterator>
 
-#include "database/utf_text.h"
+#include "text/unicode.h"
 #include "settings/com_support.h"
 
 namespace torvane::testing {
@@ -59,7 +59,7 @@ std::string kindText(WORD flags) {
 }
 
 BSTR bstrOf(const std::string& utf8) {
-    const std::u16string wide = utf8ToUtf16(utf8);
+    const std::u16string wide = text::utf8ToUtf16(utf8);
     return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(wide.data()),
                              static_cast<UINT>(wide.size()));
 }
@@ -99,7 +99,7 @@ class RecordingObject final : public IDispatch {
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
                                             DISPID* ids) override {
         if (count != 1) return E_INVALIDARG;
-        const std::string name = utf16ToUtf8(reinterpret_cast<const char16_t*>(names[0]));
+        const std::string name = text::utf16ToUtf8(reinterpret_cast<const char16_t*>(names[0]));
         for (size_t i = 0; i < std::size(kMembers); ++i) {
             if (sameName(name, kMembers[i].name)) {
                 ids[0] = static_cast<DISPID>(i + 1);

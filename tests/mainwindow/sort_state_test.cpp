@@ -32,21 +32,21 @@ TEST(SortState, StartsAtColumnZeroNotAscending) {
 }
 
 TEST(SortState, FamilyTwiceGoesAscendingThenDescending) {
-    play({{0, 0, true, 0, kSortAscending},
-          {0, 0, true, 0, kSortDescending},
-          {0, 0, true, 0, kSortAscending}});
+    play({{0, 0, true, 0, kSortStringNoCaseAscending},
+          {0, 0, true, 0, kSortStringNoCaseDescending},
+          {0, 0, true, 0, kSortStringNoCaseAscending}});
 }
 
 TEST(SortState, AnotherColumnStartsAscending) {
-    play({{0, 1, true, 1, kSortAscending},
-          {0, 1, true, 1, kSortDescending},
-          {0, 2, true, 2, kSortAscending}});
+    play({{0, 1, true, 1, kSortStringNoCaseAscending},
+          {0, 1, true, 1, kSortStringNoCaseDescending},
+          {0, 2, true, 2, kSortStringNoCaseAscending}});
 }
 
 TEST(SortState, CreatedColumnSortsByTheHiddenKey) {
-    play({{0, 1, true, 1, kSortAscending},
-          {0, 3, true, 4, kSortAscending},
-          {0, 3, true, 4, kSortDescending}});
+    play({{0, 1, true, 1, kSortStringNoCaseAscending},
+          {0, 3, true, 4, kSortStringNoCaseAscending},
+          {0, 3, true, 4, kSortStringNoCaseDescending}});
 }
 
 TEST(SortState, DataRowClicksChangeNothing) {
@@ -58,7 +58,7 @@ TEST(SortState, DataRowClicksChangeNothing) {
     // The first header click after them still starts ascending.
     const auto r = s.headerClick(0, 0);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->setting, kSortAscending);
+    EXPECT_EQ(r->setting, kSortStringNoCaseAscending);
 }
 
 }  // namespace

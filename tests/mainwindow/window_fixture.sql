@@ -1,18 +1,6 @@
 -- A small database for the main window's tests. Everyone sees the two groups
 -- of SYST00000001; Smith Ann owns two more; Jones Ann sees a team's group
 -- through secrights. Administrator has no usersecurity row, so is never listed.
-CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, username varchar(64) NULL,
-  lastname varchar(32) NULL, firstname varchar(32) NULL)
-GO
-CREATE TABLE sysdba.usersecurity (userid char(12) NOT NULL PRIMARY KEY, usercode varchar(32) NULL,
-  type char(1) NULL)
-GO
-CREATE TABLE sysdba.secrights (accessid char(12) NOT NULL, seccodeid char(12) NOT NULL)
-GO
-CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int NULL,
-  family varchar(32) NULL, name varchar(64) NULL, userid char(12) NULL, basedon char(12) NULL,
-  createdate datetime NULL)
-GO
 INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES
   ('SYST00000001', 'Admin', 'Administrator', 'System'),
   ('U6UJ9A000001', 'asmith', 'Smith', 'Ann'),

@@ -191,32 +191,6 @@ TEST(RegText, RefusesWhatItCannotReadFaithfully) {
     }
 }
 
-TEST(RegText, EveryByteHasOneCharacter) {
-    std::string text;
-    appendAnsiAsUtf8(text, allBytes());
-    std::string back;
-    ASSERT_TRUE(utf8ToAnsi(text, back));
-    EXPECT_EQ(back, allBytes());
-
-    const struct {
-        std::string ansi;
-        std::string utf8;
-    } letters[] = {
-        {"\xe9", "\xc3\xa9"},     {"\x80", "\xe2\x82\xac"},
-        {"\x8a", "\xc5\xa0"},     {"\x9f", "\xc5\xb8"},
-        {"\x81", "\xc2\x81"},     {"\xa0", "\xc2\xa0"},
-        {"\x99", "\xe2\x84\xa2"}, {"A", "A"},
-    };
-    for (const auto& l : letters) {
-        std::string utf8;
-        appendAnsiAsUtf8(utf8, l.ansi);
-        EXPECT_EQ(utf8, l.utf8);
-    }
-    EXPECT_FALSE(utf8ToAnsi("\xc2\x80", back));          // U+0080 has no byte
-    EXPECT_FALSE(utf8ToAnsi("\xf0\x9f\x98\x80", back));  // beyond the BMP
-    EXPECT_FALSE(utf8ToAnsi("\xe2\x82", back));          // cut short
-}
-
 TEST(RegText, TextDataIsPrintableBytesEndedByOneNul) {
     EXPECT_TRUE(isTextData("abc\0"s));
     EXPECT_TRUE(isTextData("\0"s));

@@ -2,35 +2,6 @@
 -- Owners: SYST00000001 (everyone), teams F6UJ9A000001 "Sales East" and
 -- F6UJ9A000002 "Support", and the users themselves.
 
-CREATE TABLE sysdba.userinfo (
-  userid char(12) NOT NULL PRIMARY KEY,
-  username varchar(64) NULL,
-  lastname varchar(32) NULL,
-  firstname varchar(32) NULL
-)
-GO
-CREATE TABLE sysdba.usersecurity (
-  userid char(12) NOT NULL PRIMARY KEY,
-  usercode varchar(32) NULL,
-  type char(1) NULL
-)
-GO
-CREATE TABLE sysdba.secrights (
-  accessid char(12) NOT NULL,
-  seccodeid char(12) NOT NULL
-)
-GO
-CREATE TABLE sysdba.plugin (
-  pluginid char(12) NOT NULL PRIMARY KEY,
-  Type int NULL,
-  family varchar(32) NULL,
-  name varchar(64) NULL,
-  userid char(12) NULL,
-  basedon char(12) NULL,
-  createdate datetime NULL
-)
-GO
-
 INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES
   ('U6UJ9A000001', 'asmith', 'Smith', 'Ann'),
   ('U6UJ9A000002', 'sanderson', 'Anderson', 'Smith'),

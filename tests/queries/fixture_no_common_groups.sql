@@ -1,17 +1,5 @@
 -- No groups owned by SYST00000001 and no user without a name: a user may see
 -- nothing, and a name may match nobody.
-CREATE TABLE sysdba.userinfo (userid char(12) NOT NULL PRIMARY KEY, username varchar(64) NULL,
-  lastname varchar(32) NULL, firstname varchar(32) NULL)
-GO
-CREATE TABLE sysdba.usersecurity (userid char(12) NOT NULL PRIMARY KEY, usercode varchar(32) NULL,
-  type char(1) NULL)
-GO
-CREATE TABLE sysdba.secrights (accessid char(12) NOT NULL, seccodeid char(12) NOT NULL)
-GO
-CREATE TABLE sysdba.plugin (pluginid char(12) NOT NULL PRIMARY KEY, Type int NULL,
-  family varchar(32) NULL, name varchar(64) NULL, userid char(12) NULL, basedon char(12) NULL,
-  createdate datetime NULL)
-GO
 INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES
   ('U6UJ9A000101', 'zquinn', 'Quinn', 'Zoe'),
   ('U6UJ9A000102', 'areyes', 'Reyes', 'Ana')

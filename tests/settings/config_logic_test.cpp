@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "database/connection_string.h"
+#include "database/database_errors.h"
 #include "database/raised_error.h"
 #include "tests/settings/fake_connection.h"
 #include "tests/settings/fake_random.h"
@@ -52,6 +55,17 @@ class ConfigSequence : public ::testing::Test {
 // "abc" under WREXO with seed 1 is "0135C56C" (worked by hand in the
 // scrambler's tests).
 constexpr const char* kAbcSeed1 = "0135C56C";
+
+// The error `f` raises; the test fails when it raises none.
+RaisedError raisedBy(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const RaisedError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return RaisedError(0, "", "");
+}
 
 std::string connectionString(const Settings& s) {
     return "Provider=sqloledb;Data Source=" + s[0] + ";Initial Catalog=" + s[1] +
@@ -249,15 +263,50 @@ TEST_F(ConfigSequence, ConnectFailureIsError200WithTheClientsDescriptionButNoPas
     connections.echoConnectionString = true;
     connections.failureText = "Login failed; password s3cret-pass rejected";
     connections.outcomes = {false};
-    try {
-        cfg->connect();
-        FAIL() << "no error";
-    } catch (const RaisedError& e) {
-        EXPECT_EQ(e.number(), 200);
-        EXPECT_EQ(e.source(), "Config.Connect");
-        EXPECT_NE(e.description().find("Login failed; password"), std::string::npos);
-        EXPECT_EQ(e.description().find("s3cret"), std::string::npos) << e.description();
+    const RaisedError e = raisedBy([&] { cfg->connect(); });
+    EXPECT_EQ(e.number(), 200);
+    EXPECT_EQ(e.source(), "Config.Connect");
+    EXPECT_NE(e.description().find("Login failed; password"), std::string::npos);
+    EXPECT_EQ(e.description().find("s3cret"), std::string::npos) << e.description();
+}
+
+TEST_F(ConfigSequence, TrustingTheCertificateIsAnAdministratorsChoiceInTheRegistry) {
+    const Settings s{"srv", "crm", "sa", "abc"};
+    const struct {
+        const char* stored;  // nullptr: no value
+        bool trusted;
+    } cases[] = {{nullptr, false}, {"no", false}, {"YES", true}, {"yes", true}};
+    for (const auto& c : cases) {
+        deleteSettings();
+        storeSettings(s, kAbcSeed1);
+        if (c.stored) storeText(kKey, kTrustCertificateValue, c.stored);
+        connections.opened.clear();
+        makeConfig()->load();
+        EXPECT_EQ(connections.opened,
+                  std::vector<std::string>{connectionString(s) +
+                                           (c.trusted ? ";TrustServerCertificate=yes" : "")})
+            << (c.stored ? c.stored : "(none)");
     }
+}
+
+TEST_F(ConfigSequence, AnUntrustedCertificateIsExplainedWithHowToTrustIt) {
+    auto cfg = makeConfig();
+    connections.failureText = std::string(kUntrustedCertificateDescription) +
+                              "\n[Microsoft]SSL Provider: certificate verify failed";
+    connections.outcomes = {false};
+    const RaisedError e = raisedBy([&] { cfg->connect(); });
+    EXPECT_EQ(e.number(), 200);
+    EXPECT_EQ(e.description().rfind(connections.failureText, 0), 0u) << e.description();
+    EXPECT_NE(e.description().find(std::string("\"") + kTrustCertificateValue +
+                                   "\" to \"yes\" under HKEY_CURRENT_USER\\" + kKey),
+              std::string::npos)
+        << e.description();
+}
+
+TEST_F(ConfigSequence, AClientThatCannotBeCreatedIsNoConnectionFailure) {
+    config cfg(prompts, [] { return std::unique_ptr<Connection>(); });
+    EXPECT_EQ(raisedBy([&] { cfg.load(); }).number(), 429);
+    EXPECT_TRUE(prompts.events.empty());  // no settings dialog for it
 }
 
 TEST_F(ConfigSequence, OtherErrorsPassThroughUnchanged) {
