@@ -127,12 +127,35 @@ extern "C" int fsync(int fd) {
     return r;
 }
 
+// A file removed can no longer come back after a crash, flushed or not; and
+// its inode may be reused by a file that has nothing to do with it.
+void forget(const struct stat& s) { faults().unsafeFiles.erase({s.st_dev, s.st_ino}); }
+
+extern "C" int unlink(const char* path) {
+    struct stat s {};
+    const bool known = ::lstat(path, &s) == 0;
+    const int r = real<int (*)(const char*)>("unlink")(path);
+    if (r == 0 && known) forget(s);
+    return r;
+}
+
+extern "C" int unlinkat(int folder, const char* path, int flags) {
+    struct stat s {};
+    const bool known = ::fstatat(folder, path, &s, AT_SYMLINK_NOFOLLOW) == 0;
+    const int r = real<int (*)(int, const char*, int)>("unlinkat")(folder, path, flags);
+    if (r == 0 && known) forget(s);
+    return r;
+}
+
 extern "C" int rename(const char* from, const char* to) {
     if (failNow(to)) return -1;
     struct stat s {};
     const bool known = ::stat(from, &s) == 0;
+    struct stat replaced {};
+    const bool replaces = ::lstat(to, &replaced) == 0;
     const int r = real<int (*)(const char*, const char*)>("rename")(from, to);
     if (r == 0) {
+        if (replaces) forget(replaced);
         if (known && faults().unsafeFiles.count({s.st_dev, s.st_ino}))
             faults().misordered = std::string(from) + " renamed before it was flushed";
         faults().unsafeFolders.insert(folderOf(to));
