@@ -734,7 +734,7 @@ class WindowTest : public QObject {
     // engine's plan: far more than the one or two seconds allowed.
     void realTimeOutAtStartUpRetriedThenGivenUp() {
         const QString heavy = dataDir_.filePath("heavy.sqlite");
-        buildSqliteDatabaseFromScript(heavyScript(2500, 3000), heavy.toStdString());
+        buildSqliteDatabaseFromScript(heavyScript(10000, 10000), heavy.toStdString());
         storeServer("sqlite:" + heavy.toStdString());
 
         spy_.initialTimeout = 1;

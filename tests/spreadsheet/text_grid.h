@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/raised_error.h"
-#include "database/utf_text.h"
+#include "text/unicode.h"
 #include "mainwindow/late_binding.h"
 #include "mainwindow/spreadsheet_export.h"
 
@@ -17,7 +17,7 @@ namespace torvane::test {
 using Grid = std::vector<std::vector<std::u16string>>;
 
 inline std::string narrow(std::u16string_view text) {
-    return utf16ToUtf8(text);
+    return text::utf16ToUtf8(text);
 }
 
 // The rows as the export reads them: the given columns, then the hidden key
@@ -32,7 +32,7 @@ class TextGrid final : public ExportGrid {
     std::string TextMatrix(int row, int col) const override {
         const auto& cells = rows_.at(static_cast<std::size_t>(row));
         return static_cast<std::size_t>(col) < cells.size()
-                   ? utf16ToUtf8(cells[static_cast<std::size_t>(col)])
+                   ? text::utf16ToUtf8(cells[static_cast<std::size_t>(col)])
                    : std::string("key");
     }
 
