@@ -15,6 +15,7 @@
 #include "database/database.h"
 #include "database/sqlite_script.h"
 #include "demo/crm_schema.h"
+#include "mainwindow/queries.h"
 
 namespace {
 
@@ -186,21 +187,13 @@ struct UserListDatabase {
     ~UserListDatabase() { std::filesystem::remove(path); }
 };
 
-// The user list with every type ticked and no filter, as the window sends it.
+// The user list with every type ticked and no filter, as the window sends it
+// to this engine.
 void BM_UserListQuery(benchmark::State& state) {
     static const UserListDatabase database;
     auto conn = torvane::createConnection();
     conn->Open("Provider=sqloledb;Data Source=sqlite:" + database.path);
-    const std::string query =
-        "select lastname, firstname, count(*) as groupCount from (select ui.lastname as lastname, "
-        "ui.firstname as firstname, p.family, p.name from sysdba.userinfo ui left outer join "
-        "sysdba.secrights sr on (sr.accessid = ui.userid and sr.seccodeid <> ui.userid and "
-        "sr.seccodeid <> 'SYST00000001') left outer join sysdba.plugin p on (p.userid = "
-        "sr.seccodeid or p.userid = ui.userid or p.userid = 'SYST00000001') inner join "
-        "sysdba.usersecurity us on (us.userid = ui.userid) where (p.Type = 8 or p.Type is null) "
-        "and p.FAMILY in ('Contact', 'Account', 'Opportunity') and us.type in ('Garbage', 'N', "
-        "'M', 'C', 'P', 'V', 'T', 'R') group by ui.lastname, ui.firstname, p.family, p.name) "
-        "subquery group by lastname, firstname order by lastname, firstname";
+    const std::string query = torvane::userListQuery({}, "", conn->dialect());
     for (auto _ : state) {
         auto rs = conn->Execute(query);
         int64_t rows = 0, groups = 0;
