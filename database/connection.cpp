@@ -8,6 +8,7 @@
 #include "database/odbc_engine.h"
 #include "database/sqlite_engine.h"
 #include "database/tsql_tokenizer.h"
+#include "text/case_fold.h"
 
 namespace torvane {
 
@@ -19,7 +20,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 std::string firstValue(const Pairs& pairs, std::initializer_list<std::string_view> keys) {
     for (auto key : keys)
         for (const auto& [k, v] : pairs)
-            if (equalsNoCase(k, key)) return v;
+            if (text::equalsNoCase(k, key)) return v;
     return {};
 }
 
@@ -28,12 +29,12 @@ bool knownProvider(std::string_view provider) {
         "",          "sqloledb",   "sqloledb.1",   "sqlncli", "sqlncli10",
         "sqlncli11", "msoledbsql", "msoledbsql19", "msdasql"};
     for (auto p : kProviders)
-        if (equalsNoCase(provider, p)) return true;
+        if (text::equalsNoCase(provider, p)) return true;
     return false;
 }
 
 bool isYes(std::string_view value) {
-    return equalsNoCase(value, "yes") || equalsNoCase(value, "true") || value == "1";
+    return text::equalsNoCase(value, "yes") || text::equalsNoCase(value, "true") || value == "1";
 }
 
 [[noreturn]] void raiseClosed() {
@@ -96,12 +97,12 @@ class ClientConnection : public Connection {
   private:
     static std::unique_ptr<DatabaseEngine> openEngine(const SqlServerTarget& target) {
         // "sqlite:PATH" is the embedded engine; a file database has no logins.
-        if (startsWithNoCase(target.dataSource, "sqlite:"))
+        if (text::startsWithNoCase(target.dataSource, "sqlite:"))
             return openSqliteEngine(target.dataSource.substr(7));
         // "odbc:STRING" hands a complete ODBC connection string to the driver
         // manager, for data sources other than SQL Server (the tests use it
         // with the SQLite ODBC driver); user and password are added when set.
-        if (startsWithNoCase(target.dataSource, "odbc:")) {
+        if (text::startsWithNoCase(target.dataSource, "odbc:")) {
             std::string raw = target.dataSource.substr(5);
             if (!raw.empty() && raw.back() != ';') raw += ';';
             if (!target.user.empty()) raw += "UID=" + quoteOdbcValue(target.user) + ";";

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/case_fold.h"
+
 namespace torvane {
 
 namespace {
@@ -17,13 +19,6 @@ std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -86,7 +81,7 @@ std::vector<std::pair<std::string, std::string>> parseConnectionString(std::stri
 std::string connectionValue(const std::vector<std::pair<std::string, std::string>>& pairs,
                             std::string_view key) {
     for (const auto& [k, v] : pairs)
-        if (equalsNoCase(k, key)) return v;
+        if (text::equalsNoCase(k, key)) return v;
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "database/odbc_handles.h"
 #include "database/tsql_tokenizer.h"
+#include "text/case_fold.h"
 
 namespace torvane {
 
@@ -14,7 +15,7 @@ namespace {
 
 bool containsNoCase(std::string_view text, std::string_view words) {
     for (size_t at = 0; at + words.size() <= text.size(); ++at)
-        if (startsWithNoCase(text.substr(at), words)) return true;
+        if (text::startsWithNoCase(text.substr(at), words)) return true;
     return false;
 }
 
@@ -45,7 +46,7 @@ std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver
         // This driver reads every form of the server name itself.
         out += "SERVER=" + quoteOdbcValue(source) + ";";
     } else {
-        if (startsWithNoCase(source, "tcp:")) source.remove_prefix(4);
+        if (text::startsWithNoCase(source, "tcp:")) source.remove_prefix(4);
         std::string host(trimmed(source));
         std::string port;
         if (size_t comma = host.find(','); comma != std::string::npos) {
@@ -58,7 +59,8 @@ std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver
             instance = host.substr(slash);
             host.resize(slash);
         }
-        if (host == "." || equalsNoCase(host, "(local)") || equalsNoCase(host, "(localdb)"))
+        if (host == "." || text::equalsNoCase(host, "(local)") ||
+            text::equalsNoCase(host, "(localdb)"))
             host = "localhost";
         out += "SERVER=" + quoteOdbcValue(host + instance) + ";";
         if (!port.empty()) out += "PORT=" + quoteOdbcValue(port) + ";";
@@ -99,7 +101,7 @@ OdbcDriver chooseSqlServerDriver() {
         for (const auto& n : installed)
             if (n == preferred) return {OdbcDriver::Microsoft, "{" + n + "}"};
     for (const auto& n : installed)
-        if (equalsNoCase(n, "FreeTDS")) return {OdbcDriver::FreeTds, "{" + n + "}"};
+        if (text::equalsNoCase(n, "FreeTDS")) return {OdbcDriver::FreeTds, "{" + n + "}"};
     return {OdbcDriver::FreeTds, freeTdsLibraryPath()};
 }
 

@@ -13,12 +13,13 @@
 #include "database/sqlite_handles.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_tokenizer.h"
+#include "text/case_fold.h"
 
 namespace torvane {
 
 namespace {
 
-std::string text(sqlite3_stmt* stmt, int column) {
+std::string columnText(sqlite3_stmt* stmt, int column) {
     const unsigned char* t = sqlite3_column_text(stmt, column);
     return t ? reinterpret_cast<const char*>(t) : "";
 }
@@ -55,8 +56,9 @@ std::vector<Column> columnsOf(sqlite3* from, const std::string& table) {
     StmtHandle info = prepare(from, "PRAGMA table_xinfo(" + quoteName(table) + ")");
     while (sqlite3_step(info.get()) == SQLITE_ROW)
         columns.push_back(
-            {text(info.get(), 1), text(info.get(), 2), sqlite3_column_int(info.get(), 3) != 0,
-             sqlite3_column_type(info.get(), 4) == SQLITE_NULL ? "" : text(info.get(), 4),
+            {columnText(info.get(), 1), columnText(info.get(), 2),
+             sqlite3_column_int(info.get(), 3) != 0,
+             sqlite3_column_type(info.get(), 4) == SQLITE_NULL ? "" : columnText(info.get(), 4),
              sqlite3_column_int(info.get(), 5)});
     return columns;
 }
@@ -114,12 +116,12 @@ void copyUniqueConstraints(sqlite3* from, sqlite3* to, const std::string& table)
     StmtHandle list = prepare(from, "PRAGMA index_list(" + quoteName(table) + ")");
     int made = 0;
     while (sqlite3_step(list.get()) == SQLITE_ROW) {
-        if (text(list.get(), 3) != "u") continue;
+        if (columnText(list.get(), 3) != "u") continue;
         StmtHandle info =
-            prepare(from, "PRAGMA index_info(" + quoteName(text(list.get(), 1)) + ")");
+            prepare(from, "PRAGMA index_info(" + quoteName(columnText(list.get(), 1)) + ")");
         std::string columns;
         while (sqlite3_step(info.get()) == SQLITE_ROW)
-            columns += (columns.empty() ? "" : ", ") + quoteName(text(info.get(), 2));
+            columns += (columns.empty() ? "" : ", ") + quoteName(columnText(info.get(), 2));
         exec(to, "CREATE UNIQUE INDEX " + quoteName(table + "_unique_" + std::to_string(++made)) +
                      " ON " + quoteName(table) + " (" + columns + ")");
     }
@@ -144,8 +146,8 @@ void convertSqliteDatabase(const std::string& fromPath, const std::string& toPat
                                     "SELECT name, sql FROM sqlite_schema WHERE type = 'table' AND "
                                     "substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid");
         while (sqlite3_step(tables.get()) == SQLITE_ROW) {
-            const std::string table = text(tables.get(), 0);
-            if (startsWithNoCase(text(tables.get(), 1), "create virtual"))
+            const std::string table = columnText(tables.get(), 0);
+            if (text::startsWithNoCase(columnText(tables.get(), 1), "create virtual"))
                 raiseDatabaseError(kErrUnspecified, "Cannot convert the virtual table " + table);
             const std::vector<Column> columns = columnsOf(from.get(), table);
             exec(to, createTable(table, columns));
@@ -157,7 +159,7 @@ void convertSqliteDatabase(const std::string& fromPath, const std::string& toPat
         StmtHandle rest = prepare(from.get(),
                                   "SELECT sql FROM sqlite_schema WHERE type IN ('index', 'view') "
                                   "AND sql IS NOT NULL ORDER BY type = 'view', rowid");
-        while (sqlite3_step(rest.get()) == SQLITE_ROW) exec(to, text(rest.get(), 0));
+        while (sqlite3_step(rest.get()) == SQLITE_ROW) exec(to, columnText(rest.get(), 0));
     });
 }
 

@@ -19,6 +19,7 @@
 #include "database/tsql_like.h"
 #include "database/tsql_rewrite.h"
 #include "database/tsql_tokenizer.h"
+#include "text/case_fold.h"
 
 namespace torvane {
 
@@ -62,8 +63,8 @@ void check(sqlite3* db, int rc, const std::string& what) {
 bool isDateType(const char* declared) {
     if (!declared) return false;
     std::string_view d(declared);
-    return startsWithNoCase(d, "datetime") || startsWithNoCase(d, "smalldatetime") ||
-           startsWithNoCase(d, "date") || startsWithNoCase(d, "timestamp");
+    return text::startsWithNoCase(d, "datetime") || text::startsWithNoCase(d, "smalldatetime") ||
+           text::startsWithNoCase(d, "date") || text::startsWithNoCase(d, "timestamp");
 }
 
 bool looksLikeIsoDate(const unsigned char* t, int n) {

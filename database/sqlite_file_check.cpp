@@ -13,6 +13,7 @@
 #include "database/sqlite_handles.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_tokenizer.h"
+#include "text/case_fold.h"
 
 namespace torvane {
 
@@ -30,7 +31,7 @@ uint32_t bigEndian(std::string_view bytes, size_t at, size_t width) {
 
 bool contains(std::string_view text, std::string_view part) {
     for (size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (equalsNoCase(text.substr(i, part.size()), part)) return true;
+        if (text::equalsNoCase(text.substr(i, part.size()), part)) return true;
     return false;
 }
 
@@ -94,7 +95,7 @@ std::optional<std::string> sqliteFileProblem(const std::string& path, struct sta
 }
 
 bool holdsText(std::string_view type) {
-    if (startsWithNoCase(type, "sysname") || startsWithNoCase(type, "uniqueidentifier"))
+    if (text::startsWithNoCase(type, "sysname") || text::startsWithNoCase(type, "uniqueidentifier"))
         return true;
     // SQLite's own order: a type naming INT is a number whatever else it says.
     if (contains(type, "int")) return false;
@@ -108,7 +109,7 @@ std::optional<std::string> columnWithoutServerRules(sqlite3* db, const std::stri
                                         "substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
     while (sqlite3_step(tables.get()) == SQLITE_ROW) {
         const std::string table = columnText(tables.get(), 0);
-        if (startsWithNoCase(columnText(tables.get(), 1), "create virtual")) continue;
+        if (text::startsWithNoCase(columnText(tables.get(), 1), "create virtual")) continue;
         StmtHandle columns =
             prepare(db, "PRAGMA " + quoteName(schema) + ".table_xinfo(" + quoteName(table) + ")");
         while (sqlite3_step(columns.get()) == SQLITE_ROW) {
@@ -121,7 +122,7 @@ std::optional<std::string> columnWithoutServerRules(sqlite3* db, const std::stri
                 raiseDatabaseError(kErrUnspecified, "Cannot read the column " + table + "." +
                                                         column + ": " + sqlite3_errmsg(db));
             if (holdsText(type ? type : "") &&
-                !equalsNoCase(collation ? collation : "", kTsqlCollationName))
+                !text::equalsNoCase(collation ? collation : "", kTsqlCollationName))
                 return table + "." + column;
         }
     }

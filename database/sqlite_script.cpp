@@ -13,6 +13,7 @@
 #include "database/sqlite_build.h"
 #include "database/sqlite_handles.h"
 #include "database/tsql_tokenizer.h"
+#include "text/case_fold.h"
 
 namespace torvane {
 
@@ -36,13 +37,13 @@ bool isTextType(std::string_view type) {
     static const char* kTypes[] = {"char", "varchar", "nchar",   "nvarchar",
                                    "text", "ntext",   "sysname", "uniqueidentifier"};
     for (auto t : kTypes)
-        if (equalsNoCase(type, t)) return true;
+        if (text::equalsNoCase(type, t)) return true;
     return false;
 }
 
 bool isDateType(std::string_view type) {
-    return equalsNoCase(type, "datetime") || equalsNoCase(type, "smalldatetime") ||
-           equalsNoCase(type, "date") || equalsNoCase(type, "datetime2");
+    return text::equalsNoCase(type, "datetime") || text::equalsNoCase(type, "smalldatetime") ||
+           text::equalsNoCase(type, "date") || text::equalsNoCase(type, "datetime2");
 }
 
 // "YYYY-MM-DD HH:MM:SS[.fff]" from the date literal forms the server takes.
@@ -438,7 +439,7 @@ std::vector<std::string_view> splitBatches(std::string_view script) {
             line.remove_suffix(1);
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
-        if (equalsNoCase(line, "go")) {
+        if (text::equalsNoCase(line, "go")) {
             batches.push_back(script.substr(start, pos - start));
             start = end + 1;
         }

@@ -2,6 +2,7 @@
 
 #include "database/database_errors.h"
 #include "database/tsql_tokenizer.h"
+#include "text/case_fold.h"
 
 namespace torvane {
 
@@ -39,7 +40,7 @@ void TableRecordset::MoveNext() {
 
 const FieldValue& TableRecordset::Fields(std::string_view name) const {
     for (size_t i = 0; i < names_.size(); ++i)
-        if (equalsNoCase(names_[i], name)) return Fields(static_cast<int>(i));
+        if (text::equalsNoCase(names_[i], name)) return Fields(static_cast<int>(i));
     raiseItemNotFound();
 }
 

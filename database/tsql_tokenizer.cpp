@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/case_fold.h"
+
 namespace torvane {
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool SqlToken::isWord(std::string_view word) const {
-    return kind == Word && equalsNoCase(text, word);
+    return kind == Word && text::equalsNoCase(text, word);
 }
 
 std::string SqlToken::name() const {

@@ -32,7 +32,4 @@ struct SqlToken {
 // nothing: an unterminated quote runs to the end of the text.
 std::vector<SqlToken> tokenizeSql(std::string_view text);
 
-bool equalsNoCase(std::string_view a, std::string_view b);
-bool startsWithNoCase(std::string_view text, std::string_view prefix);
-
 }  // namespace torvane

@@ -5,9 +5,9 @@
 #include "database/connection_string.h"
 #include "database/database_errors.h"
 #include "database/raised_error.h"
-#include "database/tsql_tokenizer.h"
 #include "registry/registry_interface.h"
 #include "settings/com_support.h"
+#include "text/case_fold.h"
 #include "text/windows1252.h"
 
 namespace torvane {
@@ -172,7 +172,7 @@ void config::load() {
     std::string stored = readValue(reg, hive, kSettingsKeyPath, "password");
     password_ = Crypt("D", scramblerKey(), stored);
     trustServerCertificate_ =
-        equalsNoCase(readValue(reg, hive, kSettingsKeyPath, kTrustCertificateValue), "yes");
+        text::equalsNoCase(readValue(reg, hive, kSettingsKeyPath, kTrustCertificateValue), "yes");
 
     bool failed = false;
     try {
@@ -226,8 +226,8 @@ std::string whyNotStorable(const std::string& value) {
 
 void config::warnNotStored(const char* setting, const std::string& why) {
     prompts_.warnSettingNotStored(std::string("The ") + setting + " " + why +
-                                  " It was used for this connection, but " + "an empty " + setting +
-                                  " was stored in its place; you will be asked for it at the " +
+                                  " It was used for this connection, but an empty " + setting +
+                                  " was stored in its place; you will be asked for it at the "
                                   "next start.");
 }
 
