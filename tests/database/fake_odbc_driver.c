@@ -6,11 +6,14 @@
  * The server "untrusted" presents a certificate nobody vouches for: reaching
  * it fails as a certificate check fails, unless the string trusts it. The
  * command "HY000 connection string" fails with the connection string the
- * driver was given, so a test sees what reached the driver. */
+ * driver was given, so a test sees what reached the driver. A command that
+ * ends in "after the time-out" first runs for the statement's query time-out,
+ * as a statement does that its server cancels at the limit. */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 typedef struct {
     SQLSMALLINT type;
@@ -19,6 +22,7 @@ typedef struct {
     char message[1024];
     const void* parent;
     char connection[1024]; /* of a connection handle */
+    SQLULEN queryTimeout;  /* of a statement handle */
 } Handle;
 
 static void narrow(const SQLWCHAR* in, SQLINTEGER length, char* out, size_t size) {
@@ -68,6 +72,7 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTE
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER length) {
+    if (attribute == SQL_ATTR_QUERY_TIMEOUT) ((Handle*)statement)->queryTimeout = (SQLULEN)value;
     return SQL_SUCCESS;
 }
 
@@ -98,6 +103,9 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT statement, SQLWCHAR* command, SQLINTEG
     if (strcmp(text, "HY000 connection string") == 0)
         return fail(statement, "HY000", "Connected with ",
                     ((const Handle*)((const Handle*)statement)->parent)->connection);
+    const char* late = "after the time-out";
+    if (strlen(text) > strlen(late) && strcmp(text + strlen(text) - strlen(late), late) == 0)
+        sleep((unsigned)((Handle*)statement)->queryTimeout);
     char state[6];
     memcpy(state, text, 5);
     state[5] = 0;

@@ -90,19 +90,27 @@ TEST(OdbcErrorNumber, TimeoutStatesOfCommandsAreTheTimeoutNumber) {
     struct Case {
         const char* state;
         bool duringCommand;
+        bool pastTimeLimit;
         int32_t number;
     } cases[] = {
-        {"HYT00", true, kErrQueryTimeout},
-        {"HYT01", true, kErrQueryTimeout},
-        {"HYT00", false, static_cast<int32_t>(0x80004005)},
-        {"42S02", true, static_cast<int32_t>(0x80040E14)},
-        {"37000", true, static_cast<int32_t>(0x80040E14)},
-        {"08001", false, static_cast<int32_t>(0x80004005)},
-        {"28000", false, static_cast<int32_t>(0x80004005)},
-        {"", true, static_cast<int32_t>(0x80004005)},
+        {"HYT00", true, false, kErrQueryTimeout},
+        {"HYT01", true, false, kErrQueryTimeout},
+        {"HYT00", false, false, static_cast<int32_t>(0x80004005)},
+        // a cancel is the time-out only once the limit has passed
+        {"57014", true, true, kErrQueryTimeout},
+        {"HY008", true, true, kErrQueryTimeout},
+        {"57014", true, false, static_cast<int32_t>(0x80004005)},
+        {"HY008", true, false, static_cast<int32_t>(0x80004005)},
+        {"08S01", true, true, static_cast<int32_t>(0x80004005)},
+        {"42S02", true, false, static_cast<int32_t>(0x80040E14)},
+        {"37000", true, false, static_cast<int32_t>(0x80040E14)},
+        {"08001", false, false, static_cast<int32_t>(0x80004005)},
+        {"28000", false, false, static_cast<int32_t>(0x80004005)},
+        {"", true, false, static_cast<int32_t>(0x80004005)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(odbcErrorNumber(c.state, c.duringCommand), c.number) << c.state;
+        EXPECT_EQ(odbcErrorNumber(c.state, c.duringCommand, c.pastTimeLimit), c.number)
+            << c.state << " " << c.pastTimeLimit;
     EXPECT_EQ(kErrQueryTimeout, -2147217871);
 }
 

@@ -214,6 +214,47 @@ TEST_F(OdbcDiagnostics, DriverStatesBecomeErrorNumbers) {
     EXPECT_TRUE(conn->isOpen());
 }
 
+// psqlODBC leaves the time-out to its server and reports the server's cancel,
+// 57014, not HYT00: a cancel that comes once the time-out has passed is the
+// time-out; one that comes before it (an administrator's) is not.
+TEST_F(OdbcDiagnostics, ACancelOnceTheTimeOutHasPassedIsTheTimeOut) {
+    auto conn = createConnection();
+    conn->Open(connectionString());
+    conn->setCommandTimeout(1);
+    struct Case {
+        const char* command;
+        int32_t number;
+    } cases[] = {
+        {"57014 select after the time-out", static_cast<int32_t>(0x80040E31)},
+        {"HY008 select after the time-out", static_cast<int32_t>(0x80040E31)},
+        {"57014 cancelled by an administrator", kErrUnspecified},
+        {"HY008 cancelled by the program", kErrUnspecified},
+    };
+    for (const auto& c : cases) {
+        std::string description;
+        EXPECT_EQ(raisedNumber([&] { conn->Execute(c.command); }, &description), c.number)
+            << c.command;
+        EXPECT_EQ(description, std::string("[Fake]Failure for ") + c.command);
+    }
+    // Without a time-out nothing is past it.
+    conn->setCommandTimeout(0);
+    EXPECT_EQ(raisedNumber([&] { conn->Execute("57014 select after the time-out"); }),
+              kErrUnspecified);
+    EXPECT_TRUE(conn->isOpen());
+}
+
+TEST_F(OdbcDiagnostics, AConnectTimeOutMustBeSeconds) {
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString() + ";Connect Timeout=soon"); },
+                           &description),
+              kErrInvalidArgument);
+    EXPECT_NE(description.find("Connect Timeout"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+    conn->Open(connectionString() + ";Connect Timeout=5");
+    EXPECT_TRUE(conn->isOpen());
+}
+
 TEST_F(OdbcDiagnostics, ALoginFailureNeverShowsThePassword) {
     auto conn = createConnection();
     std::string description;
