@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "database/database_engine.h"
 #include "database/database_errors.h"
+#include "database/freetds_login.h"
 #include "database/odbc_connection_string.h"
 #include "database/odbc_engine.h"
 #include "database/sqlite_engine.h"
@@ -126,8 +127,11 @@ class ClientConnection : public Connection {
             if (!target.password.empty()) raw += "PWD=" + quoteOdbcValue(target.password) + ";";
             return connectOdbcEngine(raw, target.password, loginTimeout);
         }
-        return connectOdbcEngine(odbcConnectionString(target, chooseSqlServerDriver()),
-                                 target.password, loginTimeout);
+        const OdbcDriver driver = chooseSqlServerDriver();
+        if (driver.kind == OdbcDriver::FreeTds)
+            return connectFreeTds(target, driver, kSystemCertificateAuthorities, loginTimeout);
+        return connectOdbcEngine(odbcConnectionString(target, driver), target.password,
+                                 loginTimeout);
     }
 
     std::unique_ptr<DatabaseEngine> engine_;
