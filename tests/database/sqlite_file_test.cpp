@@ -3,10 +3,13 @@
 // command texts it cannot take.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/child_run.h"
 #include "database/database_errors.h"
@@ -87,6 +90,90 @@ TEST(SqliteFile, ChangesUnderAnOpenConnectionGiveNewRowsOrAClearError) {
         ASSERT_EQ(outcome.signal, 0) << strsignal(outcome.signal);
         EXPECT_NE(outcome.text.find(c.expected), std::string::npos) << outcome.text;
     }
+}
+
+// A file of one row per page (a long note each) and a small table to spend
+// time on: a query over the notes reads the file a page at a time and works
+// for a moment on every row.
+std::string slowScanScript(int rows, int small) {
+    std::string script =
+        "CREATE TABLE sysdba.digits (k int NOT NULL)\nGO\nCREATE TABLE sysdba.userinfo (userid "
+        "char(12) NOT NULL PRIMARY KEY, note varchar(4000))\nGO\n";
+    for (int k = 0; k < small; ++k)
+        script += "INSERT INTO sysdba.digits VALUES (" + std::to_string(k) + ")\n";
+    for (int i = 0; i < rows; ++i)
+        script += "INSERT INTO sysdba.userinfo VALUES ('U" + std::to_string(i) + "', '" +
+                  std::string(3000, static_cast<char>('a' + i % 26)) + "')\n";
+    return script;
+}
+
+// Bytes the process's first thread has read through system calls so far;
+// another thread may ask without adding to it.
+uint64_t bytesRead() {
+    std::ifstream io("/proc/self/task/" + std::to_string(::getpid()) + "/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// True when the file at `path` is mapped into this process's memory.
+bool mapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= path.size() &&
+            line.compare(line.size() - path.size(), path.size(), path) == 0)
+            return true;
+    return false;
+}
+
+// The file is cut while a statement reads it. Read through system calls, it
+// answers with an error; mapped into memory, it kills the process with a bus
+// error at the first page past the new end, which this test catches should
+// the mapping ever be switched back on.
+TEST(SqliteFile, AFileCutWhileAQueryRunsGivesAnErrorNotACrash) {
+    constexpr int kRows = 600;
+    SqliteDatabase db(slowScanScript(kRows, 20));
+    const auto size = fs::file_size(db.path());
+    ASSERT_GT(size, kRows * 4000u) << "a row per page";
+    // Thousands of joined rows over cached pages per note: a second or more in
+    // all, while the scan reads a page per note.
+    const std::string query =
+        "select count(*) from userinfo u where (select count(*) from digits a, digits b, "
+        "digits c where a.k + b.k + c.k <> length(u.note)) > 0";
+    ASSERT_GT(bytesRead(), 0u) << "the system tells no bytes read";
+    ChildOutcome outcome = runInChild(
+        [&] {
+            // The cut comes once the scan has read a few pages, or at once
+            // when the file is mapped: it keeps the first pages, which hold the
+            // schema and the digits.
+            const uint64_t before = bytesRead();
+            std::atomic<bool> cut{false}, done{false};
+            std::thread cutter([&] {
+                while (!done && bytesRead() < before + 16 * 4096 && !mapped(db.path()))
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (done) return;
+                fs::resize_file(db.path(), 4 * 4096);
+                cut = true;
+            });
+            std::string result;
+            try {
+                db.connection().setCommandTimeout(0);
+                result = "rows:" + rowsOf(*db.connection().Execute(query)).at(0);
+            } catch (const RaisedError& e) {
+                result = "error:" + e.description();
+            }
+            done = true;
+            cutter.join();
+            return (cut ? "" : "ended before the cut; ") + result;
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(outcome.finished) << "the query did not end";
+    ASSERT_EQ(outcome.signal, 0) << "killed by " << strsignal(outcome.signal);
+    EXPECT_EQ(outcome.text.rfind("error:", 0), 0u) << outcome.text;
+    EXPECT_NE(outcome.text.find("changed while it was read"), std::string::npos) << outcome.text;
 }
 
 TEST(SqliteFile, AFileBeingCopiedInIsRefusedUntilItIsWhole) {
