@@ -13,7 +13,6 @@
 
 #include "tests/child_run.h"
 #include "database/database_errors.h"
-#include "database/sqlite_file_check.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -248,13 +247,63 @@ TEST(SqliteFile, FilesWithoutTheServersTextRulesAreRefusedSayingHowToConvert) {
     EXPECT_FALSE(c->isOpen());
 }
 
-TEST(SqliteFile, WhatHoldsTextNeedsTheServersRules) {
-    for (const char* type : {"varchar(32)", "NCHAR", "text", "CLOB", "", "sysname",
-                             "uniqueidentifier", "character varying(5)"})
-        EXPECT_TRUE(holdsText(type)) << type;
-    for (const char* type : {"int", "datetime", "date", "float", "numeric(10,2)", "bit", "BLOB",
-                             "varbinary(16)", "charint"})
-        EXPECT_FALSE(holdsText(type)) << type;
+// What a column holds decides, not its declared type: SQLite keeps text in a
+// column of any type, and text there compares letter by letter.
+TEST(SqliteFile, AnyColumnHoldingTextWithoutTheServersRulesIsRefused) {
+    std::string late = "CREATE TABLE t (n int, s STRING);";
+    for (int i = 0; i < 3000; ++i) late += "INSERT INTO t VALUES (" + std::to_string(i) + ", 7);";
+    late += "INSERT INTO t VALUES (1, 'seven');";
+    const struct {
+        const char* name;
+        std::string sql;
+        const char* refused;  // the column named, or nothing when the file opens
+    } cases[] = {
+        {"declared STRING",
+         "CREATE TABLE userinfo (userid STRING, lastname STRING);"
+         "INSERT INTO userinfo VALUES (1, 2), ('U1', 'smith');",
+         "userinfo.userid"},
+        {"no declared type", "CREATE TABLE t (a, b int); INSERT INTO t VALUES (1, 2), (3, 'x');",
+         "t.b"},
+        {"int holding text", "CREATE TABLE t (n int); INSERT INTO t VALUES (1), ('many');", "t.n"},
+        {"a date that is not one", "CREATE TABLE t (d datetime); INSERT INTO t VALUES ('soon');",
+         "t.d"},
+        {"a date written with a letter",
+         "CREATE TABLE t (d datetime); INSERT INTO t VALUES ('2004-01-02T03:04:05');", "t.d"},
+        {"text in the last row only", late, "t.s"},
+        {"text in a second table",
+         "CREATE TABLE a (n int); CREATE TABLE b (n int, m); INSERT INTO a VALUES (1);"
+         "INSERT INTO b VALUES (2, x'00'), (3, ' ');",
+         "b.m"},
+        {"numbers only",
+         "CREATE TABLE t (s STRING, r real, i); INSERT INTO t VALUES ('12', 1.5, 3), "
+         "(NULL, '2.5', 4);",
+         nullptr},
+        {"dates as the tools store them",
+         "CREATE TABLE t (d datetime, e date); INSERT INTO t VALUES ('2004-01-02 03:04:05', "
+         "'2004-01-02'), ('2004-01-02 03:04:05.250', NULL);",
+         nullptr},
+        {"blobs", "CREATE TABLE t (b blob, c); INSERT INTO t VALUES (x'00ff', x'41');", nullptr},
+        {"a text column that holds nothing yet", "CREATE TABLE t (s varchar(10), n int);", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("export.sqlite");
+        writeForeignFile(path, c.sql);
+        auto connection = createConnection();
+        std::string description;
+        const int32_t number =
+            raisedNumber([&] { connection->Open(sqliteConnectionString(path)); }, &description);
+        if (!c.refused) {
+            EXPECT_EQ(number, 0) << description;
+            continue;
+        }
+        EXPECT_EQ(number, kErrUnspecified);
+        EXPECT_NE(description.find(std::string("Its column ") + c.refused + " holds text"),
+                  std::string::npos)
+            << description;
+        EXPECT_NE(description.find("tsql2sqlite --from-sqlite"), std::string::npos) << description;
+    }
 }
 
 }  // namespace
