@@ -101,7 +101,7 @@ class SqliteEngine : public DatabaseEngine {
                                        int32_t timeoutSeconds) override {
         refuseNul(commandText, "The command text");
         followFile();
-        std::string sql = collateLiteralComparisons(wrapOuterAggregates(commandText));
+        std::string sql = collateTextLiterals(wrapOuterAggregates(commandText));
         deadline_ = timeoutSeconds > 0
                         ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
                         : std::nullopt;
