@@ -31,7 +31,8 @@ namespace torvane {
 
 namespace {
 
-// Where a user-list entry keeps the last and first name of its row.
+// Where a user-list entry keeps the last and first name of its row, and
+// whether each was NULL.
 constexpr int kRowNamesRole = Qt::UserRole;
 
 constexpr int kTypeBoxDelayMs = 600;
@@ -358,8 +359,9 @@ void frmTorvane::loadUsers() {
                 auto* item = new QListWidgetItem(
                     QString::fromStdString(userListEntry(last, first, rs->Fields("groupCount"))));
                 const RowNames names = rowNames(last, first);
-                item->setData(kRowNamesRole, QStringList{QString::fromStdString(names.last),
-                                                         QString::fromStdString(names.first)});
+                item->setData(kRowNamesRole, QVariantList{QString::fromStdString(names.last),
+                                                          QString::fromStdString(names.first),
+                                                          names.lastIsNull, names.firstIsNull});
                 lstUsers->addItem(item);
                 rs->MoveNext();
             }
@@ -445,8 +447,10 @@ NameParts frmTorvane::currentNames() const {
     const QListWidgetItem* item = row >= 0 ? lstUsers->item(row) : nullptr;
     if (!item) return chosenNames("", std::nullopt);
     std::optional<RowNames> names;
-    const QStringList kept = item->data(kRowNamesRole).toStringList();
-    if (kept.size() == 2) names = RowNames{kept[0].toStdString(), kept[1].toStdString()};
+    const QVariantList kept = item->data(kRowNamesRole).toList();
+    if (kept.size() == 4)
+        names = RowNames{kept[0].toString().toStdString(), kept[1].toString().toStdString(),
+                         kept[2].toBool(), kept[3].toBool()};
     return chosenNames(item->text().toStdString(), names);
 }
 

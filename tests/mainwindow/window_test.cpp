@@ -984,45 +984,52 @@ class WindowTest : public QObject {
 
     // Every user sees exactly their own groups: whatever the names hold, the
     // count in an entry is the number of rows its click shows, and the
-    // caption is that user's usercode.
+    // caption is that user's usercode. Two entries read " Ann : (2)", one for
+    // a NULL last name and one for an empty one; each shows its own user.
     void everyEntryShowsAsManyGroupsAsItCounts() {
         startShownOn("sqlite:" + awkwardPath_.toStdString());
-        const QMap<QString, QStringList> userCodes = {
-            {" ", {"NOBODY"}},
-            {" Ann", {"ANN"}},
-            {"Smith ", {"SMITH"}},
-            {"Smith Ann", {"ASMITH"}},
-            {"De Souza Maria", {"MDESOUZA"}},
-            {"Van Dyke Ann", {"AVANDYKE"}},
-            {"O'Brien Sean", {"SOBRIEN"}},
-            {"N'Dour Y'ssou", {"YNDOUR"}},
-            {"[Lab] Kit", {"KLAB"}},
-            {"100% Sure", {"PSURE"}},
-            {"Lab_Test Kit", {"KTEST"}},
-            {"LabXTest Kit", {"KXTEST"}},
-            {"Brown Tom", {"TBROWN1", "TBROWN2"}},
+        struct Expected {
+            QString entry;
+            QStringList userCodes;
+            bool seen = false;
+        };
+        QList<Expected> expected = {
+            {"  : (2)", {"NOBODY"}},
+            {" Ann : (2)", {"ANN"}},
+            {" Ann : (2)", {"EANN"}},
+            {"Smith  : (2)", {"SMITH"}},
+            {"Smith Ann : (4)", {"ASMITH"}},
+            {"De Souza Maria : (2)", {"MDESOUZA"}},
+            {"Van Dyke Ann : (4)", {"AVANDYKE"}},
+            {"O'Brien Sean : (2)", {"SOBRIEN"}},
+            {"N'Dour Y'ssou : (2)", {"YNDOUR"}},
+            {"[Lab] Kit : (2)", {"KLAB"}},
+            {"100% Sure : (2)", {"PSURE"}},
+            {"Lab_Test Kit : (2)", {"KTEST"}},
+            {"LabXTest Kit : (2)", {"KXTEST"}},
+            {"Brown Tom : (3)", {"TBROWN1", "TBROWN2"}},
+            {"Gray Gus : (3)", {"GGRAY"}},
         };
         auto* list = child<QListWidget>("lstUsers");
         auto* grid = child<FlexGrid>("flxGroups");
         auto* results = child<QGroupBox>("fraResults");
-        QStringList seen;
+        QCOMPARE(list->count(), int(expected.size()) + 1);
         for (int row = 1; row < list->count(); ++row) {
             const QString entry = list->item(row)->text();
-            const QString name = entry.left(entry.lastIndexOf(" : ("));
-            seen << name;
             clickEntry(list, row);
             QCOMPARE(list->currentRow(), row);
             QVERIFY2(grid->Rows() - grid->FixedRows() == entryCount(entry),
                      qPrintable(entry + ": " + gridColumn(grid, 1).join(", ")));
             const QString caption = results->title();
-            QVERIFY2(caption.startsWith("Results for: ") &&
-                         userCodes.value(name).contains(caption.mid(13)),
-                     qPrintable(entry + ": " + caption));
+            QVERIFY2(caption.startsWith("Results for: "), qPrintable(entry + ": " + caption));
+            bool found = false;
+            for (auto& e : expected) {
+                if (e.seen || e.entry != entry || !e.userCodes.contains(caption.mid(13))) continue;
+                e.seen = found = true;
+                break;
+            }
+            QVERIFY2(found, qPrintable(entry + ": " + caption));
         }
-        seen.sort();
-        QStringList expected = userCodes.keys();
-        expected.sort();
-        QCOMPARE(seen, expected);
     }
 
     // O'Brien's only own group is of the family "contact": the database
