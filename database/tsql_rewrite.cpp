@@ -176,12 +176,26 @@ bool refersOnlyToOuterAliases(const std::vector<SqlToken>& tokens, size_t open, 
     return outerRefs > 0;
 }
 
-// A string literal closed by its quote; an unclosed one is left for SQLite
-// to refuse as written.
+// A character that continues a name or a number.
+bool isWordCharacter(unsigned char c) {
+    return std::isalnum(c) || c == '_' || c == '@' || c == '#' || c == '$' || c >= 0x80;
+}
+
+// A string literal closed by its quote (not by a doubled quote, which is
+// one quote inside it); an unclosed one is left for SQLite to refuse.
 bool isClosedString(const SqlToken& t) {
-    const size_t quote = t.text.find('\'');
-    return t.kind == SqlToken::String && quote != std::string_view::npos &&
-           t.text.size() >= quote + 2 && t.text.back() == '\'';
+    if (t.kind != SqlToken::String) return false;
+    size_t i = t.text.find('\'');
+    if (i == std::string_view::npos) return false;
+    for (++i; i < t.text.size(); ++i) {
+        if (t.text[i] != '\'') continue;
+        if (i + 1 < t.text.size() && t.text[i + 1] == '\'') {
+            ++i;
+            continue;
+        }
+        return i + 1 == t.text.size();
+    }
+    return false;
 }
 
 }  // namespace
@@ -216,6 +230,8 @@ std::string collateTextLiterals(std::string_view sql) {
         out.append(sql.substr(pos, end - pos));
         out += " COLLATE ";
         out += kTsqlCollationName;
+        // T-SQL takes "'a'as x"; the collation's name must not run into the word.
+        if (end < sql.size() && isWordCharacter(static_cast<unsigned char>(sql[end]))) out += ' ';
         pos = end;
     }
     if (pos == 0) return std::string(sql);

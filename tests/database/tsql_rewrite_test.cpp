@@ -67,6 +67,10 @@ TEST(CollateTextLiterals, GivesEveryTextLiteralTheServersRules) {
         {"case 'a' when 'A ' then 1 end",
          "case 'a' COLLATE TSQL when 'A ' COLLATE TSQL then 1 end"},
         {"('a')=('b')", "('a' COLLATE TSQL)=('b' COLLATE TSQL)"},
+        // written against a word or a number
+        {"select 'a'as x where 'b'in('c')and 1='1'1",
+         "select 'a' COLLATE TSQL as x where 'b' COLLATE TSQL in('c' COLLATE TSQL)and 1='1' "
+         "COLLATE TSQL 1"},
         // two statements; a literal at the very end
         {"select 'a'; select 'b'", "select 'a' COLLATE TSQL; select 'b' COLLATE TSQL"},
         // already collated, names written as strings, blobs, pragma
@@ -82,6 +86,8 @@ TEST(CollateTextLiterals, GivesEveryTextLiteralTheServersRules) {
         // an unclosed literal stays for SQLite to refuse
         {"select 'abc", "select 'abc"},
         {"select N'", "select N'"},
+        {"where x = N'O''", "where x = N'O''"},
+        {"select '''', ''", "select '''' COLLATE TSQL, '' COLLATE TSQL"},
     };
     for (const auto& c : cases) EXPECT_EQ(collateTextLiterals(c.sql), c.expected) << c.sql;
 }

@@ -1,0 +1,1 @@
+select [last nam]e,selecm sysdba.plugin p2 where p2.pluginid = N'O''
