@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "grid/grid_data.h"
+#include "settings/form_design.h"
 
 namespace torvane::winui {
 
@@ -28,11 +29,6 @@ int twipsToPixels(double twips, UINT dpi);
 double pixelsToTwips(int pixels, UINT dpi);
 // The DPI of the monitor the window is on (96 where the system cannot say).
 UINT windowDpi(HWND window);
-
-// A rectangle given in twips, for placing a control.
-struct TwipRect {
-    double left, top, width, height;
-};
 
 // Destroys a top-level window with its owner.
 class WindowOwner {
@@ -80,6 +76,11 @@ HFONT createDefaultFont(UINT dpi);
 // What every control has: its window, text, state, place and font.
 class Control {
   public:
+    static Control of(HWND window) {
+        Control c;
+        c.hwnd_ = window;
+        return c;
+    }
     HWND hwnd() const { return hwnd_; }
     int id() const { return GetDlgCtrlID(hwnd_); }
     std::string text() const;
@@ -103,6 +104,11 @@ class Control {
 
 class LabelCtrl : public Control {
   public:
+    static LabelCtrl of(HWND window) {
+        LabelCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
     void create(HWND parent, int id, std::string_view caption);
 };
 
@@ -110,11 +116,21 @@ class LabelCtrl : public Control {
 // are the parent's, placed inside the frame's rectangle.
 class FrameCtrl : public Control {
   public:
+    static FrameCtrl of(HWND window) {
+        FrameCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
     void create(HWND parent, int id, std::string_view caption);
 };
 
 class CheckboxCtrl : public Control {
   public:
+    static CheckboxCtrl of(HWND window) {
+        CheckboxCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
     void create(HWND parent, int id, std::string_view caption);
     bool checked() const;
     void setChecked(bool on) const;
@@ -122,12 +138,22 @@ class CheckboxCtrl : public Control {
 
 class EditCtrl : public Control {
   public:
+    static EditCtrl of(HWND window) {
+        EditCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
     // A one-line box; with `password` it shows `*` for every character.
     void create(HWND parent, int id, bool password = false);
 };
 
 class ButtonCtrl : public Control {
   public:
+    static ButtonCtrl of(HWND window) {
+        ButtonCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
     void create(HWND parent, int id, std::string_view caption);
     // A graphical button: the picture in place of a caption; `caption`
     // stays its accessible name.
@@ -136,6 +162,11 @@ class ButtonCtrl : public Control {
 
 class ListBoxCtrl : public Control {
   public:
+    static ListBoxCtrl of(HWND window) {
+        ListBoxCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
     // Single selection, rows not sized to whole lines.
     void create(HWND parent, int id, std::string_view accessibleName);
     void clear() const;
