@@ -26,6 +26,7 @@
 #include "mainwindow/user_list_box.h"
 #include "mainwindow/wait_cursor.h"
 #include "settings/config_prompts_qt.h"
+#include "settings/message_boxes_qt.h"
 
 namespace torvane {
 
@@ -33,9 +34,6 @@ namespace {
 
 // Where a user-list entry keeps the last and first name of its row.
 constexpr int kRowNamesRole = Qt::UserRole;
-
-constexpr int kTypeBoxDelayMs = 600;
-constexpr int kNameBoxDelayMs = 300;
 
 QFont frameCaptionFont() {
     QFont f;
@@ -118,7 +116,8 @@ frmTorvane::frmTorvane(MainWindowServices services, QWidget* parent)
     if (services_.mainPrompts) {
         mainPrompts_ = services_.mainPrompts;
     } else {
-        ownMainPrompts_ = std::make_unique<QtMainPrompts>(this);
+        ownMessageBoxes_ = std::make_unique<QtMessageBoxes>(this);
+        ownMainPrompts_ = std::make_unique<StandardMainPrompts>(*ownMessageBoxes_);
         mainPrompts_ = ownMainPrompts_.get();
     }
 

@@ -11,6 +11,7 @@
 
 #include "database/database.h"
 #include "mainwindow/main_prompts.h"
+#include "mainwindow/main_window_logic.h"
 #include "mainwindow/queries.h"
 #include "mainwindow/sort_state.h"
 #include "mainwindow/spreadsheet_app.h"
@@ -27,15 +28,6 @@ class QPushButton;
 namespace torvane {
 
 class FlexGrid;
-
-// What the window reaches outside itself. Null prompts mean the real dialogs
-// and message boxes, owned by the window.
-struct MainWindowServices {
-    ConnectionFactory makeConnection = createConnection;
-    SpreadsheetAppFactory makeSpreadsheetApp = createSpreadsheetApp;
-    ConfigPrompts* configPrompts = nullptr;
-    MainPrompts* mainPrompts = nullptr;
-};
 
 class frmTorvane : public QMainWindow {
     Q_OBJECT
@@ -78,6 +70,7 @@ class frmTorvane : public QMainWindow {
     void endWithRunTimeError(const RaisedError& error);
 
     MainWindowServices services_;
+    std::unique_ptr<MessageBoxes> ownMessageBoxes_;
     std::unique_ptr<ConfigPrompts> ownConfigPrompts_;
     std::unique_ptr<MainPrompts> ownMainPrompts_;
     ConfigPrompts* configPrompts_;

@@ -26,6 +26,7 @@
 #include "database/sqlite_script.h"
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/program_icon.h"
+#include "settings/message_boxes_qt.h"
 #include "settings/config.h"
 #include "tests/mainwindow/recording_dispatch.h"
 #include "tests/settings/modal_script.h"
@@ -1140,7 +1141,8 @@ class WindowTest : public QObject {
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         QApplication::exec();
         QWidget parent;
-        QtMainPrompts prompts(&parent);
+        QtMessageBoxes boxes(&parent);
+        StandardMainPrompts prompts(boxes);
         testing::ModalScript script;
         bool asDesigned = false;
         script.then([&](QWidget* w) {
@@ -1165,7 +1167,7 @@ class WindowTest : public QObject {
 
     void runTimeErrorText() {
         const RaisedError e(200, "Config.Connect", "Login failed.");
-        QCOMPARE(torvane::runTimeErrorText(e), QString("Run-time error '200':\n\nLogin failed."));
+        QCOMPARE(torvane::runTimeErrorText(e), std::string("Run-time error '200':\n\nLogin failed."));
     }
 };
 
