@@ -284,6 +284,7 @@ bool ListViewCtrl::handleNotify(const NMHDR& header, LRESULT& result) {
             const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
             mouseRow_ = click.iItem < 0 ? -1 : click.iItem + (cells_ ? cells_->FixedRows() : 0);
             mouseCol_ = click.iSubItem;
+            if (onCellClick) onCellClick(mouseRow_, mouseCol_);
             return true;
         }
         default:

@@ -196,6 +196,9 @@ class ListViewCtrl : public Control {
     // A header click calls `onHeaderClick` with the column.
     bool handleNotify(const NMHDR& header, LRESULT& result);
     std::function<void(int col)> onHeaderClick;
+    // A click on a data row (row numbered as in the store) or beside every
+    // row (-1).
+    std::function<void(int row, int col)> onCellClick;
     // The row and column under the mouse at the last click: row 0 is the header.
     int mouseRow() const { return mouseRow_; }
     int mouseCol() const { return mouseCol_; }

@@ -9,7 +9,9 @@ namespace {
 constexpr const wchar_t* kFormClass = L"TorvaneForm";
 
 DWORD formStyle(const FormDesign& d, bool fixedDialogFrame) {
-    DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    // No WS_CLIPCHILDREN: a frame paints only its border and caption, and the
+    // window paints the face inside it.
+    DWORD style = WS_CAPTION | WS_SYSMENU;
     if (d.sizable && !fixedDialogFrame) style |= WS_THICKFRAME;
     if (d.minMaxButtons) style |= WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     return style;
@@ -31,8 +33,9 @@ void registerFormClass() {
     cls.hInstance = GetModuleHandleW(nullptr);
     cls.hIcon = static_cast<HICON>(LoadImageW(cls.hInstance, MAKEINTRESOURCEW(kProgramIconResource),
                                               IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
-    cls.hIconSm = static_cast<HICON>(LoadImageW(
-        cls.hInstance, MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    cls.hIconSm =
+        static_cast<HICON>(LoadImageW(cls.hInstance, MAKEINTRESOURCEW(kProgramIconResource),
+                                      IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
     cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     cls.lpszClassName = kFormClass;
@@ -202,9 +205,9 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
             if (kind == ControlKind::pictureButton) {
                 // The background of the picture becomes the button's face.
                 if (!picture_)
-                    picture_ = static_cast<HBITMAP>(LoadImageW(
-                        GetModuleHandleW(nullptr), kExportPictureResource, IMAGE_BITMAP, 0, 0,
-                        LR_LOADTRANSPARENT | LR_LOADMAP3DCOLORS));
+                    picture_ = static_cast<HBITMAP>(
+                        LoadImageW(GetModuleHandleW(nullptr), kExportPictureResource, IMAGE_BITMAP,
+                                   0, 0, LR_LOADTRANSPARENT | LR_LOADMAP3DCOLORS));
                 if (picture_) c.setPicture(picture_);
             }
             made = c.hwnd();
