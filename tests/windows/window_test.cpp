@@ -406,7 +406,11 @@ TEST_F(ProgramWindow, ExportThroughTheApplicationRegisteredByName) {
     GetKeyboardState(keys);
     keys[VK_CONTROL] = 0x80;
     SetKeyboardState(keys);
-    MSG msg{at(C::lstUsers), WM_KEYDOWN, 'E', 1};
+    MSG msg{};
+    msg.hwnd = at(C::lstUsers);
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'E';
+    msg.lParam = 1;
     window_->dispatch(msg);
     keys[VK_CONTROL] = 0;
     SetKeyboardState(keys);
