@@ -207,19 +207,20 @@ void MainWindowLogic::loadGroups(const NameParts& name) {
     Connection& conn = appConfig_->conn();
     auto groups = conn.Execute(groupsQuery(name, families));
 
+    // The column settings are the view's; they go first, while the view
+    // still shows the cells it was last told of.
+    for (int col = 0; col < kGridDataColumns; ++col) view_.setGridColWidth(col, kGroupColumnTwips);
+    view_.setGridColWidth(kDateKeyColumn, 0);
+    for (int col = 0; col < kGridDataColumns; ++col) view_.setGridColAlignment(col, 0);
     {
         GridRefresh refresh(view_, GridChange::reloaded);
         GridData& grid = flxGroups_;
         grid.Clear();
         grid.setRows(grid.FixedRows());
-        for (int col = 0; col < kGridDataColumns; ++col)
-            view_.setGridColWidth(col, kGroupColumnTwips);
-        view_.setGridColWidth(kDateKeyColumn, 0);
         grid.setTextMatrix(0, 0, "Family");
         grid.setTextMatrix(0, 1, "Plugin Name");
         grid.setTextMatrix(0, 2, "Plugin Create By");
         grid.setTextMatrix(0, 3, "Plugin Created");
-        for (int col = 0; col < kGridDataColumns; ++col) view_.setGridColAlignment(col, 0);
 
         std::string row;
         while (!groups->atEOF()) {

@@ -54,7 +54,9 @@ class MainWindowView : public SettingsFrontEnd {
 
     // --- flxGroups ---
     // The cells live in MainWindowLogic::flxGroups(), a GridData the front
-    // end's grid shows (row 0 is the header row). The view reads it when told.
+    // end's grid shows (row 0 is the header row). The behaviour changes them
+    // inside its handlers and then calls gridChanged; until then the view
+    // reads no row it has not been told of (paint later, not at once).
 
     virtual void gridChanged(GridChange change) = 0;
     // Column width in twips (0 hides the column) and alignment of the data
