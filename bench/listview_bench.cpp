@@ -91,10 +91,11 @@ int main() {
     UpdateWindow(list.hwnd());
     const double toEnd = msSince(start);
 
-    std::printf("list-view, %d rows: store filled %.0f ms; shown %.0f ms (%d items); "
-                "sorted by name ascending %.0f ms, descending %.0f ms (each shown again); "
-                "scrolled to the last row %.0f ms\n",
-                kRows, fill, show, ListView_GetItemCount(list.hwnd()), sorts[0], sorts[1], toEnd);
+    std::printf(
+        "list-view, %d rows: store filled %.0f ms; shown %.0f ms (%d items); "
+        "sorted by name ascending %.0f ms, descending %.0f ms (each shown again); "
+        "scrolled to the last row %.0f ms\n",
+        kRows, fill, show, ListView_GetItemCount(list.hwnd()), sorts[0], sorts[1], toEnd);
     gList = nullptr;
     return 0;
 }

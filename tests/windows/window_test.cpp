@@ -240,6 +240,39 @@ TEST_F(ProgramWindow, StartsOnTheDemoDatabaseWithAFilledList) {
     EXPECT_FALSE(window_->hourglass());
 }
 
+TEST_F(ProgramWindow, TheResizeRuleAndTheTabOrder) {
+    ASSERT_TRUE(start(kDemoServer));
+    auto widthOf = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return static_cast<double>(r.right - r.left) * 15;  // twips at 96 DPI
+    };
+    auto heightOf = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return static_cast<double>(r.bottom - r.top) * 15;
+    };
+    // Narrower than the least width: it springs back, and the results frame
+    // is then 0 wide.
+    window_->setOuterSizeTwips(5000, 9000);
+    EXPECT_EQ(window_->outerWidthTwips(), 7545);
+    EXPECT_EQ(widthOf(at(C::fraResults)), 0);
+    EXPECT_EQ(widthOf(at(C::flxGroups)), 7545 - 345 - 2880);
+    // Growing: the main frame, the grid and the list follow, the filters stay.
+    window_->setOuterSizeTwips(12000, 12000);
+    EXPECT_EQ(widthOf(at(C::fraMain)), 12000 - 345);
+    EXPECT_EQ(heightOf(at(C::fraMain)), 12000 - 2610);
+    EXPECT_EQ(widthOf(at(C::flxGroups)), 12000 - 345 - 2880);
+    EXPECT_EQ(heightOf(at(C::flxGroups)), 12000 - 2610 - 360);
+    EXPECT_EQ(heightOf(at(C::lstUsers)), 12000 - 2610 - 360);
+    EXPECT_EQ(widthOf(at(C::fraUserFilters)), 5055);
+    // A screen reader names the filter box by the label just before it.
+    EXPECT_EQ(GetWindow(at(C::txtUsernameFilter), GW_HWNDPREV), at(C::lblUserNameFilter));
+    // Tab goes from the seven type boxes to the filter box.
+    EXPECT_EQ(GetNextDlgTabItem(window_->hwnd(), at(C::chkRetired), FALSE),
+              at(C::txtUsernameFilter));
+}
+
 TEST_F(ProgramWindow, TypeBoxesAndTheFilterReloadTheListAfterTheirDelay) {
     ASSERT_TRUE(start(kDemoServer));
     const auto before = users();
