@@ -253,18 +253,26 @@ TEST_F(ProgramWindow, TheResizeRuleAndTheTabOrder) {
         return static_cast<double>(r.bottom - r.top) * 15;
     };
     // Narrower than the least width: it springs back, and the results frame
-    // is then 0 wide.
+    // is then 0 wide. (The display may still answer with a size of its own;
+    // the rule then holds for that one.)
     window_->setOuterSizeTwips(5000, 9000);
-    EXPECT_EQ(window_->outerWidthTwips(), 7545);
-    EXPECT_EQ(widthOf(at(C::fraResults)), 0);
-    EXPECT_EQ(widthOf(at(C::flxGroups)), 7545 - 345 - 2880);
+    pump(*window_, 300);
+    double w = window_->outerWidthTwips();
+    EXPECT_EQ(w, 7545);
+    EXPECT_EQ(widthOf(at(C::fraResults)), w - 7545);
+    EXPECT_EQ(widthOf(at(C::flxGroups)), w - 345 - 2880);
     // Growing: the main frame, the grid and the list follow, the filters stay.
     window_->setOuterSizeTwips(12000, 12000);
-    EXPECT_EQ(widthOf(at(C::fraMain)), 12000 - 345);
-    EXPECT_EQ(heightOf(at(C::fraMain)), 12000 - 2610);
-    EXPECT_EQ(widthOf(at(C::flxGroups)), 12000 - 345 - 2880);
-    EXPECT_EQ(heightOf(at(C::flxGroups)), 12000 - 2610 - 360);
-    EXPECT_EQ(heightOf(at(C::lstUsers)), 12000 - 2610 - 360);
+    pump(*window_, 300);
+    w = window_->outerWidthTwips();
+    const double h = window_->outerHeightTwips();
+    EXPECT_EQ(w, 12000);
+    EXPECT_EQ(widthOf(at(C::fraMain)), w - 345);
+    EXPECT_EQ(heightOf(at(C::fraMain)), h - 2610);
+    EXPECT_EQ(widthOf(at(C::flxGroups)), w - 345 - 2880);
+    EXPECT_EQ(heightOf(at(C::flxGroups)), h - 2610 - 360);
+    EXPECT_EQ(heightOf(at(C::lstUsers)), h - 2610 - 360);
+    EXPECT_EQ(widthOf(at(C::fraResults)), w - 7545);
     EXPECT_EQ(widthOf(at(C::fraUserFilters)), 5055);
     // A screen reader names the filter box by the label just before it.
     EXPECT_EQ(GetWindow(at(C::txtUsernameFilter), GW_HWNDPREV), at(C::lblUserNameFilter));
