@@ -86,6 +86,10 @@ class MainWindowLogic {
     // shown as the run-time error report, and the program ends.
     void handle(const std::function<void()>& handler);
 
+    // Requests of the view about one grid row (a tooltip text, a context
+    // menu) belong here too: the view asks with the row number, the
+    // behaviour answers from flxGroups().
+
     // --- what the front end shows, and tests read ---
 
     // The cells of the group grid.

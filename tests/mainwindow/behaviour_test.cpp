@@ -299,6 +299,33 @@ TEST_F(Behaviour, PickingAUserShowsTheirGroupsUnderTheHourglass) {
     EXPECT_EQ(gridColumn(1), (Strings{"All Accounts", "All Contacts"}));
 }
 
+// Whatever the names hold (NULL or empty, blanks, apostrophes, LIKE's own
+// characters, two users of one name), choosing an entry shows as many groups
+// as the entry counts, and a usercode in the caption.
+TEST_F(Behaviour, EveryEntryShowsAsManyGroupsAsItCounts) {
+    const std::string awkward = *database_ + ".awkward";
+    std::ifstream in(AWKWARD_NAMES_SQL);
+    std::stringstream script;
+    script << in.rdbuf();
+    buildSqliteDatabaseFromScript(script.str(), awkward);
+    storeText(kSettingsKeyPath, "server", "sqlite:" + awkward);
+    start();
+    ASSERT_GT(view_.entries.size(), 10u);
+    for (size_t row = 1; row < view_.entries.size(); ++row) {
+        const std::string entry = view_.entries[row];
+        view_.current = static_cast<int>(row);
+        logic_->lstUsers_Click();
+        const size_t open = entry.rfind(" : (");
+        ASSERT_NE(open, std::string::npos) << entry;
+        const int count = std::stoi(entry.substr(open + 4));
+        EXPECT_EQ(logic_->flxGroups().Rows() - 1, count) << entry;
+        const std::string caption = view_.texts[MainControl::fraResults];
+        EXPECT_GT(caption.size(), std::string("Results for: ").size()) << entry;
+    }
+    logic_.reset();
+    std::filesystem::remove(awkward);
+}
+
 TEST_F(Behaviour, AUserWhoseUsercodeIsGoneLeavesTheCaptionBare) {
     start();
     spy_.userCodesGone = true;
