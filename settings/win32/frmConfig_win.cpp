@@ -103,6 +103,10 @@ MessageAnswer WinMessageBoxes::showMessage(const Message& message) {
         MessageBoxW(owner_ && IsWindowVisible(owner_) ? owner_ : nullptr, winui::wide(text).c_str(),
                     winui::wide(message.title).c_str(), type);
     switch (answer) {
+        case 0:  // the box could not be shown: nobody said go on
+            return message.buttons == MessageButtons::ok      ? MessageAnswer::ok
+                   : message.buttons == MessageButtons::yesNo ? MessageAnswer::no
+                                                              : MessageAnswer::cancel;
         case IDCANCEL:
             return message.buttons == MessageButtons::ok ? MessageAnswer::ok
                                                          : MessageAnswer::cancel;
