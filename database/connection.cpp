@@ -4,7 +4,9 @@
 #include "database/database.h"
 #include "database/database_engine.h"
 #include "database/database_errors.h"
+#ifndef _WIN32
 #include "database/freetds_login.h"
+#endif
 #include "database/odbc_connection_string.h"
 #include "database/odbc_engine.h"
 #include "database/sqlite_engine.h"
@@ -128,8 +130,11 @@ class ClientConnection : public Connection {
             return connectOdbcEngine(raw, target.password, loginTimeout);
         }
         const OdbcDriver driver = chooseSqlServerDriver();
+#ifndef _WIN32
+        // Windows never chooses FreeTDS: its own drivers check certificates.
         if (driver.kind == OdbcDriver::FreeTds)
             return connectFreeTds(target, driver, kSystemCertificateAuthorities, loginTimeout);
+#endif
         return connectOdbcEngine(odbcConnectionString(target, driver), target.password,
                                  loginTimeout);
     }

@@ -1,7 +1,6 @@
 #include "database/odbc_connection_string.h"
 
-#include <sql.h>
-#include <sqlext.h>
+#include "database/odbc_api.h"
 
 #include <vector>
 
@@ -90,8 +89,8 @@ std::string freeTdsConfiguration(const SqlServerTarget& target,
 
 std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver& driver) {
     std::string out = "DRIVER=" + driver.name + ";";
-    if (driver.kind == OdbcDriver::Microsoft) {
-        // This driver reads every form of the server name itself.
+    if (driver.kind != OdbcDriver::FreeTds) {
+        // These drivers read every form of the server name themselves.
         out += "SERVER=" + quoteOdbcValue(trimmed(target.dataSource)) + ";";
     } else if (!target.trustServerCertificate) {
         // The address is in the section, with the authorities to check against.
@@ -106,10 +105,10 @@ std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver
     if (!target.database.empty()) out += "DATABASE=" + quoteOdbcValue(target.database) + ";";
     out += "UID=" + quoteOdbcValue(target.user) + ";";
     out += "PWD=" + quoteOdbcValue(target.password) + ";";
-    if (driver.kind == OdbcDriver::Microsoft) {
+    if (driver.kind != OdbcDriver::FreeTds) {
         // Encrypted, and the certificate checked, unless an administrator
-        // chose to trust this server's certificate as it is. Driver 17 would
-        // not encrypt at all unless asked.
+        // chose to trust this server's certificate as it is. Driver 17 and the
+        // built-in driver would not encrypt at all unless asked.
         out += "Encrypt=yes;";
         if (target.trustServerCertificate) out += "TrustServerCertificate=yes;";
     } else {
@@ -135,16 +134,29 @@ OdbcDriver chooseSqlServerDriver() {
             direction = SQL_FETCH_NEXT;
         }
     }
+    return pickSqlServerDriver(installed);
+}
+
+OdbcDriver pickSqlServerDriver(const std::vector<std::string>& installed) {
     for (const char* preferred : {"ODBC Driver 18 for SQL Server", "ODBC Driver 17 for SQL Server"})
         for (const auto& n : installed)
             if (n == preferred) return {OdbcDriver::Microsoft, "{" + n + "}"};
+#ifdef _WIN32
+    // Every Windows carries this one, listed or not.
+    return {OdbcDriver::Legacy, "{SQL Server}"};
+#else
     for (const auto& n : installed)
         if (text::equalsNoCase(n, "FreeTDS")) return {OdbcDriver::FreeTds, "{" + n + "}"};
     return {OdbcDriver::FreeTds, freeTdsLibraryPath()};
+#endif
 }
 
 std::string freeTdsLibraryPath() {
+#ifdef _WIN32
+    return {};
+#else
     return TORVANE_ODBC_DRIVER_DIR "/libtdsodbc.so";
+#endif
 }
 
 bool isUntrustedCertificateFailure(std::string_view diagnostic) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace torvane {
 
@@ -18,7 +19,9 @@ struct SqlServerTarget {
 };
 
 struct OdbcDriver {
-    enum Kind { FreeTds, Microsoft } kind = FreeTds;
+    // Microsoft: "ODBC Driver 18/17 for SQL Server". Legacy: the "SQL Server"
+    // driver every Windows carries, which also reads the server name itself.
+    enum Kind { FreeTds, Microsoft, Legacy } kind = FreeTds;
     // As written after "DRIVER=": a registered name in braces or a library path.
     std::string name;
 };
@@ -46,9 +49,11 @@ inline constexpr const char* kSystemCertificateAuthorities = "/etc/ssl/certs/ca-
 std::string freeTdsConfiguration(const SqlServerTarget& target, const std::string& authoritiesFile);
 
 // The driver to use: Microsoft's "ODBC Driver 18 for SQL Server" (or 17) when
-// the driver manager lists it, else FreeTDS by its registered name, else
-// FreeTDS by its library path.
+// the driver manager lists it; else, on Windows, its built-in "SQL Server"
+// driver; elsewhere FreeTDS by its registered name, else by its library path.
 OdbcDriver chooseSqlServerDriver();
+// The same choice among the drivers named.
+OdbcDriver pickSqlServerDriver(const std::vector<std::string>& installed);
 
 // Where this system's FreeTDS package puts the driver: the multiarch library
 // folder of the architecture built for.

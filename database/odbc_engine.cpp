@@ -1,8 +1,6 @@
 #include "database/odbc_engine.h"
 
-#include <sql.h>
-#include <sqlext.h>
-#include <sqlucode.h>
+#include "database/odbc_api.h"
 
 #include <chrono>
 #include <limits>

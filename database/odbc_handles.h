@@ -2,8 +2,7 @@
 // when it goes out of scope.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
+#include "database/odbc_api.h"
 
 #include <utility>
 

@@ -1,18 +1,17 @@
 #include "database/sqlite_build.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "database/database_errors.h"
+#include "database/file_system.h"
 #include "database/sqlite_engine.h"
 #include "database/sqlite_handles.h"
 
 namespace torvane {
 
 void buildSqliteFile(const std::string& sqlitePath, const std::function<void(sqlite3*)>& fill) {
-    std::string temporary = sqlitePath + ".building-" + std::to_string(::getpid());
+    std::string temporary = sqlitePath + ".building-" + std::to_string(currentProcessId());
     std::remove(temporary.c_str());
     struct RemoveOnFailure {
         std::string path;
@@ -44,7 +43,7 @@ void buildSqliteFile(const std::string& sqlitePath, const std::function<void(sql
             raiseDatabaseError(kErrUnspecified, "Cannot write the database file: " + text);
         }
     }
-    if (std::rename(temporary.c_str(), sqlitePath.c_str()) != 0)
+    if (!replaceFile(temporary, sqlitePath))
         raiseDatabaseError(kErrUnspecified,
                            "Cannot replace the database file '" + sqlitePath + "'");
     cleanup.keep = true;

@@ -1,7 +1,6 @@
 #include "database/sqlite_convert.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <vector>
@@ -132,7 +131,7 @@ void copyUniqueConstraints(sqlite3* from, sqlite3* to, const std::string& table)
 }  // namespace
 
 void convertSqliteDatabase(const std::string& fromPath, const std::string& toPath) {
-    struct stat seen {};
+    FileIdentity seen;
     if (auto problem = sqliteFileProblem(fromPath, seen))
         raiseDatabaseError(kErrUnspecified, "Cannot convert '" + fromPath + "': " + *problem);
     sqlite3* raw = nullptr;

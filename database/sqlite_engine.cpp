@@ -1,7 +1,6 @@
 #include "database/sqlite_engine.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -78,12 +77,6 @@ std::string fileUri(const std::string& path) {
     return uri + "?mode=ro";
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // Failures that say the file under a running statement is no longer what the
 // statement started on.
 bool fileTrouble(int rc) {
@@ -156,7 +149,7 @@ class SqliteEngine : public DatabaseEngine {
     // error at the next read, where a read call returns an error.
     void attach() {
         attached_ = false;
-        struct stat seen {};
+        FileIdentity seen;
         if (auto problem = sqliteFileProblem(path_, seen)) failOpen(*problem);
         sqlite3_exec(db_.get(), "DETACH DATABASE sysdba", nullptr, nullptr, nullptr);
         sqlite3_stmt* rawStmt = nullptr;
@@ -201,13 +194,13 @@ class SqliteEngine : public DatabaseEngine {
     // afresh (or refused while it is not a whole database): SQLite notices a
     // change only through a counter that a copy need not change.
     void followFile() {
-        struct stat now {};
-        if (::stat(path_.c_str(), &now) != 0) {
+        FileIdentity now;
+        if (auto reason = identifyFile(path_, now)) {
             // Removed or moved away: the open file still answers, as it is.
             if (attached_) return;
-            failOpen(std::strerror(errno));
+            failOpen(*reason);
         }
-        if (!attached_ || !sameFile(now, seen_)) attach();
+        if (!attached_ || now != seen_) attach();
     }
 
     static int onProgress(void* self) {
@@ -223,7 +216,7 @@ class SqliteEngine : public DatabaseEngine {
             raiseDatabaseError(kErrQueryTimeout, kTimeoutDescription);
         if (fileTrouble(rc)) {
             std::string text = sqlite3_errmsg(db_.get());
-            struct stat now {};
+            FileIdentity now;
             auto problem = sqliteFileProblem(path_, now);
             attached_ = false;  // read the file afresh next time
             raiseDatabaseError(kErrUnspecified,
@@ -274,7 +267,7 @@ class SqliteEngine : public DatabaseEngine {
 
     DbHandle db_;
     std::string path_;
-    struct stat seen_ {};
+    FileIdentity seen_;
     bool attached_ = false;
     bool everAttached_ = false;
     std::optional<Clock::time_point> deadline_;

@@ -1,8 +1,5 @@
 #include "database/sqlite_file_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -67,26 +64,13 @@ std::optional<std::string> sqliteHeaderProblem(std::string_view header, uint64_t
     return std::nullopt;
 }
 
-std::optional<std::string> sqliteFileProblem(const std::string& path, struct stat& seen) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::string(std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &seen) != 0) return std::string(std::strerror(errno));
-    if (S_ISDIR(seen.st_mode)) return "it is a folder, not a database file";
-    if (!S_ISREG(seen.st_mode)) return "it is not a regular file";
+std::optional<std::string> sqliteFileProblem(const std::string& path, FileIdentity& seen) {
     char header[kHeaderSize];
     size_t got = 0;
-    while (got < sizeof header) {
-        const ssize_t n = ::pread(fd, header + got, sizeof header - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string(std::strerror(errno));
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    return sqliteHeaderProblem(std::string_view(header, got), static_cast<uint64_t>(seen.st_size));
+    if (auto reason = readFileStart(path, seen, header, sizeof header, got)) return reason;
+    if (seen.isFolder) return "it is a folder, not a database file";
+    if (!seen.isRegular) return "it is not a regular file";
+    return sqliteHeaderProblem(std::string_view(header, got), seen.size);
 }
 
 bool declaresDate(std::string_view type) {

@@ -5,11 +5,12 @@
 #pragma once
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "database/file_system.h"
 
 namespace torvane {
 
@@ -18,8 +19,8 @@ namespace torvane {
 // of the first 100 bytes.
 std::optional<std::string> sqliteHeaderProblem(std::string_view header, uint64_t fileSize);
 
-// The same for the file at `path`, with `seen` set to what stat gave for it.
-std::optional<std::string> sqliteFileProblem(const std::string& path, struct stat& seen);
+// The same for the file at `path`, with `seen` set to what it was when read.
+std::optional<std::string> sqliteFileProblem(const std::string& path, FileIdentity& seen);
 
 // True for a declared column type whose text the engine reads as dates.
 bool declaresDate(std::string_view declaredType);

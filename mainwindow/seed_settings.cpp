@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/com.h"
+#include "platform/win32.h"
 #include "registry/registry_interface.h"
 #include "settings/com_support.h"
 #include "settings/config.h"
@@ -72,6 +72,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: torvane-seed-settings SERVER\n");
         return 2;
     }
+    // The object model, for the Registry class, on this thread.
+    struct Apartment {
+        Apartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+        ~Apartment() { CoUninitialize(); }
+    } apartment;
     try {
         if (settingsAreStored()) {
             std::printf("torvane-seed-settings: settings already stored; left as they are\n");

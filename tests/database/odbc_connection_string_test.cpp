@@ -11,6 +11,7 @@ namespace {
 const OdbcDriver kFreeTds{OdbcDriver::FreeTds, "{FreeTDS}"};
 const OdbcDriver kFreeTdsPath{OdbcDriver::FreeTds, "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so"};
 const OdbcDriver kMicrosoft{OdbcDriver::Microsoft, "{ODBC Driver 18 for SQL Server}"};
+const OdbcDriver kBuiltIn{OdbcDriver::Legacy, "{SQL Server}"};
 
 TEST(OdbcConnectionString, ProviderSettingsBecomeDriverSettings) {
     struct Case {
@@ -106,6 +107,41 @@ TEST(OdbcConnectionString, BracesOnlyWhereNeeded) {
     EXPECT_EQ(quoteOdbcValue("}"), "{}}}");
     EXPECT_EQ(quoteOdbcValue("{a}"), "{{a}}}");
     EXPECT_EQ(quoteOdbcValue(" x"), "{ x}");
+}
+
+TEST(OdbcConnectionString, TheBuiltInWindowsDriverReadsTheServerNameAndEncrypts) {
+    EXPECT_EQ(odbcConnectionString({"db1\\inst", "crm", "sa", "pw"}, kBuiltIn),
+              "DRIVER={SQL Server};SERVER=db1\\inst;DATABASE=crm;UID=sa;PWD=pw;Encrypt=yes;");
+    EXPECT_EQ(odbcConnectionString({"tcp:db1,1444", "crm", "sa", "p;w", true}, kBuiltIn),
+              "DRIVER={SQL Server};SERVER=tcp:db1,1444;DATABASE=crm;UID=sa;PWD={p;w};Encrypt=yes;"
+              "TrustServerCertificate=yes;");
+}
+
+TEST(OdbcConnectionString, DriverChoiceFollowsThePreferenceOrder) {
+#ifdef _WIN32
+    const OdbcDriver last = kBuiltIn;
+    const OdbcDriver freeTds = kBuiltIn;  // never chosen on Windows
+#else
+    const OdbcDriver last{OdbcDriver::FreeTds, freeTdsLibraryPath()};
+    const OdbcDriver freeTds = kFreeTds;
+#endif
+    const OdbcDriver driver17{OdbcDriver::Microsoft, "{ODBC Driver 17 for SQL Server}"};
+    struct Case {
+        std::vector<std::string> installed;
+        OdbcDriver expected;
+    } cases[] = {
+        {{"SQL Server", "ODBC Driver 17 for SQL Server", "ODBC Driver 18 for SQL Server"},
+         kMicrosoft},
+        {{"FreeTDS", "ODBC Driver 17 for SQL Server", "SQL Server"}, driver17},
+        {{"SQL Server", "SQLite3"}, last},
+        {{"FreeTDS"}, freeTds},
+        {{}, last},
+    };
+    for (const auto& c : cases) {
+        const OdbcDriver chosen = pickSqlServerDriver(c.installed);
+        EXPECT_EQ(chosen.kind, c.expected.kind) << c.installed.size();
+        EXPECT_EQ(chosen.name, c.expected.name) << c.installed.size();
+    }
 }
 
 TEST(OdbcConnectionString, ChoosesAnInstalledDriver) {

@@ -1,0 +1,171 @@
+#include "database/file_system.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "text/unicode.h"
+
+namespace torvane {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring widePath(const std::string& path) {
+    const std::u16string wide = text::utf8ToUtf16(path);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+std::string systemReason(DWORD code) {
+    wchar_t* message = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+    std::u16string text;
+    if (n && message) text.assign(message, message + n);
+    if (message) LocalFree(message);
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u'.'))
+        text.pop_back();
+    if (text.empty()) return "system error " + std::to_string(code);
+    return text::utf16ToUtf8(text);
+}
+
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE h_;
+};
+
+int64_t ticks(const FILETIME& t) {
+    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+}
+
+// Another program may write, rename or delete the file while it is open here.
+FileHandle openShared(const std::string& path, DWORD access) {
+    return FileHandle(CreateFileW(widePath(path).c_str(), access,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+std::optional<std::string> identify(HANDLE file, FileIdentity& seen) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) return systemReason(GetLastError());
+    seen.device = info.dwVolumeSerialNumber;
+    seen.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    seen.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    seen.modified = ticks(info.ftLastWriteTime);
+    seen.changed = ticks(info.ftCreationTime);
+    seen.isFolder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    seen.isRegular = !seen.isFolder && GetFileType(file) == FILE_TYPE_DISK;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileStart(const std::string& path, FileIdentity& seen, char* buffer,
+                                         size_t capacity, size_t& got) {
+    got = 0;
+    FileHandle file = openShared(path, GENERIC_READ);
+    if (!file) return systemReason(GetLastError());
+    if (auto problem = identify(file.get(), seen)) return problem;
+    if (!seen.isRegular) return std::nullopt;
+    while (got < capacity) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), buffer + got, static_cast<DWORD>(capacity - got), &n, nullptr))
+            return systemReason(GetLastError());
+        if (n == 0) break;
+        got += n;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> identifyFile(const std::string& path, FileIdentity& seen) {
+    FileHandle file = openShared(path, FILE_READ_ATTRIBUTES);
+    if (!file) return systemReason(GetLastError());
+    return identify(file.get(), seen);
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+unsigned long currentProcessId() {
+    return GetCurrentProcessId();
+}
+
+#else
+
+namespace {
+
+void fill(const struct stat& s, FileIdentity& seen) {
+    seen.device = static_cast<uint64_t>(s.st_dev);
+    seen.file = static_cast<uint64_t>(s.st_ino);
+    seen.size = static_cast<uint64_t>(s.st_size);
+    seen.modified = static_cast<int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+    seen.changed = static_cast<int64_t>(s.st_ctim.tv_sec) * 1000000000 + s.st_ctim.tv_nsec;
+    seen.isRegular = S_ISREG(s.st_mode);
+    seen.isFolder = S_ISDIR(s.st_mode);
+}
+
+}  // namespace
+
+std::optional<std::string> readFileStart(const std::string& path, FileIdentity& seen, char* buffer,
+                                         size_t capacity, size_t& got) {
+    got = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string(std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat s {};
+    if (::fstat(fd, &s) != 0) return std::string(std::strerror(errno));
+    fill(s, seen);
+    if (!seen.isRegular) return std::nullopt;
+    while (got < capacity) {
+        const ssize_t n = ::pread(fd, buffer + got, capacity - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string(std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> identifyFile(const std::string& path, FileIdentity& seen) {
+    struct stat s {};
+    if (::stat(path.c_str(), &s) != 0) return std::string(std::strerror(errno));
+    fill(s, seen);
+    return std::nullopt;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+unsigned long currentProcessId() {
+    return static_cast<unsigned long>(::getpid());
+}
+
+#endif
+
+}  // namespace torvane

@@ -1,0 +1,42 @@
+// The few file-system calls of the embedded engine and its builder, for POSIX
+// systems and for Windows: what identifies a file's current contents, its
+// first bytes, and replacing one file by another.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace torvane {
+
+// Which file a path names and the state of its contents: a copy over it, a
+// rename in its place or a write changes at least one member.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    uint64_t size = 0;
+    int64_t modified = 0;  // system ticks, compared only
+    int64_t changed = 0;
+    bool isRegular = false;
+    bool isFolder = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Opens `path` for reading without blocking on it, sets `seen` and reads up
+// to `capacity` bytes from its start into `buffer` (`got` of them; fewer at
+// the end of the file). Gives the system's reason when that fails; reads
+// nothing from a file that is not a regular one.
+std::optional<std::string> readFileStart(const std::string& path, FileIdentity& seen, char* buffer,
+                                         size_t capacity, size_t& got);
+
+// The identity of the file `path` names now, or the system's reason why there
+// is none.
+std::optional<std::string> identifyFile(const std::string& path, FileIdentity& seen);
+
+// Puts `from` in the place of `to`, replacing a file there. False on failure.
+bool replaceFile(const std::string& from, const std::string& to);
+
+// A number that no other running process has, for names of temporary files.
+unsigned long currentProcessId();
+
+}  // namespace torvane

@@ -1,0 +1,301 @@
+#include "mainwindow/win32/frmTorvane_win.h"
+
+#include <algorithm>
+
+namespace torvane {
+
+namespace {
+
+constexpr UINT_PTR kFilterTimerId = 1;
+
+int idOf(MainControl c) {
+    return static_cast<int>(c);
+}
+
+bool isUserTypeBox(int id) {
+    using C = MainControl;
+    for (C c : {C::chkNetwork, C::chkRemote, C::chkConcurrent, C::chkTemplate, C::chkWebViewer,
+                C::chkWebOnly, C::chkRetired})
+        if (id == idOf(c)) return true;
+    return false;
+}
+
+bool isFamilyBox(int id) {
+    using C = MainControl;
+    return id == idOf(C::chkAccount) || id == idOf(C::chkContact) || id == idOf(C::chkOpportunity);
+}
+
+std::string localeText(bool time, const SYSTEMTIME& st) {
+    wchar_t buffer[128] = {};
+    const int n = time ? GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, nullptr, buffer, 128)
+                       : GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr,
+                                         buffer, 128, nullptr);
+    return n > 0 ? winui::narrow(std::wstring_view(buffer, static_cast<size_t>(n - 1))) : "";
+}
+
+}  // namespace
+
+WinProgressWindow::WinProgressWindow(HWND owner) {
+    createWindow(kProgressWindowForm, owner, true);
+    buildFrom(kProgressWindowDesign);
+}
+
+WinMainWindow::WinMainWindow() {
+    createWindow(kMainWindowForm, nullptr);
+    settings_.setOwner(hwnd());
+}
+
+WinMainWindow::~WinMainWindow() {
+    logic_ = nullptr;
+    progress_.reset();
+}
+
+void WinMainWindow::attach(MainWindowLogic& logic) {
+    logic_ = &logic;
+    buildFrom(kMainWindowDesign, &logic.flxGroups());
+    if (listView_) {
+        listView_->onHeaderClick = [this](int col) {
+            if (logic_) logic_->flxGroups_Click(0, col);
+        };
+        listView_->onCellClick = [this](int row, int col) {
+            if (logic_) logic_->flxGroups_Click(row, col);
+        };
+    }
+    resizeRule();
+}
+
+void WinMainWindow::show(int how) {
+    ShowWindow(hwnd(), how);
+    UpdateWindow(hwnd());
+}
+
+int WinMainWindow::runMessageLoop() {
+    MSG msg;
+    while (!unloaded_ && !ended_) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got <= 0) break;
+        dispatch(msg);
+    }
+    return exitStatus_;
+}
+
+void WinMainWindow::dispatch(MSG& msg) {
+    if (hwnd() && (msg.hwnd == hwnd() || IsChild(hwnd(), msg.hwnd))) {
+        // Ctrl+C and Ctrl+X in a text box are Copy and Cut, as the user
+        // expects there; the menu's shortcuts take them everywhere else.
+        const bool editKey = msg.message == WM_KEYDOWN &&
+                             (msg.wParam == 'C' || msg.wParam == 'X') &&
+                             (GetKeyState(VK_CONTROL) & 0x8000);
+        wchar_t cls[16] = {};
+        GetClassNameW(msg.hwnd, cls, 16);
+        const bool inEdit = lstrcmpiW(cls, WC_EDITW) == 0;
+        if (!(editKey && inEdit) && accelerators() &&
+            TranslateAcceleratorW(hwnd(), accelerators(), &msg))
+            return;
+        if (IsDialogMessageW(hwnd(), &msg)) return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+// ------------------------------------------------------------------ the view
+
+bool WinMainWindow::isTicked(MainControl box) const {
+    return checkbox(idOf(box)).checked();
+}
+
+std::string WinMainWindow::text(MainControl c) const {
+    return any(idOf(c)).text();
+}
+
+void WinMainWindow::setText(MainControl c, const std::string& text) {
+    any(idOf(c)).setText(text);
+}
+
+void WinMainWindow::setEnabled(MainControl c, bool enabled) {
+    if (c == MainControl::mnuExcel || c == MainControl::mnuExit || c == MainControl::mnuConfigure) {
+        setMenuEnabled(idOf(c), enabled);
+        return;
+    }
+    any(idOf(c)).setEnabled(enabled);
+}
+
+void WinMainWindow::setUserEntries(const std::vector<std::string>& entries) {
+    listBox(idOf(MainControl::lstUsers)).assign(entries);
+}
+
+int WinMainWindow::currentUserIndex() const {
+    return listBox(idOf(MainControl::lstUsers)).currentIndex();
+}
+
+void WinMainWindow::gridChanged(GridChange change) {
+    if (!listView_) return;
+    listView_->refresh();
+    if (change == GridChange::reloaded && ListView_GetItemCount(listView_->hwnd()) > 0)
+        ListView_EnsureVisible(listView_->hwnd(), 0, FALSE);
+}
+
+void WinMainWindow::setGridColWidth(int col, int twips) {
+    if (listView_) listView_->setColumnWidth(col, twips);
+}
+
+void WinMainWindow::setGridColAlignment(int col, int alignment) {
+    // A list-view aligns a whole column, left, centre or right; the grid's
+    // vertical part has no counterpart on a single line.
+    if (!listView_) return;
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT;
+    const int horizontal = alignment / 3;
+    column.fmt = alignment == 9 || horizontal == 0 ? LVCFMT_LEFT
+                 : horizontal == 1                 ? LVCFMT_CENTER
+                                                   : LVCFMT_RIGHT;
+    if (col > 0) ListView_SetColumn(listView_->hwnd(), col, &column);
+}
+
+std::string WinMainWindow::localeDateText(const DateTime& v, bool withTime) const {
+    SYSTEMTIME st{};
+    st.wYear = static_cast<WORD>(v.year);
+    st.wMonth = static_cast<WORD>(v.month);
+    st.wDay = static_cast<WORD>(v.day);
+    st.wHour = static_cast<WORD>(v.hour);
+    st.wMinute = static_cast<WORD>(v.minute);
+    st.wSecond = static_cast<WORD>(v.second);
+    std::string text = localeText(false, st);
+    if (withTime) text += " " + localeText(true, st);
+    return text;
+}
+
+void WinMainWindow::setMousePointer(MousePointer pointer) {
+    hourglass_ = pointer == MousePointer::hourglass;
+    SetCursor(LoadCursorW(nullptr, hourglass_ ? IDC_WAIT : IDC_ARROW));
+}
+
+void WinMainWindow::startFilterTimer(int milliseconds) {
+    // Setting the timer again starts its interval afresh.
+    SetTimer(hwnd(), kFilterTimerId, static_cast<UINT>(milliseconds), nullptr);
+}
+
+void WinMainWindow::stopFilterTimer() {
+    KillTimer(hwnd(), kFilterTimerId);
+}
+
+void WinMainWindow::applyLayout(const MainWindowLayout& l) {
+    if (l.windowResized) setOuterSizeTwips(l.windowWidth, l.windowHeight);
+    resizeControl(idOf(MainControl::fraMain), l.fraMain.width, l.fraMain.height);
+    resizeControl(idOf(MainControl::flxGroups), l.flxGroups.width, l.flxGroups.height);
+    resizeControl(idOf(MainControl::lstUsers), l.lstUsers.width, l.lstUsers.height);
+    resizeControl(idOf(MainControl::fraResults), l.fraResults.width, l.fraResults.height);
+}
+
+void WinMainWindow::showProgressWindow() {
+    progress_ = std::make_unique<WinProgressWindow>(nullptr);
+    ShowWindow(progress_->hwnd(), SW_SHOWNORMAL);
+    UpdateWindow(progress_->hwnd());
+}
+
+void WinMainWindow::closeProgressWindow() {
+    progress_.reset();
+}
+
+void WinMainWindow::doEvents() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        dispatch(msg);
+    }
+}
+
+void WinMainWindow::unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    stopFilterTimer();
+    progress_.reset();
+    ShowWindow(hwnd(), SW_HIDE);
+    PostQuitMessage(exitStatus_);
+}
+
+void WinMainWindow::endProgram() {
+    ended_ = true;
+    exitStatus_ = 1;
+    stopFilterTimer();
+    progress_.reset();
+    ShowWindow(hwnd(), SW_HIDE);
+    PostQuitMessage(1);
+}
+
+void WinMainWindow::showConfigDialog(config& cfg) {
+    settings_.showConfigDialog(cfg);
+}
+
+MessageAnswer WinMainWindow::showMessage(const Message& message) {
+    return settings_.showMessage(message);
+}
+
+// ----------------------------------------------------------------- messages
+
+void WinMainWindow::resizeRule() {
+    if (!logic_ || IsIconic(hwnd())) return;
+    logic_->Form_Resize(static_cast<float>(outerWidthTwips()),
+                        static_cast<float>(outerHeightTwips()));
+}
+
+void WinMainWindow::onDpiChanged() {
+    resizeRule();
+}
+
+void WinMainWindow::command(int id, int code) {
+    if (!logic_ || unloaded_ || ended_) return;
+    using C = MainControl;
+    if (id == idOf(C::mnuExcel)) return logic_->mnuExcel_Click();
+    if (id == idOf(C::mnuExit)) return logic_->mnuExit_Click();
+    if (id == idOf(C::mnuConfigure)) return logic_->mnuConfigure_Click();
+    if (code == BN_CLICKED && isUserTypeBox(id)) return logic_->userTypeBox_Click();
+    if (code == BN_CLICKED && isFamilyBox(id)) return logic_->familyBox_Click();
+    if (code == BN_CLICKED && id == idOf(C::cmdExportToExcel))
+        return logic_->cmdExportToExcel_Click();
+    if (code == EN_CHANGE && id == idOf(C::txtUsernameFilter))
+        return logic_->txtUsernameFilter_Change();
+    if (code == LBN_SELCHANGE && id == idOf(C::lstUsers)) return logic_->lstUsers_Click();
+}
+
+LRESULT WinMainWindow::onMessage(UINT message, WPARAM wp, LPARAM lp) {
+    switch (message) {
+        case WM_COMMAND: {
+            const int id = static_cast<int>(LOWORD(wp)) - winui::kFirstControlId;
+            command(id, HIWORD(wp));
+            return 0;
+        }
+        case WM_TIMER:
+            if (wp == kFilterTimerId) {
+                KillTimer(hwnd(), kFilterTimerId);
+                if (logic_ && !unloaded_ && !ended_) logic_->filterTimer_Timer();
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            if (wp != SIZE_MINIMIZED) resizeRule();
+            break;
+        case WM_SETCURSOR:
+            if (hourglass_) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                return TRUE;
+            }
+            break;
+        case WM_CLOSE:
+            // The close box unloads the window at once, without a question.
+            if (logic_) {
+                logic_->mnuExit_Click();
+            } else {
+                unload();
+            }
+            return 0;
+        default:
+            break;
+    }
+    return Form::onMessage(message, wp, lp);
+}
+
+}  // namespace torvane

@@ -1,0 +1,84 @@
+// The Windows front end of the main window frmTorvane and of the progress
+// window frmAccessingDB: built from their designs, they show what
+// MainWindowLogic tells them and forward every event to its handler of the
+// same name.
+#pragma once
+
+#include <memory>
+
+#include "mainwindow/main_window_logic.h"
+#include "mainwindow/main_window_view.h"
+#include "settings/win32/frmConfig_win.h"
+#include "winui/form.h"
+
+namespace torvane {
+
+class WinProgressWindow final : public winui::Form {
+  public:
+    explicit WinProgressWindow(HWND owner);
+};
+
+class WinMainWindow final : public winui::Form, public MainWindowView {
+  public:
+    WinMainWindow();
+    ~WinMainWindow() override;
+
+    // Builds the controls over the behaviour's grid store and forwards the
+    // events to it from now on. Before load.
+    void attach(MainWindowLogic& logic);
+    // Shows the window after a successful load.
+    void show(int how = SW_SHOWNORMAL);
+    // Runs the message loop until the window is unloaded or the program ends;
+    // gives the program's exit status.
+    int runMessageLoop();
+    // One message of the loop, as runMessageLoop handles it: shortcuts, Tab
+    // between controls, then the window procedures.
+    void dispatch(MSG& msg);
+
+    // For tests: the windows as the user sees them.
+    HWND controlWindow(MainControl c) const { return control(static_cast<int>(c)); }
+    HWND progressWindow() const { return progress_ ? progress_->hwnd() : nullptr; }
+    bool menuItemEnabled(MainControl c) const { return menuEnabled(static_cast<int>(c)); }
+    bool unloaded() const { return unloaded_; }
+    int exitStatus() const { return exitStatus_; }
+    bool hourglass() const { return hourglass_; }
+
+    // MainWindowView
+    bool isTicked(MainControl box) const override;
+    std::string text(MainControl control) const override;
+    void setText(MainControl control, const std::string& text) override;
+    void setEnabled(MainControl control, bool enabled) override;
+    void setUserEntries(const std::vector<std::string>& entries) override;
+    int currentUserIndex() const override;
+    void gridChanged(GridChange change) override;
+    void setGridColWidth(int col, int twips) override;
+    void setGridColAlignment(int col, int alignment) override;
+    std::string localeDateText(const DateTime& value, bool withTime) const override;
+    void setMousePointer(MousePointer pointer) override;
+    void startFilterTimer(int milliseconds) override;
+    void stopFilterTimer() override;
+    void applyLayout(const MainWindowLayout& layout) override;
+    void showProgressWindow() override;
+    void closeProgressWindow() override;
+    void doEvents() override;
+    void unload() override;
+    void endProgram() override;
+    void showConfigDialog(config& cfg) override;
+    MessageAnswer showMessage(const Message& message) override;
+
+  private:
+    LRESULT onMessage(UINT message, WPARAM wp, LPARAM lp) override;
+    void onDpiChanged() override;
+    void command(int id, int code);
+    void resizeRule();
+
+    MainWindowLogic* logic_ = nullptr;
+    WinSettingsFrontEnd settings_;
+    std::unique_ptr<WinProgressWindow> progress_;
+    bool hourglass_ = false;
+    bool unloaded_ = false;
+    bool ended_ = false;
+    int exitStatus_ = 0;
+};
+
+}  // namespace torvane

@@ -1,0 +1,489 @@
+// The Windows program's windows, driven under Wine on the virtual display by
+// the messages the user's mouse and keyboard would send, on the demo
+// database; what is checked is what the controls hold. The settings go
+// through Registry.dll registered in the prefix, the export to the recording
+// stand-in registered there as "Excel.Application".
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "mainwindow/win32/frmTorvane_win.h"
+
+namespace torvane {
+namespace {
+
+using C = MainControl;
+
+constexpr const wchar_t* kSettingsKey = L"Software\\Quennel\\Torvane\\Connection Settings";
+
+std::string windowsPath(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return "Z:" + path;
+}
+
+const std::string kDemoServer = "sqlite:" + windowsPath(TORVANE_DEMO_DATABASE);
+
+void storeSettings(const std::string& server) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kSettingsKey);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring value = winui::wide(server);
+    RegSetValueExW(key, L"server", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+std::string storedServer() {
+    wchar_t buffer[512] = {};
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"server", RRF_RT_REG_SZ, nullptr, buffer,
+                     &size) != ERROR_SUCCESS)
+        return "(none)";
+    return winui::narrow(buffer);
+}
+
+// Handles the messages that arrive within `ms` milliseconds, as the loop would.
+void pump(WinMainWindow& w, int ms) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return;
+            w.dispatch(msg);
+        }
+        Sleep(10);
+    } while (GetTickCount() < end);
+}
+
+std::vector<std::string> listTexts(HWND list) {
+    std::vector<std::string> texts;
+    const auto box = winui::ListBoxCtrl::of(list);
+    for (int i = 0; i < box.count(); ++i) texts.push_back(box.itemText(i));
+    return texts;
+}
+
+std::string cell(HWND list, int item, int col) {
+    wchar_t buffer[512] = {};
+    ListView_GetItemText(list, item, col, buffer, 512);
+    return winui::narrow(buffer);
+}
+
+std::string windowText(HWND w) {
+    return winui::Control::of(w).text();
+}
+
+// A mouse click at the middle of `r` in `target`'s client coordinates.
+void click(HWND target, const RECT& r) {
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(target, WM_LBUTTONUP, 0, at);
+}
+
+void clickUser(HWND list, int index) {
+    RECT r{};
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    click(list, r);
+}
+
+void clickHeader(HWND grid, int col) {
+    HWND header = ListView_GetHeader(grid);
+    RECT r{};
+    Header_GetItemRect(header, col, &r);
+    click(header, r);
+}
+
+// A top-level window of this process with this caption, when one is shown.
+HWND shownWindow(const wchar_t* caption) {
+    struct Find {
+        const wchar_t* caption;
+        HWND found = nullptr;
+    } find{caption};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(p);
+            wchar_t text[128] = {};
+            GetWindowTextW(w, text, 128);
+            if (IsWindowVisible(w) && lstrcmpW(text, f->caption) == 0) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
+// Steps run from a timer while a modal window's own loop runs: each waits
+// for its window, acts on it and is then done.
+struct ModalScript {
+    std::vector<std::function<bool()>> steps;  // true when done
+    size_t next = 0;
+    std::vector<std::string> seen;
+    static ModalScript* current;
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        if (current && current->next < current->steps.size() && current->steps[current->next]())
+            ++current->next;
+    }
+    explicit ModalScript(std::vector<std::function<bool()>> s) : steps(std::move(s)) {
+        current = this;
+        timer = SetTimer(nullptr, 0, 50, &ModalScript::tick);
+    }
+    ~ModalScript() {
+        KillTimer(nullptr, timer);
+        current = nullptr;
+    }
+    UINT_PTR timer;
+};
+ModalScript* ModalScript::current = nullptr;
+
+// The settings dialog: type `server` and press the button `button`
+// ("OK", "Cancel"), or the close box for an empty button.
+std::function<bool()> inConfigure(std::string server, std::string button,
+                                  std::vector<std::string>& shownServers) {
+    return [server, button, &shownServers] {
+        HWND dialog = shownWindow(L"Configure");
+        if (!dialog) return false;
+        const int base = winui::kFirstControlId;
+        HWND txtServer = GetDlgItem(dialog, base + static_cast<int>(ConfigControl::txtServer));
+        shownServers.push_back(windowText(txtServer));
+        if (!server.empty()) SetWindowTextW(txtServer, winui::wide(server).c_str());
+        if (button.empty()) {
+            SendMessageW(dialog, WM_CLOSE, 0, 0);
+        } else {
+            const auto id = button == "OK" ? ConfigControl::cmdOK : ConfigControl::cmdCancel;
+            SendMessageW(GetDlgItem(dialog, base + static_cast<int>(id)), BM_CLICK, 0, 0);
+        }
+        return true;
+    };
+}
+
+// The message box titled "Error": its text is kept, `answer` pressed.
+std::function<bool()> inErrorBox(int answer, std::vector<std::string>& texts) {
+    return [answer, &texts] {
+        HWND box = shownWindow(L"Error");
+        if (!box) return false;
+        texts.push_back(windowText(GetDlgItem(box, 0xFFFF)));
+        SendMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
+        return true;
+    };
+}
+
+class ProgramWindow : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        INITCOMMONCONTROLSEX init{sizeof init, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
+        InitCommonControlsEx(&init);
+    }
+    // Starts as the program does; false when the user gave up.
+    bool start(const std::string& server) {
+        storeSettings(server);
+        window_ = std::make_unique<WinMainWindow>();
+        logic_ = std::make_unique<MainWindowLogic>(*window_);
+        window_->attach(*logic_);
+        const bool loaded = logic_->load();
+        if (loaded) window_->show();
+        return loaded;
+    }
+    void TearDown() override {
+        logic_.reset();
+        window_.reset();
+    }
+    HWND at(C c) const { return window_->controlWindow(c); }
+    std::vector<std::string> users() const { return listTexts(at(C::lstUsers)); }
+    int gridRows() const { return ListView_GetItemCount(at(C::flxGroups)); }
+    int count(C label) const {
+        const std::string text = windowText(at(label));
+        return std::stoi(text.substr(text.find(": ") + 2));
+    }
+
+    std::unique_ptr<WinMainWindow> window_;
+    std::unique_ptr<MainWindowLogic> logic_;
+};
+
+TEST_F(ProgramWindow, StartsOnTheDemoDatabaseWithAFilledList) {
+    ASSERT_TRUE(start(kDemoServer));
+    EXPECT_EQ(window_->progressWindow(), nullptr) << "the progress window is gone";
+    EXPECT_TRUE(IsWindowVisible(window_->hwnd()));
+    EXPECT_EQ(windowText(window_->hwnd()), "Torvane");
+    const auto list = users();
+    ASSERT_GT(list.size(), 10u);
+    EXPECT_EQ(list[0], "Everybody");
+    EXPECT_NE(list[1].find(" : ("), std::string::npos);
+    EXPECT_EQ(winui::ListBoxCtrl::of(at(C::lstUsers)).currentIndex(), -1);
+    EXPECT_EQ(windowText(at(C::fraResults)), "Results for: Everybody");
+    EXPECT_GT(gridRows(), 0);
+    EXPECT_EQ(gridRows(), logic_->flxGroups().Rows() - 1);
+    EXPECT_EQ(gridRows(), count(C::lblCountAccount) + count(C::lblCountContact) +
+                              count(C::lblCountOpportunity));
+    HWND header = ListView_GetHeader(at(C::flxGroups));
+    const char* titles[] = {"Family", "Plugin Name", "Plugin Create By", "Plugin Created"};
+    for (int c = 0; c < 4; ++c) {
+        wchar_t buffer[64] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = buffer;
+        item.cchTextMax = 64;
+        Header_GetItem(header, c, &item);
+        EXPECT_EQ(winui::narrow(buffer), titles[c]);
+    }
+    EXPECT_EQ(ListView_GetColumnWidth(at(C::flxGroups), 4), 0) << "the date key stays hidden";
+    EXPECT_FALSE(window_->hourglass());
+}
+
+TEST_F(ProgramWindow, TheResizeRuleAndTheTabOrder) {
+    ASSERT_TRUE(start(kDemoServer));
+    auto widthOf = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return static_cast<double>(r.right - r.left) * 15;  // twips at 96 DPI
+    };
+    auto heightOf = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return static_cast<double>(r.bottom - r.top) * 15;
+    };
+    // Narrower than the least width: it springs back, and the results frame
+    // is then 0 wide. (The display may still answer with a size of its own;
+    // the rule then holds for that one.)
+    window_->setOuterSizeTwips(5000, 9000);
+    pump(*window_, 300);
+    double w = window_->outerWidthTwips();
+    EXPECT_EQ(w, 7545);
+    EXPECT_EQ(widthOf(at(C::fraResults)), w - 7545);
+    EXPECT_EQ(widthOf(at(C::flxGroups)), w - 345 - 2880);
+    // Growing: the main frame, the grid and the list follow, the filters stay.
+    window_->setOuterSizeTwips(12000, 12000);
+    pump(*window_, 300);
+    w = window_->outerWidthTwips();
+    const double h = window_->outerHeightTwips();
+    EXPECT_EQ(w, 12000);
+    EXPECT_EQ(widthOf(at(C::fraMain)), w - 345);
+    EXPECT_EQ(heightOf(at(C::fraMain)), h - 2610);
+    EXPECT_EQ(widthOf(at(C::flxGroups)), w - 345 - 2880);
+    EXPECT_EQ(heightOf(at(C::flxGroups)), h - 2610 - 360);
+    EXPECT_EQ(heightOf(at(C::lstUsers)), h - 2610 - 360);
+    EXPECT_EQ(widthOf(at(C::fraResults)), w - 7545);
+    EXPECT_EQ(widthOf(at(C::fraUserFilters)), 5055);
+    // A screen reader names the filter box by the label just before it.
+    EXPECT_EQ(GetWindow(at(C::txtUsernameFilter), GW_HWNDPREV), at(C::lblUserNameFilter));
+    // Tab goes from the seven type boxes to the filter box.
+    EXPECT_EQ(GetNextDlgTabItem(window_->hwnd(), at(C::chkRetired), FALSE),
+              at(C::txtUsernameFilter));
+}
+
+TEST_F(ProgramWindow, TypeBoxesAndTheFilterReloadTheListAfterTheirDelay) {
+    ASSERT_TRUE(start(kDemoServer));
+    const auto before = users();
+    // The name filter: 300 ms after the last change.
+    SetWindowTextW(at(C::txtUsernameFilter), L"b");
+    pump(*window_, 100);
+    SetWindowTextW(at(C::txtUsernameFilter), L"ba");
+    pump(*window_, 150);
+    EXPECT_EQ(users(), before) << "not before the delay";
+    pump(*window_, 500);
+    const auto filtered = users();
+    ASSERT_GT(filtered.size(), 1u);
+    ASSERT_LT(filtered.size(), before.size());
+    EXPECT_EQ(filtered[0], "Everybody");
+    for (size_t i = 1; i < filtered.size(); ++i) {
+        std::string lower;
+        for (char ch : filtered[i]) lower += static_cast<char>(std::tolower(ch));
+        const bool wordStarts = lower.rfind("ba", 0) == 0 || lower.find(" ba") != std::string::npos;
+        EXPECT_TRUE(wordStarts) << filtered[i];
+    }
+    // A type box: 600 ms after the click.
+    SetWindowTextW(at(C::txtUsernameFilter), L"");
+    pump(*window_, 600);
+    ASSERT_EQ(users(), before);
+    for (C box : {C::chkNetwork, C::chkRemote, C::chkConcurrent, C::chkTemplate, C::chkWebViewer,
+                  C::chkWebOnly})
+        SendMessageW(at(box), BM_CLICK, 0, 0);
+    pump(*window_, 300);
+    EXPECT_EQ(users(), before) << "not before the delay";
+    pump(*window_, 700);
+    EXPECT_LT(users().size(), before.size());
+    EXPECT_FALSE(winui::CheckboxCtrl::of(at(C::chkNetwork)).checked());
+}
+
+TEST_F(ProgramWindow, TheGroupViewOfAUserAndOfEverybody) {
+    ASSERT_TRUE(start(kDemoServer));
+    const int everybody = gridRows();
+    clickUser(at(C::lstUsers), 3);
+    EXPECT_EQ(winui::ListBoxCtrl::of(at(C::lstUsers)).currentIndex(), 3);
+    const std::string caption = windowText(at(C::fraResults));
+    EXPECT_EQ(caption.rfind("Results for: ", 0), 0u);
+    EXPECT_NE(caption, "Results for: Everybody");
+    const std::string entry = users()[3];
+    EXPECT_EQ(gridRows(), std::stoi(entry.substr(entry.rfind('(') + 1)))
+        << "as many groups as the list says";
+    EXPECT_EQ(gridRows(), count(C::lblCountAccount) + count(C::lblCountContact) +
+                              count(C::lblCountOpportunity));
+    clickUser(at(C::lstUsers), 0);
+    EXPECT_EQ(windowText(at(C::fraResults)), "Results for: Everybody");
+    EXPECT_EQ(gridRows(), everybody);
+}
+
+TEST_F(ProgramWindow, FamilyBoxesNarrowTheGridNotTheCounts) {
+    ASSERT_TRUE(start(kDemoServer));
+    const int contacts = count(C::lblCountContact);
+    ASSERT_GT(contacts, 0);
+    const int all = gridRows();
+    SendMessageW(at(C::chkContact), BM_CLICK, 0, 0);
+    EXPECT_EQ(gridRows(), all - contacts);
+    for (int i = 0; i < gridRows(); ++i) EXPECT_NE(cell(at(C::flxGroups), i, 0), "Contact");
+    EXPECT_EQ(count(C::lblCountContact), contacts);
+    SendMessageW(at(C::chkAccount), BM_CLICK, 0, 0);
+    SendMessageW(at(C::chkOpportunity), BM_CLICK, 0, 0);
+    EXPECT_EQ(gridRows(), 0);
+    EXPECT_EQ(count(C::lblCountContact), contacts);
+}
+
+TEST_F(ProgramWindow, HeadersSortEachColumnBothWays) {
+    ASSERT_TRUE(start(kDemoServer));
+    HWND grid = at(C::flxGroups);
+    ASSERT_GT(gridRows(), 5);
+    for (int col = 0; col < 4; ++col) {
+        // "Plugin Created" sorts by the hidden date key.
+        const int key = col == 3 ? 4 : col;
+        for (int direction : {1, -1}) {
+            clickHeader(grid, col);
+            for (int i = 1; i < gridRows(); ++i)
+                EXPECT_GE(direction * compareNoCase(cell(grid, i, key), cell(grid, i - 1, key)), 0)
+                    << "column " << col << " direction " << direction << " row " << i;
+        }
+    }
+    // A click on a data row sorts nothing.
+    const std::string first = cell(grid, 0, 1);
+    RECT r{};
+    ListView_GetItemRect(grid, 2, &r, LVIR_BOUNDS);
+    click(grid, r);
+    EXPECT_EQ(cell(grid, 0, 1), first);
+}
+
+TEST_F(ProgramWindow, AFailedConnectionOpensTheSettingsAndOkStoresWhatWorked) {
+    std::vector<std::string> shown, errors;
+    ModalScript script({inConfigure(kDemoServer, "OK", shown)});
+    ASSERT_TRUE(start("sqlite:Z:\\no\\such\\file.sqlite"));
+    EXPECT_EQ(shown, std::vector<std::string>{"sqlite:Z:\\no\\such\\file.sqlite"});
+    EXPECT_EQ(storedServer(), kDemoServer) << "stored through Registry.dll once it connected";
+    EXPECT_GT(users().size(), 1u);
+}
+
+TEST_F(ProgramWindow, CancelThenTheQuestionsCancelEndsTheProgram) {
+    std::vector<std::string> shown, errors;
+    ModalScript script({inConfigure("", "Cancel", shown), inErrorBox(IDCANCEL, errors)});
+    EXPECT_FALSE(start("sqlite:Z:\\no\\such\\file.sqlite"));
+    EXPECT_TRUE(window_->unloaded());
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Database connection failed.\r\n", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("\r\nCheck configuration? (Cancel will exit)"), std::string::npos);
+    EXPECT_EQ(storedServer(), "sqlite:Z:\\no\\such\\file.sqlite") << "nothing stored";
+}
+
+TEST_F(ProgramWindow, TheCloseBoxLeavesTheSettingsAndOkInTheQuestionAsksAgain) {
+    std::vector<std::string> shown, errors;
+    ModalScript script({inConfigure("sqlite:Z:\\still\\missing.sqlite", "", shown),
+                        inErrorBox(IDOK, errors), inConfigure(kDemoServer, "OK", shown)});
+    ASSERT_TRUE(start("sqlite:Z:\\no\\such\\file.sqlite"));
+    // The close box took nothing: the second dialog shows the values tried.
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "sqlite:Z:\\no\\such\\file.sqlite");
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(storedServer(), kDemoServer);
+}
+
+// The recording stand-in registered in the prefix as "Excel.Application" for
+// the life of the owner; the export's other tests need the name free.
+class RegisteredStandIn {
+  public:
+    RegisteredStandIn() : library_(LoadLibraryW(winui::wide(TORVANE_RECORDING_SERVER).c_str())) {
+        if (library_) call("DllRegisterServer");
+    }
+    ~RegisteredStandIn() {
+        if (!library_) return;
+        call("DllUnregisterServer");
+        FreeLibrary(library_);
+    }
+    bool ok() const { return library_ != nullptr && registered_; }
+
+  private:
+    void call(const char* entry) {
+        using Entry = HRESULT(STDAPICALLTYPE*)();
+        auto f = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library_, entry)));
+        registered_ = f && SUCCEEDED(f());
+    }
+    HMODULE library_;
+    bool registered_ = false;
+};
+
+TEST_F(ProgramWindow, ExportThroughTheApplicationRegisteredByName) {
+    RegisteredStandIn standIn;
+    ASSERT_TRUE(standIn.ok());
+    char log[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, log);
+    const std::string path = std::string(log) + "torvane-export-calls.txt";
+    DeleteFileA(path.c_str());
+    SetEnvironmentVariableA("TORVANE_RECORDING_LOG", path.c_str());
+    ASSERT_TRUE(start(kDemoServer));
+    ASSERT_TRUE(window_->menuItemEnabled(C::mnuExcel));
+    ASSERT_TRUE(IsWindowEnabled(at(C::cmdExportToExcel)));
+    SendMessageW(at(C::chkAccount), BM_CLICK, 0, 0);
+    SendMessageW(at(C::chkOpportunity), BM_CLICK, 0, 0);
+    const int rows = gridRows();
+    ASSERT_GT(rows, 0);
+    // Ctrl+E, as the keyboard sends it to the focused list.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    MSG msg{};
+    msg.hwnd = at(C::lstUsers);
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'E';
+    msg.lParam = 1;
+    window_->dispatch(msg);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+    // The button, the second export.
+    SendMessageW(at(C::cmdExportToExcel), BM_CLICK, 0, 0);
+    // The end of the program releases the application; its last calls are
+    // written down by then.
+    logic_.reset();
+    std::ifstream in(path);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    std::map<std::string, int> seen;
+    for (const auto& c : calls) ++seen[c];
+    EXPECT_EQ(seen["created"], 1) << "one application object for the run";
+    EXPECT_EQ(seen["xlApp.Workbooks get()"], 2);
+    EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 1, BSTR Family)"], 2);
+    EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 4, BSTR Plugin Created)"], 2);
+    EXPECT_EQ(seen["Worksheet.Cells put(I2 2, I2 1, BSTR Contact)"], 2);
+    EXPECT_EQ(seen["xlApp.Visible put(BOOL true)"], 2);
+    int cells = 0;
+    for (const auto& c : calls) cells += c.rfind("Worksheet.Cells put(", 0) == 0;
+    EXPECT_EQ(cells, 2 * 4 * (rows + 1));
+}
+
+TEST_F(ProgramWindow, FileExitUnloadsTheWindow) {
+    ASSERT_TRUE(start(kDemoServer));
+    SendMessageW(window_->hwnd(), WM_COMMAND,
+                 MAKEWPARAM(winui::kFirstControlId + static_cast<int>(C::mnuExit), 0), 0);
+    EXPECT_TRUE(window_->unloaded());
+    EXPECT_EQ(window_->exitStatus(), 0);
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+}
+
+}  // namespace
+}  // namespace torvane

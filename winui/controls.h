@@ -1,0 +1,216 @@
+// Thin wrappers over the Windows controls the program's windows are made of,
+// one small class each, and the conversions they need: UTF-8 to the system's
+// wide text and back, and twips to pixels at a window's DPI. A wrapper does
+// not own its control: a child window ends with its parent. Top-level windows
+// and GDI objects are owned (WindowOwner, FontOwner).
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grid/grid_data.h"
+#include "settings/form_design.h"
+
+namespace torvane::winui {
+
+std::wstring wide(std::string_view utf8);
+std::string narrow(std::wstring_view text);
+
+// 1440 twips to the inch; a window's DPI says how many pixels an inch takes.
+int twipsToPixels(double twips, UINT dpi);
+double pixelsToTwips(int pixels, UINT dpi);
+// The DPI of the monitor the window is on (96 where the system cannot say).
+UINT windowDpi(HWND window);
+
+// Destroys a top-level window with its owner.
+class WindowOwner {
+  public:
+    WindowOwner() = default;
+    explicit WindowOwner(HWND window) : window_(window) {}
+    WindowOwner(const WindowOwner&) = delete;
+    WindowOwner& operator=(const WindowOwner&) = delete;
+    ~WindowOwner() { reset(); }
+    void reset(HWND window = nullptr) {
+        if (window_ && IsWindow(window_)) DestroyWindow(window_);
+        window_ = window;
+    }
+    // For a window that destroyed itself: forget it without a second destroy.
+    void release() { window_ = nullptr; }
+    HWND get() const { return window_; }
+
+  private:
+    HWND window_ = nullptr;
+};
+
+// Deletes a font with its owner.
+class FontOwner {
+  public:
+    FontOwner() = default;
+    explicit FontOwner(HFONT font) : font_(font) {}
+    FontOwner(const FontOwner&) = delete;
+    FontOwner& operator=(const FontOwner&) = delete;
+    ~FontOwner() { reset(); }
+    void reset(HFONT font = nullptr) {
+        if (font_) DeleteObject(font_);
+        font_ = font;
+    }
+    HFONT get() const { return font_; }
+
+  private:
+    HFONT font_ = nullptr;
+};
+
+// A font of `points` at `dpi`, by face name; `bold`, `underline` as asked.
+HFONT createFont(const wchar_t* face, double points, UINT dpi, bool bold, bool underline);
+// The system's message-box font at `dpi`: the default font of every control.
+HFONT createDefaultFont(UINT dpi);
+
+// What every control has: its window, text, state, place and font.
+class Control {
+  public:
+    static Control of(HWND window) {
+        Control c;
+        c.hwnd_ = window;
+        return c;
+    }
+    HWND hwnd() const { return hwnd_; }
+    int id() const { return GetDlgCtrlID(hwnd_); }
+    std::string text() const;
+    void setText(std::string_view utf8) const;
+    bool enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+    void setEnabled(bool on) const { EnableWindow(hwnd_, on ? TRUE : FALSE); }
+    void setFont(HFONT font) const;
+    // Position and size in twips within the client area of the parent,
+    // converted at the parent's DPI.
+    void place(const TwipRect& r) const;
+    void resizeTwips(double width, double height) const;
+    // The size in twips, at the parent's DPI.
+    double widthTwips() const;
+    double heightTwips() const;
+
+  protected:
+    HWND create(const wchar_t* cls, HWND parent, int id, std::string_view text, DWORD style,
+                DWORD exStyle = 0);
+    HWND hwnd_ = nullptr;
+};
+
+class LabelCtrl : public Control {
+  public:
+    static LabelCtrl of(HWND window) {
+        LabelCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
+    void create(HWND parent, int id, std::string_view caption);
+};
+
+// A frame: a group box with a caption around other controls. The controls
+// are the parent's, placed inside the frame's rectangle.
+class FrameCtrl : public Control {
+  public:
+    static FrameCtrl of(HWND window) {
+        FrameCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
+    void create(HWND parent, int id, std::string_view caption);
+};
+
+class CheckboxCtrl : public Control {
+  public:
+    static CheckboxCtrl of(HWND window) {
+        CheckboxCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
+    void create(HWND parent, int id, std::string_view caption);
+    bool checked() const;
+    void setChecked(bool on) const;
+};
+
+class EditCtrl : public Control {
+  public:
+    static EditCtrl of(HWND window) {
+        EditCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
+    // A one-line box; with `password` it shows `*` for every character.
+    void create(HWND parent, int id, bool password = false);
+};
+
+class ButtonCtrl : public Control {
+  public:
+    static ButtonCtrl of(HWND window) {
+        ButtonCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
+    void create(HWND parent, int id, std::string_view caption);
+    // A graphical button: the picture in place of a caption; `caption`
+    // stays its accessible name.
+    void setPicture(HBITMAP picture) const;
+};
+
+class ListBoxCtrl : public Control {
+  public:
+    static ListBoxCtrl of(HWND window) {
+        ListBoxCtrl c;
+        c.hwnd_ = window;
+        return c;
+    }
+    // Single selection, rows not sized to whole lines.
+    void create(HWND parent, int id, std::string_view accessibleName);
+    void clear() const;
+    void add(std::string_view item) const;
+    // Many rows at once, with one repaint.
+    void assign(const std::vector<std::string>& items) const;
+    int count() const;
+    // -1 when no item is current.
+    int currentIndex() const;
+    void setCurrentIndex(int index) const;
+    std::string itemText(int index) const;
+};
+
+// A list-view in report mode over a grid store, with owner data: the rows
+// are never copied into the control, which asks for each cell as it draws
+// it, so a hundred thousand rows show at once. Row 0 of the store is the
+// header; the other rows are the list's items.
+class ListViewCtrl : public Control {
+  public:
+    void create(HWND parent, int id, std::string_view accessibleName, const GridData* cells);
+    // Column widths in twips; 0 hides a column (the user cannot drag it open).
+    void setColumnWidth(int col, double twips);
+    double columnWidth(int col) const;
+    // Shows the store as it now is: the headers, the number of rows, the cells.
+    void refresh();
+    // The parent forwards its WM_NOTIFY here; true when it was the list's.
+    // A header click calls `onHeaderClick` with the column.
+    bool handleNotify(const NMHDR& header, LRESULT& result);
+    std::function<void(int col)> onHeaderClick;
+    // A click on a data row (row numbered as in the store) or beside every
+    // row (-1).
+    std::function<void(int row, int col)> onCellClick;
+    // The row and column under the mouse at the last click: row 0 is the header.
+    int mouseRow() const { return mouseRow_; }
+    int mouseCol() const { return mouseCol_; }
+
+  private:
+    void applyWidths();
+    const GridData* cells_ = nullptr;
+    std::vector<double> widths_;
+    int shownColumns_ = 0;
+    std::wstring buffer_;
+    int mouseRow_ = 0;
+    int mouseCol_ = 0;
+};
+
+}  // namespace torvane::winui
