@@ -9,20 +9,6 @@ namespace torvane {
 
 namespace {
 
-// Splits at every U+0020 and drops the empty pieces that leading, trailing and
-// repeated blanks leave behind.
-std::vector<std::string_view> filterWords(std::string_view text) {
-    std::vector<std::string_view> words;
-    while (!text.empty()) {
-        const auto blank = text.find(' ');
-        const auto word = text.substr(0, blank);
-        if (!word.empty()) words.push_back(word);
-        if (blank == std::string_view::npos) break;
-        text.remove_prefix(blank + 1);
-    }
-    return words;
-}
-
 std::string typeList(const UserTypeBoxes& boxes) {
     // "Garbage" keeps the list from ever being empty; no user has that type.
     std::string list = "'Garbage'";
@@ -59,10 +45,7 @@ std::string nameMatch(const char* column, const char* equals, const std::string&
 // The owners whose groups the named users see: the security codes granted to
 // them, their own ids and "SYST00000001". Shared by the groups and counts queries.
 std::string ownerSubquery(const NameParts& name) {
-    const auto last = doubleApostrophes(name.last);
-    const auto first = doubleApostrophes(name.first);
-    const std::string named = "where " + nameMatch("ui.lastname", " = '", last) + " and " +
-                              nameMatch("ui.firstname", " = '", first) + " ";
+    const std::string named = "where " + namedUsersCondition(name) + " ";
     std::string q;
     q += "(select seccodeid as userid from secrights sr ";
     q += "inner join userinfo ui ";
@@ -79,6 +62,23 @@ std::string ownerSubquery(const NameParts& name) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> filterWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const auto blank = text.find(' ');
+        const auto word = text.substr(0, blank);
+        if (!word.empty()) words.push_back(word);
+        if (blank == std::string_view::npos) break;
+        text.remove_prefix(blank + 1);
+    }
+    return words;
+}
+
+std::string namedUsersCondition(const NameParts& name) {
+    return nameMatch("ui.lastname", " = '", doubleApostrophes(name.last)) + " and " +
+           nameMatch("ui.firstname", " = '", doubleApostrophes(name.first));
+}
 
 std::string doubleApostrophes(std::string_view text) {
     std::string out;
