@@ -107,6 +107,11 @@ std::string everyoneGroupsQuery(const std::optional<GroupKey>& group) {
     return q;
 }
 
+std::string groupRowsCountQuery(const GroupKey& group) {
+    return "select count(*) from sysdba.plugin p where " + std::string(kGroupTest) +
+           groupTest(group);
+}
+
 std::string userBatchEndQuery(std::string_view after, int count) {
     std::string q;
     q += "select max(b.userid) as upTo, count(*) as users from (";

@@ -60,6 +60,9 @@ std::string routesQuery(const RouteSelection& selection);
 // per group, ordered by family and name; only `group` when given.
 std::string everyoneGroupsQuery(const std::optional<GroupKey>& group = std::nullopt);
 
+// The number of plugin rows that make up `group` as the group view shows it.
+std::string groupRowsCountQuery(const GroupKey& group);
+
 // The highest userid among the first `count` users (by userid) above `after`
 // (from the first user when `after` is empty); NULL when none is left. Pages
 // through the users without holding them all.
