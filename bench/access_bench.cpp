@@ -41,7 +41,7 @@ std::string databasePath(const GeneratorSizes& sizes) {
 }
 
 struct ProcessRun {
-    double wallMs = 0;
+    double wallMs = 0, cpuMs = 0;
     long maxRssKb = 0;
     int status = -1;
     long bytes = 0;
@@ -57,6 +57,8 @@ ProcessRun runProgram(const std::vector<std::string>& args) {
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     ProcessRun r;
+    // The child must not write out what this process still holds unwritten.
+    std::fflush(stdout);
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -69,6 +71,8 @@ ProcessRun runProgram(const std::vector<std::string>& args) {
     wait4(pid, &status, 0, &usage);
     r.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     r.maxRssKb = usage.ru_maxrss;
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.bytes = static_cast<long>(std::filesystem::file_size(out));
     std::filesystem::remove(out);
@@ -94,20 +98,32 @@ std::string firstText(Connection& conn, const std::string& query) {
 
 void figures(const GeneratorSizes& sizes, bool lookups) {
     const std::string path = databasePath(sizes);
-    std::printf("\n%d users, %d groups, %d grants (%s)\n", sizes.users, sizes.groups, sizes.grants,
-                path.c_str());
+    std::printf("\n%d users, %d groups, %d grants (%s, %ld KB)\n", sizes.users, sizes.groups,
+                sizes.grants, path.c_str(),
+                static_cast<long>(std::filesystem::file_size(path) / 1024));
+    auto conn = createConnection();
+    conn->Open("Provider=SQLOLEDB.1;Data Source=sqlite:" + path);
+    conn->setCommandTimeout(0);
+
+    // One user's answer: what the program, its engine and the page cache take
+    // without the rows of everyone.
+    const std::string usercode = firstText(*conn, "select min(usercode) from sysdba.usersecurity");
+    const ProcessRun one =
+        runProgram({"--server", "sqlite:" + path, "--user", usercode, "--format", "csv"});
+    std::printf(
+        "  --user %-8s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
+        "  exit %d\n",
+        usercode.c_str(), one.wallMs, one.cpuMs, one.maxRssKb, one.bytes, one.status);
     for (const bool expand : {false, true}) {
         std::vector<std::string> args{"--server", "sqlite:" + path, "--all", "--format", "csv"};
         if (expand) args.push_back("--expand");
         const ProcessRun r = runProgram(args);
-        std::printf("  --all%-9s %9.0f ms wall  %7ld KB peak memory  %10ld bytes of CSV  exit %d\n",
-                    expand ? " --expand" : "", r.wallMs, r.maxRssKb, r.bytes, r.status);
+        std::printf(
+            "  --all%-9s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
+            "  exit %d\n",
+            expand ? " --expand" : "", r.wallMs, r.cpuMs, r.maxRssKb, r.bytes, r.status);
     }
     if (!lookups) return;
-
-    auto conn = createConnection();
-    conn->Open("Provider=SQLOLEDB.1;Data Source=sqlite:" + path);
-    conn->setCommandTimeout(0);
 
     // The groups most users see: one of SYST00000001 (every user), and one of
     // the team granted to most users.

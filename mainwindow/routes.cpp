@@ -195,7 +195,7 @@ void forEachRouteOfAllUsers(Connection& conn, bool everyone,
             auto rs = conn.Execute(userBatchEndQuery(after, batchSize));
             if (rs->atEOF() || isNull(rs->Fields("upTo"))) break;
             upTo = fieldText(rs->Fields("upTo"));
-            users = static_cast<long>(std::get<int64_t>(rs->Fields("users")));
+            users = std::stol(fieldText(rs->Fields("users")));
         }
         RouteSelection selection;
         selection.users = userIdRangeCondition(after, upTo);

@@ -113,7 +113,7 @@ TEST_P(RoutesAgreeWithTheGroupView, ForEveryNameUserAndGroup) {
     long users = 0;
     for (auto rs = conn.Execute("select count(*) from sysdba.userinfo"); !rs->atEOF();
          rs->MoveNext())
-        users = static_cast<long>(std::get<int64_t>(rs->Fields(0)));
+        users = std::stol(fieldText(rs->Fields(0)));
     EXPECT_EQ(walked, users);
 
     // Per name: the groups reached are the group view's rows, and each user's
@@ -131,6 +131,11 @@ TEST_P(RoutesAgreeWithTheGroupView, ForEveryNameUserAndGroup) {
             perUser[r.userid].push_back(r);
             reached.insert({r.family, r.name});
         });
+        // "Everybody" holds SYST00000001's groups even where no user lacks a
+        // name: they are every user's.
+        if (name.last.empty() && name.first.empty())
+            for (auto rs = conn.Execute(everyoneGroupsQuery()); !rs->atEOF(); rs->MoveNext())
+                reached.insert({fieldText(rs->Fields("family")), fieldText(rs->Fields("name"))});
         const GroupSet view = groupView(name);
         EXPECT_EQ(text(reached), text(view)) << where;
         namesWithGroups += view.empty() ? 0 : 1;
@@ -207,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         Database{"queries_fixture",
                  [] { return withSchema(TORVANE_QUERIES_FIXTURE_DIR "/fixture.sql"); }},
+        Database{"window_fixture",
+                 [] { return withSchema(TORVANE_MAINWINDOW_FIXTURE_DIR "/window_fixture.sql"); }},
         Database{"awkward_names",
                  [] { return withSchema(TORVANE_MAINWINDOW_FIXTURE_DIR "/awkward_names.sql"); }}),
     [](const auto& info) { return std::string(info.param.name); });
