@@ -86,16 +86,19 @@ class RoutesAgreeWithTheGroupView : public ::testing::TestWithParam<Database> {
     }
 
     // The names the group view is asked for: every user's, as a chosen entry
-    // gives them, and the empty one of "Everybody".
+    // gives them, and the empty one of "Everybody"; and each user's entry.
     std::vector<NameParts> names() {
         std::vector<NameParts> all{NameParts{}};
         for (auto rs = conn_->Execute("select userid, lastname, firstname from sysdba.userinfo");
-             !rs->atEOF(); rs->MoveNext())
+             !rs->atEOF(); rs->MoveNext()) {
             all.push_back(
                 chosenNames("", rowNames(rs->Fields("lastname"), rs->Fields("firstname"))));
+            entryOf_.emplace(fieldText(rs->Fields("userid")), all.back());
+        }
         return all;
     }
 
+    std::map<std::string, NameParts, TsqlLess> entryOf_;
     TempDir dir_;
     std::unique_ptr<Connection> conn_;
 };
@@ -168,7 +171,8 @@ TEST_P(RoutesAgreeWithTheGroupView, ForEveryNameUserAndGroup) {
         UserSet listed;
         forEachRoute(conn, routesQuery(reverse), [&](const RouteRow& r) {
             listed.insert(r.userid);
-            EXPECT_TRUE(groupView(chosenNames("", RowNames{r.lastname, r.firstname})).count(group))
+            ASSERT_TRUE(entryOf_.count(r.userid)) << r.userid;
+            EXPECT_TRUE(groupView(entryOf_.at(r.userid)).count(group))
                 << where << ", user " << r.userid;
         });
         EXPECT_TRUE(listed == expected) << where;
