@@ -4,6 +4,7 @@
 #include "database/database.h"
 #include "database/database_engine.h"
 #include "database/database_errors.h"
+#include "database/freetds_login.h"
 #include "database/odbc_connection_string.h"
 #include "database/odbc_engine.h"
 #include "database/sqlite_engine.h"
@@ -65,8 +66,9 @@ class ClientConnection : public Connection {
         target.password = password.empty() ? firstValue(pairs, {"Password", "PWD"}) : password;
         target.trustServerCertificate =
             isYes(firstValue(pairs, {"TrustServerCertificate", "Trust Server Certificate"}));
+        const int32_t loginTimeout = connectTimeout(firstValue(pairs, {"Connect Timeout"}));
         try {
-            engine_ = openEngine(target);
+            engine_ = openEngine(target, loginTimeout);
         } catch (const RaisedError& e) {
             throw RaisedError(e.number(), e.source(), scrubSecret(e.description(), target.password),
                               e.helpFile(), e.helpContext());
@@ -95,7 +97,23 @@ class ClientConnection : public Connection {
     }
 
   private:
-    static std::unique_ptr<DatabaseEngine> openEngine(const SqlServerTarget& target) {
+    // Seconds a log-in may take, from the string's "Connect Timeout"; the
+    // program sets none, and the client's default holds.
+    static int32_t connectTimeout(const std::string& value) {
+        if (value.empty()) return kDefaultLoginTimeoutSeconds;
+        int32_t seconds = 0;
+        for (char c : value) {
+            if (c < '0' || c > '9' || seconds > 100000)
+                raiseDatabaseError(
+                    kErrInvalidArgument,
+                    "Connect Timeout must be a number of seconds, not \"" + value + "\".");
+            seconds = seconds * 10 + (c - '0');
+        }
+        return seconds;
+    }
+
+    static std::unique_ptr<DatabaseEngine> openEngine(const SqlServerTarget& target,
+                                                      int32_t loginTimeout) {
         // "sqlite:PATH" is the embedded engine; a file database has no logins.
         if (text::startsWithNoCase(target.dataSource, "sqlite:"))
             return openSqliteEngine(target.dataSource.substr(7));
@@ -107,10 +125,13 @@ class ClientConnection : public Connection {
             if (!raw.empty() && raw.back() != ';') raw += ';';
             if (!target.user.empty()) raw += "UID=" + quoteOdbcValue(target.user) + ";";
             if (!target.password.empty()) raw += "PWD=" + quoteOdbcValue(target.password) + ";";
-            return connectOdbcEngine(raw, target.password);
+            return connectOdbcEngine(raw, target.password, loginTimeout);
         }
-        return connectOdbcEngine(odbcConnectionString(target, chooseSqlServerDriver()),
-                                 target.password);
+        const OdbcDriver driver = chooseSqlServerDriver();
+        if (driver.kind == OdbcDriver::FreeTds)
+            return connectFreeTds(target, driver, kSystemCertificateAuthorities, loginTimeout);
+        return connectOdbcEngine(odbcConnectionString(target, driver), target.password,
+                                 loginTimeout);
     }
 
     std::unique_ptr<DatabaseEngine> engine_;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "database/database_errors.h"
 #include "database/odbc_handles.h"
 #include "database/tsql_tokenizer.h"
 #include "text/case_fold.h"
@@ -39,31 +40,68 @@ std::string quoteOdbcValue(std::string_view value) {
     return out + "}";
 }
 
+namespace {
+
+struct FreeTdsAddress {
+    std::string host;
+    std::string port;
+    std::string instance;  // without the backslash
+};
+
+FreeTdsAddress freeTdsAddress(std::string_view source) {
+    source = trimmed(source);
+    if (text::startsWithNoCase(source, "tcp:")) source.remove_prefix(4);
+    FreeTdsAddress a;
+    a.host = std::string(trimmed(source));
+    if (size_t comma = a.host.find(','); comma != std::string::npos) {
+        a.port = std::string(trimmed(std::string_view(a.host).substr(comma + 1)));
+        a.host = std::string(trimmed(std::string_view(a.host).substr(0, comma)));
+    }
+    if (size_t slash = a.host.find('\\'); slash != std::string::npos) {
+        a.instance = a.host.substr(slash + 1);
+        a.host.resize(slash);
+    }
+    // The local-server shorthands are the server's own; FreeTDS needs a host name.
+    if (a.host == "." || text::equalsNoCase(a.host, "(local)") ||
+        text::equalsNoCase(a.host, "(localdb)"))
+        a.host = "localhost";
+    return a;
+}
+
+}  // namespace
+
+std::string freeTdsConfiguration(const SqlServerTarget& target,
+                                 const std::string& authoritiesFile) {
+    const FreeTdsAddress a = freeTdsAddress(target.dataSource);
+    for (const std::string* part : {&a.host, &a.port, &a.instance})
+        for (char c : *part)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                raiseDatabaseError(kErrInvalidArgument,
+                                   "The server name holds a control character (code " +
+                                       std::to_string(static_cast<int>(c)) +
+                                       "), which FreeTDS cannot take.");
+    std::string out = std::string("[") + kFreeTdsSection + "]\n\thost = " + a.host + "\n";
+    if (!a.port.empty()) out += "\tport = " + a.port + "\n";
+    if (!a.instance.empty()) out += "\tinstance = " + a.instance + "\n";
+    out += "\tencryption = require\n\tca file = " + authoritiesFile +
+           "\n\tcheck certificate hostname = yes\n";
+    return out;
+}
+
 std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver& driver) {
     std::string out = "DRIVER=" + driver.name + ";";
-    std::string_view source = trimmed(target.dataSource);
     if (driver.kind == OdbcDriver::Microsoft) {
         // This driver reads every form of the server name itself.
-        out += "SERVER=" + quoteOdbcValue(source) + ";";
+        out += "SERVER=" + quoteOdbcValue(trimmed(target.dataSource)) + ";";
+    } else if (!target.trustServerCertificate) {
+        // The address is in the section, with the authorities to check against.
+        out += std::string("Servername=") + kFreeTdsSection + ";";
     } else {
-        if (text::startsWithNoCase(source, "tcp:")) source.remove_prefix(4);
-        std::string host(trimmed(source));
-        std::string port;
-        if (size_t comma = host.find(','); comma != std::string::npos) {
-            port = std::string(trimmed(std::string_view(host).substr(comma + 1)));
-            host = std::string(trimmed(std::string_view(host).substr(0, comma)));
-        }
-        // The local-server shorthands are the server's own; FreeTDS needs a host name.
-        std::string instance;
-        if (size_t slash = host.find('\\'); slash != std::string::npos) {
-            instance = host.substr(slash);
-            host.resize(slash);
-        }
-        if (host == "." || text::equalsNoCase(host, "(local)") ||
-            text::equalsNoCase(host, "(localdb)"))
-            host = "localhost";
-        out += "SERVER=" + quoteOdbcValue(host + instance) + ";";
-        if (!port.empty()) out += "PORT=" + quoteOdbcValue(port) + ";";
+        const FreeTdsAddress a = freeTdsAddress(target.dataSource);
+        out +=
+            "SERVER=" + quoteOdbcValue(a.instance.empty() ? a.host : a.host + "\\" + a.instance) +
+            ";";
+        if (!a.port.empty()) out += "PORT=" + quoteOdbcValue(a.port) + ";";
     }
     if (!target.database.empty()) out += "DATABASE=" + quoteOdbcValue(target.database) + ";";
     out += "UID=" + quoteOdbcValue(target.user) + ";";
@@ -75,9 +113,9 @@ std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver
         out += "Encrypt=yes;";
         if (target.trustServerCertificate) out += "TrustServerCertificate=yes;";
     } else {
-        // FreeTDS checks a certificate only against the authorities its own
-        // configuration names; it encrypts whenever the server offers to.
-        out += "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request;";
+        // Required, not requested: a machine in the middle could otherwise
+        // answer that the server does not encrypt, and read the log-in.
+        out += "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;";
     }
     return out;
 }

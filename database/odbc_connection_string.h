@@ -27,7 +27,23 @@ struct OdbcDriver {
 // with '}' doubled, when it holds ';', '{', '}', '=' or edge blanks.
 std::string quoteOdbcValue(std::string_view value);
 
+// For FreeTDS, unless the target trusts the certificate as it is, the string
+// names the configuration section kFreeTdsSection instead of the server; the
+// section (freeTdsConfiguration) holds the address and the certificate check.
 std::string odbcConnectionString(const SqlServerTarget& target, const OdbcDriver& driver);
+
+// FreeTDS checks a server's certificate only against authorities named in its
+// own configuration, and reads that only for a server given by section name.
+inline constexpr const char* kFreeTdsSection = "torvane-sql-server";
+
+// The system's certificate authorities on Debian and its derivatives.
+inline constexpr const char* kSystemCertificateAuthorities = "/etc/ssl/certs/ca-certificates.crt";
+
+// The section kFreeTdsSection for `target`: its host, port or instance,
+// encryption required, the certificate checked against `authoritiesFile` and
+// the host name. Raises when the server name holds a line break or another
+// control character, which would end the setting.
+std::string freeTdsConfiguration(const SqlServerTarget& target, const std::string& authoritiesFile);
 
 // The driver to use: Microsoft's "ODBC Driver 18 for SQL Server" (or 17) when
 // the driver manager lists it, else FreeTDS by its registered name, else

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <chrono>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,6 @@ namespace torvane {
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide text is UTF-16");
 
 namespace {
-
-constexpr SQLULEN kLoginTimeoutSeconds = 15;
 
 // The length of `text` in the integer type an ODBC call takes it in. A longer
 // text is refused: narrowed, the length would wrap and the driver would read
@@ -69,9 +68,9 @@ Diagnostic diagnostics(const OdbcHandle& handle) {
 }
 
 [[noreturn]] void raiseDiagnostics(const OdbcHandle& handle, bool duringCommand,
-                                   std::string_view secret) {
+                                   std::string_view secret, bool pastTimeLimit = false) {
     Diagnostic d = diagnostics(handle);
-    int32_t number = odbcErrorNumber(d.state, duringCommand);
+    int32_t number = odbcErrorNumber(d.state, duringCommand, pastTimeLimit);
     if (d.text.empty())
         d.text = number == kErrQueryTimeout ? kTimeoutDescription
                                             : "The database driver reported a failure";
@@ -89,6 +88,8 @@ class OdbcEngine : public DatabaseEngine {
     std::unique_ptr<Recordset> execute(const std::string& commandText,
                                        int32_t timeoutSeconds) override {
         refuseNul(commandText, "The command text");
+        started_ = std::chrono::steady_clock::now();
+        timeLimit_ = std::chrono::seconds(timeoutSeconds);
         OdbcHandle stmt(SQL_HANDLE_STMT, dbc_.get());
         if (!stmt) fail(dbc_, true);
         SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT,
@@ -110,7 +111,12 @@ class OdbcEngine : public DatabaseEngine {
     }
 
     [[noreturn]] void fail(const OdbcHandle& handle, bool duringCommand) const {
-        raiseDiagnostics(handle, duringCommand, secret_);
+        // Whether the command had a limit and has run at least that long: a
+        // driver that lets its server enforce the limit reports the server's
+        // cancel, not the time-out state.
+        const bool pastTimeLimit = duringCommand && timeLimit_.count() > 0 &&
+                                   std::chrono::steady_clock::now() - started_ >= timeLimit_;
+        raiseDiagnostics(handle, duringCommand, secret_, pastTimeLimit);
     }
 
   private:
@@ -229,18 +235,26 @@ class OdbcEngine : public DatabaseEngine {
     OdbcHandle env_;
     OdbcHandle dbc_;
     std::string secret_;
+    // The command running now: when it started and how long it may take.
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::seconds timeLimit_{0};
 };
 
 }  // namespace
 
-int32_t odbcErrorNumber(std::string_view state, bool duringCommand) {
+int32_t odbcErrorNumber(std::string_view state, bool duringCommand, bool pastTimeLimit) {
     if (duringCommand && (state == "HYT00" || state == "HYT01")) return kErrQueryTimeout;
+    // Cancelled (ODBC's HY008, the SQL standard's 57014 "query canceled")
+    // once the time-out had passed: the limit did it.
+    if (duringCommand && pastTimeLimit && (state == "HY008" || state == "57014"))
+        return kErrQueryTimeout;
     if (state.rfind("42", 0) == 0 || state == "37000") return kErrCommandText;
     return kErrUnspecified;
 }
 
 std::unique_ptr<DatabaseEngine> connectOdbcEngine(const std::string& odbcConnectionString,
-                                                  const std::string& secret) {
+                                                  const std::string& secret,
+                                                  int32_t loginTimeoutSeconds) {
     OdbcHandle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
     if (!env) raiseDatabaseError(kErrUnspecified, "The ODBC driver manager cannot be started");
     SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -248,7 +262,7 @@ std::unique_ptr<DatabaseEngine> connectOdbcEngine(const std::string& odbcConnect
     if (!dbc)
         raiseDatabaseError(kErrUnspecified, "The ODBC driver manager cannot make a connection");
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                      reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
     refuseNul(odbcConnectionString, "The connection string");
     std::u16string text = text::utf8ToUtf16(odbcConnectionString);
     const auto length = checkedLength<SQLSMALLINT>(text, "The connection string");

@@ -6,11 +6,19 @@
  * The server "untrusted" presents a certificate nobody vouches for: reaching
  * it fails as a certificate check fails, unless the string trusts it. The
  * command "HY000 connection string" fails with the connection string the
- * driver was given, so a test sees what reached the driver. */
+ * driver was given, followed by the FreeTDS configuration that FREETDSCONF
+ * named at connect time, so a test sees what reached the driver. Registered
+ * as FreeTDS, the server "untrusted" fails FreeTDS's way when the
+ * configuration asks for its certificate to be checked, and refuses the
+ * log-in of any user when it is not. A command that
+ * ends in "after the time-out" first runs for the statement's query time-out,
+ * as a statement does that its server cancels at the limit. */
 #include <sql.h>
 #include <sqlext.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 typedef struct {
     SQLSMALLINT type;
@@ -19,6 +27,7 @@ typedef struct {
     char message[1024];
     const void* parent;
     char connection[1024]; /* of a connection handle */
+    SQLULEN queryTimeout;  /* of a statement handle */
 } Handle;
 
 static void narrow(const SQLWCHAR* in, SQLINTEGER length, char* out, size_t size) {
@@ -68,6 +77,7 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC dbc, SQLINTEGER attribute, SQLPOINTE
 
 SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER length) {
+    if (attribute == SQL_ATTR_QUERY_TIMEOUT) ((Handle*)statement)->queryTimeout = (SQLULEN)value;
     return SQL_SUCCESS;
 }
 
@@ -77,13 +87,29 @@ SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC dbc, SQLHWND window, SQLWCHAR* in, S
     char text[1024];
     narrow(in, inLength, text, sizeof text);
     if (outLength) *outLength = 0;
+    char configuration[512] = "";
+    const char* named = getenv("FREETDSCONF");
+    FILE* file = named ? fopen(named, "r") : NULL;
+    if (file) {
+        configuration[fread(configuration, 1, sizeof configuration - 1, file)] = 0;
+        fclose(file);
+    }
     if (strstr(text, "FAIL=yes")) return fail(dbc, "28000", "Login failed for ", text);
+    if (strstr(configuration, "host = untrusted\n"))
+        return fail(dbc, "08001", "Adaptive Server connection failed", "");
+    if (strstr(text, "SERVER=untrusted;") && strstr(text, "Encryption=require;"))
+        return fail(dbc, "28000", "Login failed for user ", "'torvane-certificate-probe'.");
     if (strstr(text, "SERVER=untrusted;") && !strstr(text, "TrustServerCertificate=yes;"))
         return fail(dbc, "08001",
                     "SSL Provider: [error:0A000086:SSL routines::certificate verify "
                     "failed:self-signed certificate] reaching ",
                     text);
-    strcpy(((Handle*)dbc)->connection, text);
+    Handle* h = dbc;
+    strcpy(h->connection, text);
+    if (named) {
+        strncat(h->connection, " FREETDSCONF:", sizeof h->connection - strlen(h->connection) - 1);
+        strncat(h->connection, configuration, sizeof h->connection - strlen(h->connection) - 1);
+    }
     return SQL_SUCCESS;
 }
 
@@ -98,6 +124,9 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT statement, SQLWCHAR* command, SQLINTEG
     if (strcmp(text, "HY000 connection string") == 0)
         return fail(statement, "HY000", "Connected with ",
                     ((const Handle*)((const Handle*)statement)->parent)->connection);
+    const char* late = "after the time-out";
+    if (strlen(text) > strlen(late) && strcmp(text + strlen(text) - strlen(late), late) == 0)
+        sleep((unsigned)((Handle*)statement)->queryTimeout);
     char state[6];
     memcpy(state, text, 5);
     state[5] = 0;

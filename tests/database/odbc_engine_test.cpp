@@ -214,6 +214,47 @@ TEST_F(OdbcDiagnostics, DriverStatesBecomeErrorNumbers) {
     EXPECT_TRUE(conn->isOpen());
 }
 
+// psqlODBC leaves the time-out to its server and reports the server's cancel,
+// 57014, not HYT00: a cancel that comes once the time-out has passed is the
+// time-out; one that comes before it (an administrator's) is not.
+TEST_F(OdbcDiagnostics, ACancelOnceTheTimeOutHasPassedIsTheTimeOut) {
+    auto conn = createConnection();
+    conn->Open(connectionString());
+    conn->setCommandTimeout(1);
+    struct Case {
+        const char* command;
+        int32_t number;
+    } cases[] = {
+        {"57014 select after the time-out", static_cast<int32_t>(0x80040E31)},
+        {"HY008 select after the time-out", static_cast<int32_t>(0x80040E31)},
+        {"57014 cancelled by an administrator", kErrUnspecified},
+        {"HY008 cancelled by the program", kErrUnspecified},
+    };
+    for (const auto& c : cases) {
+        std::string description;
+        EXPECT_EQ(raisedNumber([&] { conn->Execute(c.command); }, &description), c.number)
+            << c.command;
+        EXPECT_EQ(description, std::string("[Fake]Failure for ") + c.command);
+    }
+    // Without a time-out nothing is past it.
+    conn->setCommandTimeout(0);
+    EXPECT_EQ(raisedNumber([&] { conn->Execute("57014 select after the time-out"); }),
+              kErrUnspecified);
+    EXPECT_TRUE(conn->isOpen());
+}
+
+TEST_F(OdbcDiagnostics, AConnectTimeOutMustBeSeconds) {
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString() + ";Connect Timeout=soon"); },
+                           &description),
+              kErrInvalidArgument);
+    EXPECT_NE(description.find("Connect Timeout"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
+    conn->Open(connectionString() + ";Connect Timeout=5");
+    EXPECT_TRUE(conn->isOpen());
+}
+
 TEST_F(OdbcDiagnostics, ALoginFailureNeverShowsThePassword) {
     auto conn = createConnection();
     std::string description;
@@ -285,6 +326,71 @@ TEST_F(CertificateCheck, AnUntrustedCertificateIsSaidPlainlyUnlessTrusted) {
 
     conn->Open(connectionString("untrusted", ";TrustServerCertificate=yes"));
     EXPECT_TRUE(conn->isOpen());
+}
+
+// The stand-in driver registered under FreeTDS's name.
+class FreeTdsLogin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(dir.file("odbcinst.ini"))
+            << "[FreeTDS]\nDriver=" << TORVANE_FAKE_ODBC_DRIVER << "\n";
+        std::ofstream(dir.file("odbc.ini")) << "";
+        setenv("ODBCSYSINI", dir.path().c_str(), 1);
+        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        unsetenv("FREETDSCONF");
+    }
+    static std::string connectionString(const std::string& server, const std::string& extra) {
+        return "Provider=sqloledb;Data Source=" + server +
+               ";Initial Catalog=crm;User Id=sa;Password=Tr0ub4dor&3" + extra;
+    }
+    std::string reached(Connection& conn) {
+        std::string text;
+        raisedNumber([&] { conn.Execute("HY000 connection string"); }, &text);
+        return text;
+    }
+    TempDir dir;
+};
+
+TEST_F(FreeTdsLogin, EncryptionIsRequiredAndTheCertificateCheckedUnlessTrusted) {
+    auto conn = createConnection();
+    conn->Open(connectionString("db1,1444", ""));
+    std::string text = reached(*conn);
+    EXPECT_NE(text.find("DRIVER={FreeTDS};Servername=torvane-sql-server;DATABASE=crm;UID=sa;"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(";Encryption=require;"), std::string::npos) << text;
+    EXPECT_NE(text.find("FREETDSCONF:[torvane-sql-server]\n\thost = db1\n\tport = 1444\n"
+                        "\tencryption = require\n"
+                        "\tca file = /etc/ssl/certs/ca-certificates.crt\n"
+                        "\tcheck certificate hostname = yes\n"),
+              std::string::npos)
+        << text;
+    // Only for the log-in: the configuration is gone, and one set before is back.
+    EXPECT_EQ(getenv("FREETDSCONF"), nullptr);
+    setenv("FREETDSCONF", "/etc/freetds/mine.conf", 1);
+    conn->Close();
+    conn->Open(connectionString("db1,1444", ""));
+    EXPECT_STREQ(getenv("FREETDSCONF"), "/etc/freetds/mine.conf");
+    unsetenv("FREETDSCONF");
+
+    auto trusting = createConnection();
+    trusting->Open(connectionString("db1,1444", ";TrustServerCertificate=yes"));
+    text = reached(*trusting);
+    EXPECT_NE(text.find("DRIVER={FreeTDS};SERVER=db1;PORT=1444;"), std::string::npos) << text;
+    EXPECT_NE(text.find(";Encryption=require;"), std::string::npos) << text;
+    EXPECT_EQ(text.find("FREETDSCONF"), std::string::npos) << text;
+}
+
+TEST_F(FreeTdsLogin, ACertificateThatFailsTheCheckIsSaidPlainly) {
+    auto conn = createConnection();
+    std::string description;
+    EXPECT_EQ(raisedNumber([&] { conn->Open(connectionString("untrusted", "")); }, &description),
+              kErrUnspecified);
+    EXPECT_EQ(description.rfind(kUntrustedCertificateDescription, 0), 0u) << description;
+    EXPECT_NE(description.find("Adaptive Server connection failed"), std::string::npos)
+        << description;
+    EXPECT_EQ(description.find("Tr0ub4dor"), std::string::npos) << description;
+    EXPECT_FALSE(conn->isOpen());
 }
 
 TEST(SqlServerPath, AnUnreachableServerFailsWithTheDriversTextAndNoPassword) {
