@@ -293,6 +293,23 @@ TEST_F(AccessCommand, FailuresGoToStandardErrorWithAStatus) {
     EXPECT_NE(nothingStored.err.find("No connection settings are stored"), std::string::npos);
 }
 
+// With standard error on a terminal (a pseudo-terminal from script(1)) the
+// question about everyone says how far it got there, and only there.
+TEST_F(AccessCommand, ProgressOnATerminalOnly) {
+    const std::string out = dir_->path() + "/all.csv";
+    const std::string inner = quoted(TORVANE_ACCESS_PATH) + " --server " +
+                              quoted("sqlite:" + *database_) + " --all --format csv >" + out;
+    const std::string terminal = dir_->path() + "/terminal";
+    const std::string command =
+        "script -qec " + quoted(inner) + " /dev/null >" + terminal + " 2>&1 </dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_NE(readTextFile(terminal).find("torvane-access: 17 of 17 users"), std::string::npos)
+        << readTextFile(terminal);
+    const std::string csv = readTextFile(out);
+    EXPECT_EQ(csv.find("torvane-access"), std::string::npos);
+    EXPECT_EQ(csv.rfind("lastname,firstname,", 0), 0u);
+}
+
 // The stored settings serve when no server is named, and their password when
 // the named server, database and login are the stored ones; for another
 // server the password is asked for on standard error and read from standard
