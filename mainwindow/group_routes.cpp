@@ -38,6 +38,25 @@ std::string routesTooltip(Connection& conn, const NameParts& chosen, const Group
     return routesTooltipText(rows);
 }
 
+std::optional<GroupKey> groupOfRow(const GridData& groups, int row) {
+    if (row < groups.FixedRows() || row >= groups.Rows() || groups.Cols() < 2) return std::nullopt;
+    return GroupKey{groups.TextMatrix(row, 0), groups.TextMatrix(row, 1)};
+}
+
+std::string groupRowTooltip(Connection& conn, const NameParts& chosen, const GridData& groups,
+                            int row) {
+    const auto group = groupOfRow(groups, row);
+    return group ? routesTooltip(conn, chosen, *group) : std::string();
+}
+
+std::unique_ptr<WhoCanSee> whoCanSeeRow(Connection& conn, const GridData& groups, int row) {
+    const auto group = groupOfRow(groups, row);
+    if (!group) return nullptr;
+    auto who = std::make_unique<WhoCanSee>();
+    who->load(conn, *group);
+    return who;
+}
+
 bool nameFilterMatches(std::string_view filter, std::string_view last, std::string_view first) {
     for (const auto word : filterWords(filter)) {
         const std::string pattern = std::string(word) + "%";

@@ -5,6 +5,8 @@
 // the filter's text.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,14 @@ inline constexpr const char* kWhoCanSeeMenuText = "Who can see this group…";
 // group of that grid is there through users without names, named as above.
 // Empty when nothing reaches the group (the grid changed meanwhile).
 std::string routesTooltip(Connection& conn, const NameParts& chosen, const GroupKey& group);
+
+// The group of a data row of the group grid (family and name from columns 0
+// and 1); nothing for the header row or a row outside the grid.
+std::optional<GroupKey> groupOfRow(const GridData& groups, int row);
+
+// The tooltip of data row `row` of the group grid; empty off the data rows.
+std::string groupRowTooltip(Connection& conn, const NameParts& chosen, const GridData& groups,
+                            int row);
 
 // The rows of the tooltip's statement, as text: for tests and figures.
 std::string routesTooltipText(const std::vector<RouteRow>& rows);
@@ -70,6 +80,10 @@ class WhoCanSee {
     std::optional<SortRequest> lastSort_;
     GridData grid_;
 };
+
+// "Who can see this group…" on data row `row` of the group grid: the window's
+// rows, loaded; nothing off the data rows.
+std::unique_ptr<WhoCanSee> whoCanSeeRow(Connection& conn, const GridData& groups, int row);
 
 // True when every word of `filter` begins `last` or `first` under LIKE.
 bool nameFilterMatches(std::string_view filter, std::string_view last, std::string_view first);

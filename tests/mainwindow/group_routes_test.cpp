@@ -71,6 +71,25 @@ TEST_F(GroupRoutes, TooltipNamesTheRoutesOfTheChosenEntry) {
             << c.chosen.last << "|" << c.chosen.first << " " << c.group.name;
 }
 
+// The grid's rows name the group; the header row and rows past the end none.
+TEST_F(GroupRoutes, GridRowsGiveTheirGroup) {
+    GridData groups;
+    groups.AddItem("Opportunity\tBig Deals\tbrown\t\t0");
+    groups.AddItem("Account\tKey Accounts\tajones\t\t0");
+    const NameParts smith{"Smith ", "Ann "};
+    EXPECT_EQ(groupRowTooltip(*conn_, smith, groups, 1),
+              "Visible through: team Sales East (F6UJ9A000001)");
+    EXPECT_EQ(groupRowTooltip(*conn_, smith, groups, 2), "Visible through: own");
+    for (const int row : {-1, 0, 3}) {
+        EXPECT_EQ(groupRowTooltip(*conn_, smith, groups, row), "") << row;
+        EXPECT_EQ(whoCanSeeRow(*conn_, groups, row), nullptr) << row;
+    }
+    const auto who = whoCanSeeRow(*conn_, groups, 2);
+    ASSERT_NE(who, nullptr);
+    EXPECT_EQ(who->caption(), "Who can see Account/Key Accounts");
+    EXPECT_EQ(who->grid().Rows(), 1 + 2);  // Jones by her own group, Smith by hers
+}
+
 std::vector<std::string> column(const GridData& grid, int col) {
     std::vector<std::string> texts;
     for (int r = 1; r < grid.Rows(); ++r) texts.push_back(grid.TextMatrix(r, col));
