@@ -99,6 +99,6 @@ std::string routeText(const RouteRow& row);
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
                             const std::function<void(long usersDone)>& progress = {},
-                            int batchSize = 200);
+                            int batchSize = 100);
 
 }  // namespace torvane
