@@ -70,7 +70,9 @@ std::string createTable(const std::string& table, const std::vector<Column>& col
         if (&c != &columns.front()) sql += ", ";
         sql += quoteName(c.name);
         if (!c.type.empty()) sql += " " + c.type;
-        if (holdsText(c.type)) sql += std::string(" COLLATE ") + kTsqlCollationName;
+        // Every column: whatever its declared type, SQLite stores text in it as
+        // the other program wrote it, and the rules touch only text values.
+        sql += std::string(" COLLATE ") + kTsqlCollationName;
         if (c.notNull) sql += " NOT NULL";
         if (!c.defaultValue.empty()) sql += " DEFAULT (" + c.defaultValue + ")";
         if (c.keyPosition > 0) {

@@ -1,8 +1,9 @@
 // Converting a SQLite file written by another program (an export of the CRM
 // tables, say) into one the embedded engine opens: the same tables, columns,
 // rows, primary keys, unique constraints, indexes and views, with every
-// column that holds text declared with the server's comparison rules
-// (collation TSQL). Triggers, foreign keys and checks are left out: the
+// column declared with the server's comparison rules (collation TSQL): SQLite
+// keeps text in a column of any declared type, and the rules touch only text
+// values. Triggers, foreign keys and checks are left out: the
 // engine only reads.
 #pragma once
 

@@ -19,7 +19,6 @@
 #include "database/tsql_like.h"
 #include "database/tsql_rewrite.h"
 #include "database/tsql_tokenizer.h"
-#include "text/case_fold.h"
 
 namespace torvane {
 
@@ -58,13 +57,6 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void check(sqlite3* db, int rc, const std::string& what) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
     raiseDatabaseError(kErrUnspecified, what + ": " + sqlite3_errmsg(db));
-}
-
-bool isDateType(const char* declared) {
-    if (!declared) return false;
-    std::string_view d(declared);
-    return text::startsWithNoCase(d, "datetime") || text::startsWithNoCase(d, "smalldatetime") ||
-           text::startsWithNoCase(d, "date") || text::startsWithNoCase(d, "timestamp");
 }
 
 bool looksLikeIsoDate(const unsigned char* t, int n) {
@@ -109,7 +101,7 @@ class SqliteEngine : public DatabaseEngine {
                                        int32_t timeoutSeconds) override {
         refuseNul(commandText, "The command text");
         followFile();
-        std::string sql = collateLiteralComparisons(wrapOuterAggregates(commandText));
+        std::string sql = collateTextLiterals(wrapOuterAggregates(commandText));
         deadline_ = timeoutSeconds > 0
                         ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
                         : std::nullopt;
@@ -176,6 +168,16 @@ class SqliteEngine : public DatabaseEngine {
                           SQLITE_TRANSIENT);
         if (sqlite3_step(attach.get()) != SQLITE_DONE) failOpen(sqlite3_errmsg(db_.get()));
         attach.reset();
+        // The user list joins and groups millions of rows on a large database:
+        // a large cache keeps the file's pages read once (a new read
+        // transaction keeps them while the file is unchanged), and the main
+        // cache also sizes the sorter's runs, which then stay in memory. The
+        // sizes are upper bounds: pages are taken as they are used. Set before
+        // the first read, so that the pages the checks below read stay too.
+        sqlite3_exec(db_.get(),
+                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
+                     "PRAGMA main.cache_size = -65536",
+                     nullptr, nullptr, nullptr);
         // ATTACH reads lazily; reading the schema now tells a database from any other file.
         char* message = nullptr;
         int rc = sqlite3_exec(db_.get(), "SELECT count(*) FROM sysdba.sqlite_schema", nullptr,
@@ -187,19 +189,10 @@ class SqliteEngine : public DatabaseEngine {
         }
         if (auto column = columnWithoutServerRules(db_.get(), "sysdba"))
             failOpen("it was not made for Torvane. Its column " + *column +
-                     " compares text letter by letter, where the server ignores letter case and "
-                     "trailing blanks, so names would not match and counts and order would be "
-                     "wrong. Convert it with: tsql2sqlite --from-sqlite '" +
+                     " holds text that it compares letter by letter, where the server ignores "
+                     "letter case and trailing blanks, so names would not match and counts and "
+                     "order would be wrong. Convert it with: tsql2sqlite --from-sqlite '" +
                      path_ + "' NEW.sqlite");
-        // The user list joins and groups millions of rows on a large database:
-        // a large cache keeps the file's pages read once (a new read
-        // transaction keeps them while the file is unchanged), and the main
-        // cache also sizes the sorter's runs, which then stay in memory. The
-        // sizes are upper bounds: pages are taken as they are used.
-        sqlite3_exec(db_.get(),
-                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
-                     "PRAGMA main.cache_size = -65536",
-                     nullptr, nullptr, nullptr);
         seen_ = seen;
         attached_ = everAttached_ = true;
     }
@@ -249,7 +242,7 @@ class SqliteEngine : public DatabaseEngine {
             names.emplace_back(name ? name : "");
             const char* declared = sqlite3_column_decltype(stmt, c);
             // Expression columns carry no declared type; their ISO text is a date.
-            dateColumn.push_back(declared == nullptr || isDateType(declared));
+            dateColumn.push_back(declared == nullptr || declaresDate(declared));
         }
         auto rows = std::make_unique<TableRecordset>(std::move(names));
         int rc;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/database_errors.h"
+#include "database/iso_datetime.h"
 #include "database/sqlite_handles.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_tokenizer.h"
@@ -27,12 +28,6 @@ uint32_t bigEndian(std::string_view bytes, size_t at, size_t width) {
     for (size_t i = 0; i < width; ++i)
         value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-    for (size_t i = 0; i + part.size() <= text.size(); ++i)
-        if (text::equalsNoCase(text.substr(i, part.size()), part)) return true;
-    return false;
 }
 
 StmtHandle prepare(sqlite3* db, const std::string& sql) {
@@ -94,16 +89,42 @@ std::optional<std::string> sqliteFileProblem(const std::string& path, struct sta
     return sqliteHeaderProblem(std::string_view(header, got), static_cast<uint64_t>(seen.st_size));
 }
 
-bool holdsText(std::string_view type) {
-    if (text::startsWithNoCase(type, "sysname") || text::startsWithNoCase(type, "uniqueidentifier"))
-        return true;
-    // SQLite's own order: a type naming INT is a number whatever else it says.
-    if (contains(type, "int")) return false;
-    if (contains(type, "char") || contains(type, "clob") || contains(type, "text")) return true;
-    return type.find_first_not_of(" \t") == std::string_view::npos;
+bool declaresDate(std::string_view type) {
+    return text::startsWithNoCase(type, "datetime") ||
+           text::startsWithNoCase(type, "smalldatetime") || text::startsWithNoCase(type, "date") ||
+           text::startsWithNoCase(type, "timestamp");
 }
 
+namespace {
+
+constexpr const char* kStoredDateFunction = "torvane_stored_date";
+
+// A date as the tools store it ("YYYY-MM-DD[ HH:MM[:SS[.fff]]]"): digits and
+// punctuation only, so that byte order and the server's order agree.
+void storedDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view value =
+        t ? std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(argv[0])))
+          : std::string_view();
+    sqlite3_result_int(ctx, parseIsoDateTime(value) && (value.size() == 10 || value[10] == ' '));
+}
+
+// The SQL test that a value of `column` is text the server's rules would
+// compare differently.
+std::string unruledText(const std::string& column, bool dateColumn) {
+    const std::string name = quoteName(column);
+    std::string test = "typeof(" + name + ") = 'text'";
+    if (dateColumn) test += std::string(" AND NOT ") + kStoredDateFunction + "(" + name + ")";
+    return "(" + test + ")";
+}
+
+}  // namespace
+
 std::optional<std::string> columnWithoutServerRules(sqlite3* db, const std::string& schema) {
+    if (sqlite3_create_function_v2(db, kStoredDateFunction, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, &storedDate, nullptr, nullptr, nullptr) != SQLITE_OK)
+        raiseDatabaseError(kErrUnspecified, "Cannot check the tables of the database: " +
+                                                std::string(sqlite3_errmsg(db)));
     StmtHandle tables = prepare(db, "SELECT name, sql FROM " + quoteName(schema) +
                                         ".sqlite_schema WHERE type = 'table' AND "
                                         "substr(name, 1, 7) <> 'sqlite_' ORDER BY name");
@@ -112,6 +133,8 @@ std::optional<std::string> columnWithoutServerRules(sqlite3* db, const std::stri
         if (text::startsWithNoCase(columnText(tables.get(), 1), "create virtual")) continue;
         StmtHandle columns =
             prepare(db, "PRAGMA " + quoteName(schema) + ".table_xinfo(" + quoteName(table) + ")");
+        std::vector<std::string> unruled;
+        std::string which, where;
         while (sqlite3_step(columns.get()) == SQLITE_ROW) {
             const std::string column = columnText(columns.get(), 1);
             const char* type = nullptr;
@@ -121,10 +144,23 @@ std::optional<std::string> columnWithoutServerRules(sqlite3* db, const std::stri
                                               nullptr) != SQLITE_OK)
                 raiseDatabaseError(kErrUnspecified, "Cannot read the column " + table + "." +
                                                         column + ": " + sqlite3_errmsg(db));
-            if (holdsText(type ? type : "") &&
-                !text::equalsNoCase(collation ? collation : "", kTsqlCollationName))
-                return table + "." + column;
+            if (text::equalsNoCase(collation ? collation : "", kTsqlCollationName)) continue;
+            const std::string test = unruledText(column, declaresDate(type ? type : ""));
+            which += " WHEN " + test + " THEN " + std::to_string(unruled.size());
+            where += (where.empty() ? "" : " OR ") + test;
+            unruled.push_back(column);
         }
+        if (unruled.empty()) continue;
+        // One pass over the table for all its columns, ending at the first such text.
+        StmtHandle first = prepare(db, "SELECT CASE" + which + " END FROM " + quoteName(schema) +
+                                           "." + quoteName(table) + " WHERE " + where + " LIMIT 1");
+        const int rc = sqlite3_step(first.get());
+        if (rc == SQLITE_ROW)
+            return table + "." +
+                   unruled.at(static_cast<size_t>(sqlite3_column_int(first.get(), 0)));
+        if (rc != SQLITE_DONE)
+            raiseDatabaseError(kErrUnspecified, "Cannot read the rows of table " + table + ": " +
+                                                    sqlite3_errmsg(db));
     }
     return std::nullopt;
 }

@@ -21,14 +21,15 @@ std::optional<std::string> sqliteHeaderProblem(std::string_view header, uint64_t
 // The same for the file at `path`, with `seen` set to what stat gave for it.
 std::optional<std::string> sqliteFileProblem(const std::string& path, struct stat& seen);
 
-// True for a declared column type whose values are text: SQLite's text
-// affinity, no type at all, and the server's sysname and uniqueidentifier.
-bool holdsText(std::string_view declaredType);
+// True for a declared column type whose text the engine reads as dates.
+bool declaresDate(std::string_view declaredType);
 
 // The first column ("table.column") of the database attached as `schema`
-// that holds text but is not declared with the server's comparison rules
-// (collation TSQL); nothing when every one is. Raises on a schema it cannot
-// read.
+// that holds a text value but compares it without the server's rules
+// (collation TSQL); nothing when there is none. Dates as the engine stores
+// them, in a column declared as a date, compare the same either way and
+// pass. Reads every row of each table with such a column (none in files the
+// engine's tools make). Raises on a schema it cannot read.
 std::optional<std::string> columnWithoutServerRules(sqlite3* db, const std::string& schema);
 
 }  // namespace torvane

@@ -33,14 +33,6 @@ bool isOneOf(const SqlToken& t, std::initializer_list<std::string_view> words) {
     return false;
 }
 
-bool isTextType(std::string_view type) {
-    static const char* kTypes[] = {"char", "varchar", "nchar",   "nvarchar",
-                                   "text", "ntext",   "sysname", "uniqueidentifier"};
-    for (auto t : kTypes)
-        if (text::equalsNoCase(type, t)) return true;
-    return false;
-}
-
 bool isDateType(std::string_view type) {
     return text::equalsNoCase(type, "datetime") || text::equalsNoCase(type, "smalldatetime") ||
            text::equalsNoCase(type, "date") || text::equalsNoCase(type, "datetime2");
@@ -253,7 +245,10 @@ class ScriptBuilder {
                 k = close + 1;
             }
             sql += quoteName(def[0].name()) + " " + type;
-            if (isTextType(def[1].text)) sql += " COLLATE TSQL";
+            // Every column, not only the text types: the rules touch only text
+            // values, and a file whose every column has them opens without
+            // reading its rows to look for text compared letter by letter.
+            sql += " COLLATE TSQL";
             for (; k < def.size(); ++k) {
                 if (isOneOf(def[k], {"clustered", "nonclustered"})) continue;
                 if (def[k].isWord("identity")) {

@@ -9,9 +9,8 @@
 //     [PRIMARY KEY [CLUSTERED | NONCLUSTERED]] [UNIQUE] [IDENTITY(a,b)]
 //     [DEFAULT literal], ... [, CONSTRAINT name PRIMARY KEY (columns)]);
 //     the schema (sysdba) is dropped, since the engine attaches the file as
-//     sysdba; text columns (char, varchar, nchar, nvarchar, text, ntext,
-//     sysname, uniqueidentifier) are declared COLLATE TSQL; IDENTITY is dropped
-//     (values must be given);
+//     sysdba; every column is declared COLLATE TSQL (the rules touch only
+//     text values); IDENTITY is dropped (values must be given);
 //   - CREATE [UNIQUE] [CLUSTERED | NONCLUSTERED] INDEX name ON table (columns);
 //   - DROP TABLE [IF EXISTS] name;
 //   - INSERT [INTO] table [(columns)] VALUES (row)[, (row)...] of literals:

@@ -176,29 +176,47 @@ bool refersOnlyToOuterAliases(const std::vector<SqlToken>& tokens, size_t open, 
     return outerRefs > 0;
 }
 
-bool isComparison(const SqlToken& t) {
-    for (const char* op : {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"})
-        if (t.isSymbol(op)) return true;
-    return false;
+// A string literal closed by its quote; an unclosed one is left for SQLite
+// to refuse as written.
+bool isClosedString(const SqlToken& t) {
+    const size_t quote = t.text.find('\'');
+    return t.kind == SqlToken::String && quote != std::string_view::npos &&
+           t.text.size() >= quote + 2 && t.text.back() == '\'';
 }
 
 }  // namespace
 
-std::string collateLiteralComparisons(std::string_view sql) {
+std::string collateTextLiterals(std::string_view sql) {
     const std::vector<SqlToken> tokens = tokenizeSql(sql);
     std::string out;
     size_t pos = 0;
-    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
-        if (tokens[i].kind != SqlToken::String || !isComparison(tokens[i + 1]) ||
-            tokens[i + 2].kind != SqlToken::String)
+    bool pragma = false, statementStart = true;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const SqlToken& t = tokens[i];
+        if (t.isSymbol(";")) {
+            statementStart = true;
             continue;
-        if (i + 3 < tokens.size() && tokens[i + 3].isWord("collate")) continue;
-        const size_t end = tokens[i + 2].offset + tokens[i + 2].text.size();
+        }
+        // A pragma's arguments are names and values, not expressions.
+        if (statementStart) pragma = t.isWord("pragma");
+        statementStart = false;
+        if (pragma || !isClosedString(t)) continue;
+        // X'..' is a blob.
+        if (i > 0 && tokens[i - 1].isWord("x") &&
+            tokens[i - 1].offset + tokens[i - 1].text.size() == t.offset)
+            continue;
+        // SQLite has no N prefix: all its text is Unicode.
+        out.append(sql.substr(pos, t.offset - pos));
+        pos = t.offset + t.text.find('\'');
+        // A name written as a string (an alias, a collation), or a literal
+        // that already names its collation.
+        if (i > 0 && (tokens[i - 1].isWord("as") || tokens[i - 1].isWord("collate"))) continue;
+        if (i + 1 < tokens.size() && tokens[i + 1].isWord("collate")) continue;
+        const size_t end = t.offset + t.text.size();
         out.append(sql.substr(pos, end - pos));
         out += " COLLATE ";
         out += kTsqlCollationName;
         pos = end;
-        i += 2;
     }
     if (pos == 0) return std::string(sql);
     out.append(sql.substr(pos));

@@ -16,10 +16,17 @@ namespace torvane {
 // is wrapped so; everything else is left exactly as written.
 std::string wrapOuterAggregates(std::string_view sql);
 
-// The server compares two text literals as it compares text columns, trailing
-// blanks ignored (' ' = '' holds); SQLite would compare them byte for byte.
-// A comparison of two text literals gets the collation that text columns
-// carry; everything else is left exactly as written.
-std::string collateLiteralComparisons(std::string_view sql);
+// The server compares text under its rules (letter case and trailing blanks
+// ignored) wherever it stands: against a column, another literal, in IN,
+// BETWEEN and CASE, or through a derived table's column; SQLite compares
+// text without a collation byte by byte. Every text literal gets the
+// collation of the server's rules, as "'x' COLLATE TSQL", and an N prefix
+// goes (SQLite's text is all Unicode). An explicit collation on a literal
+// wins over a column's in SQLite; that is sound here because every column
+// that holds text carries the same collation (the engine refuses a file
+// with text in any other column). Left as written: literals that already
+// name a collation, names written as strings (after AS or COLLATE), blobs
+// (X'..') and the arguments of PRAGMA statements.
+std::string collateTextLiterals(std::string_view sql);
 
 }  // namespace torvane

@@ -1,5 +1,5 @@
-// Times the tool's queries on a database: the user list with all types, the
-// group view for "Everybody" and for the first user of the list.
+// Times opening a database and the tool's queries on it: the user list with
+// all types, the group view for "Everybody" and for the first user of the list.
 //
 //   demo_query_timer "sqlite:/path/demo.sqlite" [filter]
 //   demo_query_timer "server;Initial Catalog=db;User Id=u;Password=p" [filter]
@@ -64,7 +64,13 @@ int main(int argc, char** argv) {
     const std::string filter = argc > 2 ? argv[2] : "";
     try {
         auto conn = torvane::createConnection();
+        Timed open;
+        const auto start = Clock::now();
+        const std::clock_t cpuStart = std::clock();
         conn->Open(std::string("Provider=SQLOLEDB.1;Data Source=") + argv[1]);
+        open.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        open.cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        print("open", open);
         conn->setCommandTimeout(0);
 
         // The statement the program sends: the embedded engine gets its own dialect.

@@ -182,8 +182,14 @@ class FlexGridModel : public QAbstractTableModel {
     int announcedRows_ = 0;
 };
 
-FlexGrid::FlexGrid(QWidget* parent)
+FlexGrid::FlexGrid(QWidget* parent) : FlexGrid(std::make_unique<GridData>(), nullptr, parent) {}
+
+FlexGrid::FlexGrid(GridData& store, QWidget* parent) : FlexGrid(nullptr, &store, parent) {}
+
+FlexGrid::FlexGrid(std::unique_ptr<GridData> own, GridData* store, QWidget* parent)
     : QTableView(parent),
+      ownData_(std::move(own)),
+      data_(store ? *store : *ownData_),
       model_(new FlexGridModel(data_, this)),
       colWidthTwips_(static_cast<std::size_t>(data_.Cols()), -1) {
     QFont font;
@@ -235,6 +241,20 @@ void FlexGrid::resetAround(const std::function<void()>& change) {
     colWidthTwips_.resize(static_cast<std::size_t>(data_.Cols()), -1);
     horizontalHeader()->setVisible(model_->headerRows() > 0);
     applyColumnSettings();
+}
+
+void FlexGrid::storeChanged() {
+    // Rows the store gained or lost since the last batch are part of the
+    // reset; none is announced on its own.
+    flushQueued_ = false;
+    model_->resetAround([] {});
+    colWidthTwips_.resize(static_cast<std::size_t>(data_.Cols()), -1);
+    horizontalHeader()->setVisible(model_->headerRows() > 0);
+    applyColumnSettings();
+}
+
+void FlexGrid::storeReordered() {
+    model_->reorderAround([] {});
 }
 
 void FlexGrid::Clear() {

@@ -14,6 +14,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "grid/grid_data.h"
@@ -28,7 +29,18 @@ class FlexGrid : public QTableView {
   public:
     // Design settings: five columns, one row, which is the fixed header row.
     explicit FlexGrid(QWidget* parent = nullptr);
+    // A grid that shows a store its owner fills and sorts itself (the
+    // window's behaviour), told of each change by storeChanged or
+    // storeReordered. The store must outlive the grid.
+    explicit FlexGrid(GridData& store, QWidget* parent = nullptr);
     ~FlexGrid() override;
+
+    // The store changed in any way (rows, texts, fixed rows, columns): show
+    // it as it now stands.
+    void storeChanged();
+    // The store's rows changed places only: the view keeps its scroll
+    // position and columns.
+    void storeReordered();
 
     void Clear();
 
@@ -92,13 +104,15 @@ class FlexGrid : public QTableView {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    FlexGrid(std::unique_ptr<GridData> own, GridData* store, QWidget* parent);
     void checkCol(int col) const;
     void mouseAt(const QPoint& viewportPos);
     void applyColumnSettings();
     void applyColumnWidth(int col);
     void resetAround(const std::function<void()>& change);
 
-    GridData data_;
+    std::unique_ptr<GridData> ownData_;  // empty when the grid shows another's store
+    GridData& data_;
     FlexGridModel* model_;
     std::vector<int> colWidthTwips_;  // -1: the default width
     bool flushQueued_ = false;

@@ -6,13 +6,12 @@ namespace torvane {
 
 namespace {
 
-// "(L LIKE 'p' or F LIKE 'p') and ..." for each word's pattern.
-template <class Pattern>
+// "and (L LIKE 'w%' or F LIKE 'w%') " for each word.
 std::string nameTerms(const std::vector<std::string_view>& words, std::string_view last,
-                      std::string_view first, Pattern pattern) {
+                      std::string_view first) {
     std::string terms;
     for (const auto word : words) {
-        const auto p = doubleApostrophes(pattern(word));
+        const auto p = doubleApostrophes(word) + '%';
         terms += "and (";
         terms += last;
         terms += " LIKE '" + p + "' or ";
@@ -24,18 +23,10 @@ std::string nameTerms(const std::vector<std::string_view>& words, std::string_vi
 
 }  // namespace
 
-std::string looseNamePattern(std::string_view word) {
-    std::string pattern(word.substr(0, word.find('[')));
-    for (char& c : pattern)
-        if (c == '_') c = '%';
-    return pattern + '%';
-}
-
 std::string embeddedUserListQuery(std::string_view typeList,
                                   const std::vector<std::string_view>& words) {
-    const auto exact = [](std::string_view word) { return std::string(word) + '%'; };
     std::string q;
-    // The users of the ticked types whose names may pass the filter, each with
+    // The users of the ticked types whose names pass the filter, each with
     // the number of its name: names equal under the collation share a number.
     q += "with users(userid, lastname, firstname, n) as materialized (";
     q += "select ui.userid, ui.lastname, ui.firstname, ";
@@ -45,8 +36,12 @@ std::string embeddedUserListQuery(std::string_view typeList,
     q += "where us.userid = ui.userid and us.type in (";
     q += typeList;
     q += ")) ";
-    // Loose patterns only: the exact test belongs to the name the list shows.
-    q += nameTerms(words, "ui.lastname", "ui.firstname", looseNamePattern);
+    // The words are tested on each user's own spelling. The server tests them
+    // on the spelling that each of its grouped rows carries, which is that of
+    // one of the row's viewers; so of twins such as "Brown" and "Brown ",
+    // where "Brown_" takes only the second, the list counts the groups the
+    // second one sees, as the server does where the choice is its own.
+    q += nameTerms(words, "ui.lastname", "ui.firstname");
     q += "), ";
     // Each name's owners once: granted codes, the users' own ids, SYST00000001.
     q += "owners(n, owner) as materialized (";
@@ -71,7 +66,6 @@ std::string embeddedUserListQuery(std::string_view typeList,
     q += "from names) ";
     q += "select lastname, firstname, groupCount from counted ";
     q += "where groupCount > 0 ";
-    q += nameTerms(words, "lastname", "firstname", exact);
     q += "order by lastname, firstname";
     return q;
 }

@@ -18,11 +18,4 @@ namespace torvane {
 std::string embeddedUserListQuery(std::string_view typeList,
                                   const std::vector<std::string_view>& words);
 
-// A LIKE pattern, no stricter than `word` followed by "%", that gives one answer
-// for all names the server's comparison takes as equal. Letter case never
-// matters to LIKE, but trailing blanks can: "_" and a bracket may match a
-// blank, so "Smith_" tells "Smith " from "Smith". Every "_" becomes "%" and the
-// pattern ends before the first "[", so only "%" can match a blank.
-std::string looseNamePattern(std::string_view word);
-
 }  // namespace torvane

@@ -1,10 +1,8 @@
 // The small window that says the database is being read while the user list
-// is first loaded. It has no handlers of its own.
+// is first loaded, built from the shared design. It has no handlers of its own.
 #pragma once
 
 #include <QWidget>
-
-class QLabel;
 
 namespace torvane {
 
@@ -12,10 +10,6 @@ class frmAccessingDB : public QWidget {
     Q_OBJECT
   public:
     explicit frmAccessingDB(QWidget* parent = nullptr);
-
-  private:
-    QLabel* Label1;
-    QLabel* Label2;
 };
 
 }  // namespace torvane

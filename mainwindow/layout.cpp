@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "mainwindow/main_window_design.h"
+
 namespace torvane {
 
 namespace {
@@ -33,6 +35,19 @@ MainWindowLayout layoutMainWindow(float width, float height) {
     l.flxGroupsHeight = notNegative(fraMainHeight - 360.0f);
     l.lstUsersHeight = notNegative(fraMainHeight - 360.0f);
     l.fraResultsWidth = notNegative(l.windowWidth - 7545.0f);
+
+    // Positions, and the sizes the rule leaves alone, stay as designed.
+    auto designed = [](MainControl id) { return designOf(kMainWindowDesign, id).rect; };
+    l.fraMain = designed(MainControl::fraMain);
+    l.fraMain.width = l.fraMainWidth;
+    l.fraMain.height = l.fraMainHeight;
+    l.flxGroups = designed(MainControl::flxGroups);
+    l.flxGroups.width = l.flxGroupsWidth;
+    l.flxGroups.height = l.flxGroupsHeight;
+    l.lstUsers = designed(MainControl::lstUsers);
+    l.lstUsers.height = l.lstUsersHeight;
+    l.fraResults = designed(MainControl::fraResults);
+    l.fraResults.width = l.fraResultsWidth;
     return l;
 }
 

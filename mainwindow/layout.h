@@ -4,6 +4,8 @@
 // system stores these sizes.
 #pragma once
 
+#include "settings/form_design.h"
+
 namespace torvane {
 
 struct MainWindowLayout {
@@ -16,6 +18,12 @@ struct MainWindowLayout {
     float flxGroupsHeight = 0;
     float lstUsersHeight = 0;
     float fraResultsWidth = 0;
+    // The same sizes as whole rectangles, each relative to its container,
+    // with the positions of the design: what a front end applies.
+    TwipRect fraMain;
+    TwipRect flxGroups;
+    TwipRect lstUsers;
+    TwipRect fraResults;
 };
 
 inline constexpr float kMinWindowWidth = 7545.0f;

@@ -4,24 +4,28 @@
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/program_icon.h"
+#include "settings/message_boxes_qt.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
     torvane::installProgramIcon();
+    // Start-up's own trap: the window is not on screen yet.
+    torvane::QtMessageBoxes boxes(nullptr);
+    torvane::StandardMainPrompts report(boxes);
     try {
         torvane::frmTorvane window;
         if (!window.load()) return 0;
         window.show();
         return QApplication::exec();
     } catch (const torvane::RaisedError& e) {
-        torvane::showRunTimeError(e);
+        report.reportRunTimeError(e);
         return 1;
     } catch (const std::exception& e) {
-        torvane::showRunTimeError(torvane::kInternalError.error(e.what()));
+        report.reportRunTimeError(torvane::kInternalError.error(e.what()));
         return 1;
     } catch (...) {
-        torvane::showRunTimeError(torvane::kInternalError.error());
+        report.reportRunTimeError(torvane::kInternalError.error());
         return 1;
     }
 }

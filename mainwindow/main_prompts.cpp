@@ -1,35 +1,39 @@
 #include "mainwindow/main_prompts.h"
 
-#include <QApplication>
-#include <QMessageBox>
-
 namespace torvane {
 
-QString runTimeErrorText(const RaisedError& error) {
-    return QStringLiteral("Run-time error '%1':\n\n%2")
-        .arg(error.number())
-        .arg(QString::fromStdString(error.description()));
+std::string runTimeErrorText(const RaisedError& error) {
+    return "Run-time error '" + std::to_string(error.number()) + "':\n\n" + error.description();
 }
 
-void showRunTimeError(const RaisedError& error, QWidget* parent) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Torvane"), runTimeErrorText(error),
-                    QMessageBox::Ok, parent);
-    box.setInformativeText(
-        QStringLiteral("Source: %1").arg(QString::fromStdString(error.source())));
-    box.exec();
-}
-
-bool QtMainPrompts::askRetryWithLongerTimeout() {
+Message timeoutQuestionMessage() {
+    Message m;
+    m.name = "timeoutQuestion";
+    m.title = "Error";
     // The line break is the platform's own; the two sentences stand on two lines.
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Error"),
-                    QStringLiteral("Data request timed out.\nRetry with longer timeout?"),
-                    QMessageBox::Yes | QMessageBox::No, parent_);
-    box.setObjectName(QStringLiteral("timeoutQuestion"));
-    return box.exec() == QMessageBox::Yes;
+    m.text = "Data request timed out.\nRetry with longer timeout?";
+    m.buttons = MessageButtons::yesNo;
+    m.icon = MessageIcon::none;
+    return m;
 }
 
-void QtMainPrompts::reportRunTimeError(const RaisedError& error) {
-    showRunTimeError(error, parent_);
+Message runTimeErrorMessage(const RaisedError& error) {
+    Message m;
+    m.name = "runTimeError";
+    m.title = "Torvane";
+    m.text = runTimeErrorText(error);
+    m.detail = "Source: " + error.source();
+    m.buttons = MessageButtons::ok;
+    m.icon = MessageIcon::critical;
+    return m;
+}
+
+bool StandardMainPrompts::askRetryWithLongerTimeout() {
+    return boxes_.showMessage(timeoutQuestionMessage()) == MessageAnswer::yes;
+}
+
+void StandardMainPrompts::reportRunTimeError(const RaisedError& error) {
+    boxes_.showMessage(runTimeErrorMessage(error));
 }
 
 }  // namespace torvane

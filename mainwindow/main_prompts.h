@@ -1,12 +1,12 @@
 // The questions and reports the main window puts to the user, behind an
-// interface so that tests can answer them without a modal box.
+// interface so that tests can answer them without a modal box. The texts are
+// composed here once; a front end only shows them (MessageBoxes).
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "database/raised_error.h"
-
-class QWidget;
+#include "settings/message_boxes.h"
 
 namespace torvane {
 
@@ -20,19 +20,22 @@ class MainPrompts {
 };
 
 // "Run-time error '<number>':", a blank line, the description.
-QString runTimeErrorText(const RaisedError& error);
+std::string runTimeErrorText(const RaisedError& error);
 
-// The standard report of an error that ends the program: a modal message box.
-void showRunTimeError(const RaisedError& error, QWidget* parent = nullptr);
+// The boxes themselves: the time-out question (Yes/No, title "Error") and
+// the run-time error report (OK, title "Torvane", the source underneath).
+Message timeoutQuestionMessage();
+Message runTimeErrorMessage(const RaisedError& error);
 
-class QtMainPrompts : public MainPrompts {
+// The prompts as message boxes of a front end.
+class StandardMainPrompts : public MainPrompts {
   public:
-    explicit QtMainPrompts(QWidget* parent) : parent_(parent) {}
+    explicit StandardMainPrompts(MessageBoxes& boxes) : boxes_(boxes) {}
     bool askRetryWithLongerTimeout() override;
     void reportRunTimeError(const RaisedError& error) override;
 
   private:
-    QWidget* parent_;
+    MessageBoxes& boxes_;
 };
 
 }  // namespace torvane

@@ -28,10 +28,22 @@ std::string typeList(const UserTypeBoxes& boxes) {
 
 // `column` equals the name part, or is NULL while the part is blank: the
 // server ignores trailing blanks, so a NULL name belongs only to the empty
-// name and not, as a bare "is null" would make it, to every name.
-std::string nameMatch(const char* column, const char* equals, const std::string& part) {
+// name and not, as a bare "is null" would make it, to every name. A name
+// from a list entry's row is either NULL or the text, never both.
+std::string nameMatch(const char* column, const char* equals, const std::string& part,
+                      std::optional<bool> rowNameIsNull) {
     std::string q = "(";
     q += column;
+    if (rowNameIsNull) {
+        if (*rowNameIsNull) {
+            q += " is null)";
+        } else {
+            q += equals;
+            q += part;
+            q += "')";
+        }
+        return q;
+    }
     q += equals;
     q += part;
     q += "' or (";
@@ -40,6 +52,24 @@ std::string nameMatch(const char* column, const char* equals, const std::string&
     q += part;
     q += "' = ''))";
     return q;
+}
+
+std::optional<bool> lastIsNull(const NameParts& name) {
+    if (!name.row) return std::nullopt;
+    return name.row->lastIsNull;
+}
+
+std::optional<bool> firstIsNull(const NameParts& name) {
+    if (!name.row) return std::nullopt;
+    return name.row->firstIsNull;
+}
+
+// Both name tests, "where (last) and (first) ", or with `equals` "= '" as the
+// usercode query writes them.
+std::string nameTests(const NameParts& name, const char* equals, const char* between) {
+    return nameMatch("ui.lastname", equals, doubleApostrophes(name.last), lastIsNull(name)) +
+           between +
+           nameMatch("ui.firstname", equals, doubleApostrophes(name.first), firstIsNull(name));
 }
 
 // The owners whose groups the named users see: the security codes granted to
@@ -76,8 +106,7 @@ std::vector<std::string_view> filterWords(std::string_view text) {
 }
 
 std::string namedUsersCondition(const NameParts& name) {
-    return nameMatch("ui.lastname", " = '", doubleApostrophes(name.last)) + " and " +
-           nameMatch("ui.firstname", " = '", doubleApostrophes(name.first));
+    return nameTests(name, " = '", " and ");
 }
 
 std::string doubleApostrophes(std::string_view text) {
@@ -186,8 +215,7 @@ std::string userCodeQuery(const NameParts& name) {
     // No blank after the closing parentheses: the server reads ")where" and ")and" fine.
     q += "select us.usercode from usersecurity us inner join userinfo ui on (us.userid = "
          "ui.userid)";
-    q += "where " + nameMatch("ui.lastname", "= '", doubleApostrophes(name.last));
-    q += "and " + nameMatch("ui.firstname", "= '", doubleApostrophes(name.first));
+    q += "where " + nameTests(name, "= '", "and ");
     return q;
 }
 

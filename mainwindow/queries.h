@@ -3,9 +3,11 @@
 // into a string literal with its apostrophes doubled.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include <utility>
 
 #include "database/database.h"
 
@@ -33,9 +35,23 @@ struct FamilyBoxes {
 
 // The chosen user's names as the group view queries them: each part carries
 // its trailing blank (the database ignores trailing blanks in "="), and
-// apostrophes are left as they are. Both parts empty stands for "Everybody".
+// apostrophes are left as they are. Both parts empty, with no row, stands for
+// "Everybody".
 struct NameParts {
+    // Which of the names a list entry's row held as NULL. The list groups a
+    // NULL name apart from an empty one, so a chosen entry asks for its own:
+    // a NULL name with "is null", a text with "=" alone.
+    struct Row {
+        bool lastIsNull = false, firstIsNull = false;
+    };
+    NameParts() = default;
+    NameParts(std::string lastPart, std::string firstPart, std::optional<Row> rowNulls = {})
+        : last(std::move(lastPart)), first(std::move(firstPart)), row(rowNulls) {}
+
     std::string last, first;
+    // Empty for names cut from a name text (typed, "Everybody"): there an
+    // empty part matches an empty or a NULL name.
+    std::optional<Row> row;
 };
 
 // A name text cut at its first blank. The blank stays with the last-name part,

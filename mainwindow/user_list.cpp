@@ -57,12 +57,13 @@ std::string nameTextOfEntry(std::string_view entry) {
 }
 
 RowNames rowNames(const FieldValue& lastname, const FieldValue& firstname) {
-    return {fieldText(lastname), fieldText(firstname)};
+    return {fieldText(lastname), fieldText(firstname), isNull(lastname), isNull(firstname)};
 }
 
 NameParts chosenNames(std::string_view entry, const std::optional<RowNames>& names) {
     if (!names) return splitNameText(nameTextOfEntry(entry));
-    return {names->last + ' ', names->first + ' '};
+    return {names->last + ' ', names->first + ' ',
+            NameParts::Row{names->lastIsNull, names->firstIsNull}};
 }
 
 }  // namespace torvane

@@ -26,17 +26,20 @@ std::string userListEntry(const FieldValue& lastname, const FieldValue& firstnam
 // empty when the entry holds no " : (" (as "Everybody" does).
 std::string nameTextOfEntry(std::string_view entry);
 
-// What an entry keeps beside its text: the names of its row, NULL as empty.
+// What an entry keeps beside its text: the names of its row, NULL as empty
+// text and marked as NULL.
 struct RowNames {
     std::string last, first;
+    bool lastIsNull = false, firstIsNull = false;
 };
 RowNames rowNames(const FieldValue& lastname, const FieldValue& firstname);
 
 // The names the group view asks for when an entry is chosen. An entry that
 // keeps its row's names gives each followed by one blank: the cut of its name
 // text wherever the last name holds no blank, and the right names where it
-// does (De Souza). Without them ("Everybody", no entry) the name text is cut
-// at its first blank.
+// does (De Souza); and a NULL name asks for NULL, an empty one for empty.
+// Without them ("Everybody", no entry) the name text is cut at its first
+// blank.
 NameParts chosenNames(std::string_view entry, const std::optional<RowNames>& names);
 
 }  // namespace torvane

@@ -1,29 +1,44 @@
 // The settings dialog and the message boxes of the connection settings, as
-// Qt shows them.
+// Qt shows them; the texts and answers are the shared ones of
+// settings/config_dialog.h.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
 #include "settings/config.h"
-
-class QMessageBox;
+#include "settings/config_dialog.h"
+#include "settings/message_boxes_qt.h"
 
 namespace torvane {
 
-class QtConfigPrompts : public ConfigPrompts {
+// frmConfig and the message boxes, over a parent window.
+class QtSettingsFrontEnd : public SettingsFrontEnd {
   public:
-    explicit QtConfigPrompts(QWidget* parent) : parent_(parent) {}
-
+    explicit QtSettingsFrontEnd(QWidget* parent) : parent_(parent), boxes_(parent) {}
     void showConfigDialog(config& cfg) override;
-    bool askCheckConfiguration(const std::string& description) override;
-    void warnSettingNotStored(const std::string& why) override;
+    MessageAnswer showMessage(const Message& message) override;
 
   private:
     QPointer<QWidget> parent_;
+    QtMessageBoxes boxes_;
 };
 
-// The text of the question after a failed connection.
-QString checkConfigurationText(const std::string& description);
+class QtConfigPrompts : public ConfigPrompts {
+  public:
+    explicit QtConfigPrompts(QWidget* parent) : frontEnd_(parent), prompts_(frontEnd_) {}
+
+    void showConfigDialog(config& cfg) override { prompts_.showConfigDialog(cfg); }
+    bool askCheckConfiguration(const std::string& description) override {
+        return prompts_.askCheckConfiguration(description);
+    }
+    void warnSettingNotStored(const std::string& why) override {
+        prompts_.warnSettingNotStored(why);
+    }
+
+  private:
+    QtSettingsFrontEnd frontEnd_;
+    StandardConfigPrompts prompts_;
+};
 
 }  // namespace torvane

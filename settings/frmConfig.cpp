@@ -5,104 +5,113 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <vector>
+
 #include "settings/config.h"
+#include "settings/form_design_qt.h"
 
 namespace torvane {
 
 namespace {
 
-// Positions are laid out in twips; 15 twips make one device-independent pixel.
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, const char* caption, QRect where) {
-    auto* label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(where);
-    return label;
-}
-
-QLineEdit* makeBox(QWidget* parent, const char* name, QRect where, QLabel* label) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(where);
-    // The label names the box for screen readers.
-    label->setBuddy(box);
-    return box;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* caption, QRect where) {
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(where);
-    // Enter presses no button in this dialog.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string toUtf8(const QLineEdit* box) {
-    QByteArray bytes = box->text().toUtf8();
+std::string toUtf8(const QString& text) {
+    QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 }  // namespace
 
+class frmConfig::View : public ConfigDialogView {
+  public:
+    explicit View(frmConfig& dialog) : dialog_(dialog) {}
+    std::string text(ConfigControl box) const override { return toUtf8(edit(box)->text()); }
+    void setText(ConfigControl box, const std::string& text) override {
+        edit(box)->setText(fromUtf8(text));
+    }
+    void close() override { dialog_.done(dialog_.closeResult_); }
+
+  private:
+    QLineEdit* edit(ConfigControl box) const {
+        return qobject_cast<QLineEdit*>(dialog_.controls_.at(box));
+    }
+    frmConfig& dialog_;
+};
+
 frmConfig::frmConfig(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("frmConfig"));
-    setWindowTitle(QStringLiteral("Configure"));
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      view_(std::make_unique<View>(*this)),
+      logic_(*view_) {
+    setObjectName(QString::fromUtf8(kConfigDialogForm.name));
+    setWindowTitle(QString::fromUtf8(kConfigDialogForm.caption));
     // The icon comes from the application (QApplication::windowIcon).
-    resize(twips(0, 0, 3480, 2175).size());
+    resize(px(kConfigDialogForm.clientWidth), px(kConfigDialogForm.clientHeight));
 
-    lblServer_ = makeLabel(this, "lblServer", "Server", twips(120, 120, 1335, 255));
-    txtServer_ = makeBox(this, "txtServer", twips(1560, 120, 1815, 285), lblServer_);
-    lblDB_ = makeLabel(this, "lblDB", "Database", twips(120, 480, 1335, 255));
-    txtDB_ = makeBox(this, "txtDB", twips(1560, 480, 1815, 285), lblDB_);
-    lblUserName_ = makeLabel(this, "lblUserName", "Username", twips(120, 840, 1335, 255));
-    txtUserName_ = makeBox(this, "txtUserName", twips(1560, 840, 1815, 285), lblUserName_);
-    lblPassword_ = makeLabel(this, "lblPassword", "Password", twips(120, 1200, 1335, 255));
-    txtPassword_ = makeBox(this, "txtPassword", twips(1560, 1200, 1815, 285), lblPassword_);
-    txtPassword_->setEchoMode(QLineEdit::Password);
-    // Typed characters show as "*" rather than the style's own mask.
-    txtPassword_->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    cmdOK_ = makeButton(this, "cmdOK", "OK", twips(240, 1680, 1335, 375));
-    cmdCancel_ = makeButton(this, "cmdCancel", "Cancel", twips(1800, 1680, 1335, 375));
-
-    QWidget::setTabOrder(txtServer_, txtDB_);
-    QWidget::setTabOrder(txtDB_, txtUserName_);
-    QWidget::setTabOrder(txtUserName_, txtPassword_);
-    QWidget::setTabOrder(txtPassword_, cmdOK_);
-    QWidget::setTabOrder(cmdOK_, cmdCancel_);
-    txtServer_->setFocus();
-
-    connect(cmdOK_, &QPushButton::clicked, this, &frmConfig::cmdOKClick);
-    connect(cmdCancel_, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void frmConfig::setConfig(torvane::config& cfg) {
-    config_ = &cfg;
-    txtServer_->setText(fromUtf8(cfg.server()));
-    txtDB_->setText(fromUtf8(cfg.alias()));
-    txtUserName_->setText(fromUtf8(cfg.username()));
-    txtPassword_->setText(fromUtf8(cfg.password()));
-}
-
-void frmConfig::cmdOKClick() {
-    if (config_) {
-        config_->setServer(toUtf8(txtServer_));
-        config_->setAlias(toUtf8(txtDB_));
-        config_->setUsername(toUtf8(txtUserName_));
-        config_->setPassword(toUtf8(txtPassword_));
+    QLabel* lastLabel = nullptr;
+    for (const auto& design : kConfigDialogDesign) {
+        QWidget* w = nullptr;
+        const QString caption = QString::fromUtf8(design.caption);
+        switch (design.kind) {
+            case ControlKind::label:
+                w = lastLabel = new QLabel(caption, this);
+                break;
+            case ControlKind::textBox:
+            case ControlKind::passwordBox: {
+                auto* box = new QLineEdit(this);
+                if (design.kind == ControlKind::passwordBox) {
+                    box->setEchoMode(QLineEdit::Password);
+                    // Typed characters show as "*" rather than the style's own mask.
+                    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+                }
+                // The label before the box names it for screen readers.
+                if (lastLabel) lastLabel->setBuddy(box);
+                w = box;
+                break;
+            }
+            case ControlKind::button: {
+                auto* button = new QPushButton(caption, this);
+                // Enter presses no button in this dialog.
+                button->setAutoDefault(false);
+                button->setDefault(false);
+                w = button;
+                break;
+            }
+            default:
+                continue;
+        }
+        w->setObjectName(QString::fromUtf8(design.name));
+        w->setGeometry(twipRect(design.rect));
+        controls_[design.id] = w;
     }
-    accept();
+
+    // Tab order by the design's tab indexes, over the controls that take focus.
+    std::vector<const ControlDesign<ConfigControl>*> order;
+    for (const auto& design : kConfigDialogDesign)
+        if (design.kind != ControlKind::label) order.push_back(&design);
+    std::sort(order.begin(), order.end(),
+              [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(controls_.at(order[i]->id), controls_.at(order[i + 1]->id));
+    controls_.at(ConfigControl::txtServer)->setFocus();
+
+    connect(qobject_cast<QPushButton*>(controls_.at(ConfigControl::cmdOK)), &QPushButton::clicked,
+            this, [this] {
+                closeResult_ = QDialog::Accepted;
+                logic_.cmdOK_Click();
+            });
+    connect(qobject_cast<QPushButton*>(controls_.at(ConfigControl::cmdCancel)),
+            &QPushButton::clicked, this, [this] {
+                closeResult_ = QDialog::Rejected;
+                logic_.cmdCancel_Click();
+            });
 }
+
+frmConfig::~frmConfig() = default;
 
 void frmConfig::keyPressEvent(QKeyEvent* event) {
     // Esc is no cancel button here: the dialog stays open. The close box

@@ -1,12 +1,16 @@
-// The settings dialog: four boxes for server, database, user name and
-// password, OK and Cancel. It edits a config object only when OK is pressed.
+// The settings dialog frmConfig as a Qt dialog: four boxes for server,
+// database, user name and password, OK and Cancel, built from the shared
+// design. What the buttons do is ConfigDialogLogic's; this only shows and
+// forwards.
 #pragma once
 
 #include <QDialog>
+#include <map>
+#include <memory>
 
-class QLabel;
+#include "settings/config_dialog.h"
+
 class QLineEdit;
-class QPushButton;
 
 namespace torvane {
 
@@ -16,28 +20,24 @@ class frmConfig : public QDialog {
     Q_OBJECT
   public:
     explicit frmConfig(QWidget* parent = nullptr);
+    ~frmConfig() override;
 
     // Keeps the object and fills the boxes from it.
-    void setConfig(torvane::config& cfg);
-    torvane::config* config() const { return config_; }
+    void setConfig(torvane::config& cfg) { logic_.setConfig(cfg); }
+    torvane::config* config() const { return logic_.getConfig(); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void cmdOKClick();
+    class View;
 
-    torvane::config* config_ = nullptr;
-    QLabel* lblServer_;
-    QLineEdit* txtServer_;
-    QLabel* lblDB_;
-    QLineEdit* txtDB_;
-    QLabel* lblUserName_;
-    QLineEdit* txtUserName_;
-    QLabel* lblPassword_;
-    QLineEdit* txtPassword_;
-    QPushButton* cmdOK_;
-    QPushButton* cmdCancel_;
+    std::map<ConfigControl, QWidget*> controls_;
+    // What the dialog's result is when the behaviour closes it: accepted
+    // after OK, rejected after Cancel.
+    int closeResult_ = QDialog::Rejected;
+    std::unique_ptr<View> view_;
+    ConfigDialogLogic logic_;
 };
 
 }  // namespace torvane

@@ -60,6 +60,39 @@ TEST_F(SqliteEngine, TextEqualityAndInIgnoreCaseAndTrailingBlanks) {
     EXPECT_EQ(db.rows("select userid from userinfo where 'a' = 'b' or 'x' = ' x'"), Rows{});
 }
 
+// Text compares under the server's rules wherever it stands, not only in a
+// column: the server answers 1 to each of these.
+TEST_F(SqliteEngine, LiteralsCompareAsTheServerComparesText) {
+    const char* forms[] = {
+        "'a' = 'A '",
+        "N'a' = 'A'",
+        "('a') = 'A'",
+        "'a' < 'B'",
+        "'a' IN ('A ')",
+        "'a' IN ('x', N'A  ')",
+        "'a' NOT IN ('b')",
+        "'b' BETWEEN 'A' AND 'C'",
+        "'B ' BETWEEN 'b' AND 'b'",
+        "CASE 'a' WHEN 'A ' THEN 1 ELSE 0 END = 1",
+        "upper('a') = 'a '",
+        "(select count(*) from (select 'a' as x) d where d.x = 'A ') = 1",
+        "(select count(*) from (select 'a' as x union select 'A ') u) = 1",
+        "(select count(*) from (select lastname from userinfo where lastname = 'smith' "
+        "union select 'SMITH  ') u) = 1",
+        "(select count(*) from userinfo where lastname IN ('SMITH', 'x')) = 3",
+        "(select count(*) from userinfo where lastname BETWEEN 'S' AND 'SMITH ') = 3",
+        // a collation written in the statement still decides
+        "'a' COLLATE BINARY <> 'A'",
+    };
+    for (const char* form : forms)
+        EXPECT_EQ(db.rows(std::string("select case when ") + form + " then 1 else 0 end"),
+                  Rows{"1"})
+            << form;
+    // A string as a column's alias stays a name.
+    auto rs = db.connection().Execute("select count(*) as 'n' from userinfo");
+    EXPECT_EQ(std::get<int64_t>(rs->Fields("n")), 6);
+}
+
 TEST_F(SqliteEngine, GroupingDistinctAndCountsTreatEqualTextAsOne) {
     EXPECT_EQ(db.rows("select count(*) from userinfo group by lastname order by lastname"),
               (Rows{"1", "1", "1", "3"}));

@@ -3,14 +3,16 @@
 // command texts it cannot take.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/child_run.h"
 #include "database/database_errors.h"
-#include "database/sqlite_file_check.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -89,6 +91,90 @@ TEST(SqliteFile, ChangesUnderAnOpenConnectionGiveNewRowsOrAClearError) {
     }
 }
 
+// A file of one row per page (a long note each) and a small table to spend
+// time on: a query over the notes reads the file a page at a time and works
+// for a moment on every row.
+std::string slowScanScript(int rows, int small) {
+    std::string script =
+        "CREATE TABLE sysdba.digits (k int NOT NULL)\nGO\nCREATE TABLE sysdba.userinfo (userid "
+        "char(12) NOT NULL PRIMARY KEY, note varchar(4000))\nGO\n";
+    for (int k = 0; k < small; ++k)
+        script += "INSERT INTO sysdba.digits VALUES (" + std::to_string(k) + ")\n";
+    for (int i = 0; i < rows; ++i)
+        script += "INSERT INTO sysdba.userinfo VALUES ('U" + std::to_string(i) + "', '" +
+                  std::string(3000, static_cast<char>('a' + i % 26)) + "')\n";
+    return script;
+}
+
+// Bytes the process's first thread has read through system calls so far;
+// another thread may ask without adding to it.
+uint64_t bytesRead() {
+    std::ifstream io("/proc/self/task/" + std::to_string(::getpid()) + "/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// True when the file at `path` is mapped into this process's memory.
+bool mapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= path.size() &&
+            line.compare(line.size() - path.size(), path.size(), path) == 0)
+            return true;
+    return false;
+}
+
+// The file is cut while a statement reads it. Read through system calls, it
+// answers with an error; mapped into memory, it kills the process with a bus
+// error at the first page past the new end, which this test catches should
+// the mapping ever be switched back on.
+TEST(SqliteFile, AFileCutWhileAQueryRunsGivesAnErrorNotACrash) {
+    constexpr int kRows = 600;
+    SqliteDatabase db(slowScanScript(kRows, 20));
+    const auto size = fs::file_size(db.path());
+    ASSERT_GT(size, kRows * 4000u) << "a row per page";
+    // Thousands of joined rows over cached pages per note: a second or more in
+    // all, while the scan reads a page per note.
+    const std::string query =
+        "select count(*) from userinfo u where (select count(*) from digits a, digits b, "
+        "digits c where a.k + b.k + c.k <> length(u.note)) > 0";
+    ASSERT_GT(bytesRead(), 0u) << "the system tells no bytes read";
+    ChildOutcome outcome = runInChild(
+        [&] {
+            // The cut comes once the scan has read a few pages, or at once
+            // when the file is mapped: it keeps the first pages, which hold the
+            // schema and the digits.
+            const uint64_t before = bytesRead();
+            std::atomic<bool> cut{false}, done{false};
+            std::thread cutter([&] {
+                while (!done && bytesRead() < before + 16 * 4096 && !mapped(db.path()))
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (done) return;
+                fs::resize_file(db.path(), 4 * 4096);
+                cut = true;
+            });
+            std::string result;
+            try {
+                db.connection().setCommandTimeout(0);
+                result = "rows:" + rowsOf(*db.connection().Execute(query)).at(0);
+            } catch (const RaisedError& e) {
+                result = "error:" + e.description();
+            }
+            done = true;
+            cutter.join();
+            return (cut ? "" : "ended before the cut; ") + result;
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(outcome.finished) << "the query did not end";
+    ASSERT_EQ(outcome.signal, 0) << "killed by " << strsignal(outcome.signal);
+    EXPECT_EQ(outcome.text.rfind("error:", 0), 0u) << outcome.text;
+    EXPECT_NE(outcome.text.find("changed while it was read"), std::string::npos) << outcome.text;
+}
+
 TEST(SqliteFile, AFileBeingCopiedInIsRefusedUntilItIsWhole) {
     SqliteDatabase db(peopleScript(3000));
     TempDir other;
@@ -161,13 +247,63 @@ TEST(SqliteFile, FilesWithoutTheServersTextRulesAreRefusedSayingHowToConvert) {
     EXPECT_FALSE(c->isOpen());
 }
 
-TEST(SqliteFile, WhatHoldsTextNeedsTheServersRules) {
-    for (const char* type : {"varchar(32)", "NCHAR", "text", "CLOB", "", "sysname",
-                             "uniqueidentifier", "character varying(5)"})
-        EXPECT_TRUE(holdsText(type)) << type;
-    for (const char* type : {"int", "datetime", "date", "float", "numeric(10,2)", "bit", "BLOB",
-                             "varbinary(16)", "charint"})
-        EXPECT_FALSE(holdsText(type)) << type;
+// What a column holds decides, not its declared type: SQLite keeps text in a
+// column of any type, and text there compares letter by letter.
+TEST(SqliteFile, AnyColumnHoldingTextWithoutTheServersRulesIsRefused) {
+    std::string late = "CREATE TABLE t (n int, s STRING);";
+    for (int i = 0; i < 3000; ++i) late += "INSERT INTO t VALUES (" + std::to_string(i) + ", 7);";
+    late += "INSERT INTO t VALUES (1, 'seven');";
+    const struct {
+        const char* name;
+        std::string sql;
+        const char* refused;  // the column named, or nothing when the file opens
+    } cases[] = {
+        {"declared STRING",
+         "CREATE TABLE userinfo (userid STRING, lastname STRING);"
+         "INSERT INTO userinfo VALUES (1, 2), ('U1', 'smith');",
+         "userinfo.userid"},
+        {"no declared type", "CREATE TABLE t (a, b int); INSERT INTO t VALUES (1, 2), (3, 'x');",
+         "t.b"},
+        {"int holding text", "CREATE TABLE t (n int); INSERT INTO t VALUES (1), ('many');", "t.n"},
+        {"a date that is not one", "CREATE TABLE t (d datetime); INSERT INTO t VALUES ('soon');",
+         "t.d"},
+        {"a date written with a letter",
+         "CREATE TABLE t (d datetime); INSERT INTO t VALUES ('2004-01-02T03:04:05');", "t.d"},
+        {"text in the last row only", late, "t.s"},
+        {"text in a second table",
+         "CREATE TABLE a (n int); CREATE TABLE b (n int, m); INSERT INTO a VALUES (1);"
+         "INSERT INTO b VALUES (2, x'00'), (3, ' ');",
+         "b.m"},
+        {"numbers only",
+         "CREATE TABLE t (s STRING, r real, i); INSERT INTO t VALUES ('12', 1.5, 3), "
+         "(NULL, '2.5', 4);",
+         nullptr},
+        {"dates as the tools store them",
+         "CREATE TABLE t (d datetime, e date); INSERT INTO t VALUES ('2004-01-02 03:04:05', "
+         "'2004-01-02'), ('2004-01-02 03:04:05.250', NULL);",
+         nullptr},
+        {"blobs", "CREATE TABLE t (b blob, c); INSERT INTO t VALUES (x'00ff', x'41');", nullptr},
+        {"a text column that holds nothing yet", "CREATE TABLE t (s varchar(10), n int);", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("export.sqlite");
+        writeForeignFile(path, c.sql);
+        auto connection = createConnection();
+        std::string description;
+        const int32_t number =
+            raisedNumber([&] { connection->Open(sqliteConnectionString(path)); }, &description);
+        if (!c.refused) {
+            EXPECT_EQ(number, 0) << description;
+            continue;
+        }
+        EXPECT_EQ(number, kErrUnspecified);
+        EXPECT_NE(description.find(std::string("Its column ") + c.refused + " holds text"),
+                  std::string::npos)
+            << description;
+        EXPECT_NE(description.find("tsql2sqlite --from-sqlite"), std::string::npos) << description;
+    }
 }
 
 }  // namespace

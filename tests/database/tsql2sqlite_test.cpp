@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "mainwindow/queries.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -81,6 +82,42 @@ TEST(Tsql2Sqlite, ConvertsAnotherProgramsFileKeepingItsRows) {
         rowsOf(*conn->Execute("select count(*) from sysdba.sqlite_master where type = 'index' "
                               "and name not like 'sqlite[_]%'")),
         Rows{"2"});
+}
+
+// The CRM tables as a program writes them that declares its text STRING (no
+// text affinity): Ann Smith's last name is stored in lower case.
+TEST(Tsql2Sqlite, ColumnsOfAnyTypeThatHoldTextGetTheServersRules) {
+    TempDir dir;
+    const std::string in = dir.file("export.sqlite");
+    writeForeignFile(
+        in,
+        "CREATE TABLE userinfo (userid STRING PRIMARY KEY, username STRING, lastname STRING, "
+        "firstname STRING);"
+        "CREATE TABLE usersecurity (userid STRING PRIMARY KEY, usercode STRING, type STRING);"
+        "CREATE TABLE secrights (accessid STRING, seccodeid STRING);"
+        "CREATE TABLE plugin (pluginid STRING PRIMARY KEY, Type INTEGER, family STRING, name "
+        "STRING, userid STRING, basedon STRING, createdate STRING, seq NUMERIC);"
+        "INSERT INTO userinfo VALUES ('U1', 'asmith', 'smith', 'Ann');"
+        "INSERT INTO usersecurity VALUES ('U1', 'ASMITH', 'N');"
+        "INSERT INTO plugin VALUES ('P1', 8, 'Account', 'Key accounts', 'u1 ', NULL, NULL, 1),"
+        " ('P2', 8, 'Contact', 'friends', 'U1', NULL, NULL, 'first');");
+    auto refused = createConnection();
+    std::string description;
+    EXPECT_NE(raisedNumber([&] { refused->Open(sqliteConnectionString(in)); }, &description), 0);
+    EXPECT_NE(description.find("--from-sqlite"), std::string::npos) << description;
+
+    const std::string out = dir.file("converted.sqlite");
+    ASSERT_EQ(run("--from-sqlite '" + in + "' '" + out + "'"), 0);
+    auto conn = createConnection();
+    conn->Open(sqliteConnectionString(out));
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(rowsOf(*conn->Execute(groupsQuery({"Smith ", "Ann "}, {}))),
+              (Rows{"Account|Key accounts|asmith|NULL", "Contact|friends|asmith|NULL"}));
+    EXPECT_EQ(rowsOf(*conn->Execute(userCodeQuery({"SMITH ", "ann "}))), Rows{"ASMITH"});
+    // The numeric column keeps its numbers and compares its text by the rules too.
+    EXPECT_EQ(rowsOf(*conn->Execute("select pluginid from plugin where seq = 1 or seq = 'FIRST '"
+                                    " order by pluginid")),
+              (Rows{"P1", "P2"}));
 }
 
 TEST(Tsql2Sqlite, AConversionThatBreaksAUniqueKeyFailsAndWritesNothing) {

@@ -54,24 +54,36 @@ TEST(WrapOuterAggregates, LeavesEverythingElseAsWritten) {
     for (const char* sql : unchanged) EXPECT_EQ(wrapOuterAggregates(sql), sql) << sql;
 }
 
-TEST(CollateLiteralComparisons, GivesTwoComparedTextLiteralsTheTextCollation) {
+TEST(CollateTextLiterals, GivesEveryTextLiteralTheServersRules) {
     struct Case {
         const char* sql;
         const char* expected;
     } cases[] = {
         {"where (ui.lastname is null and ' ' = '')",
-         "where (ui.lastname is null and ' ' = '' COLLATE TSQL)"},
-        {"select 1 where 'O''B '<>N'o''b' and 'a'='b'",
-         "select 1 where 'O''B '<>N'o''b' COLLATE TSQL and 'a'='b' COLLATE TSQL"},
-        // already collated, a column, a number, literals in a list, text in
-        // quotes and comments: as written
-        {"where 'a' = 'b' collate NOCASE", "where 'a' = 'b' collate NOCASE"},
-        {"where ui.lastname = '' or '' = ui.lastname",
-         "where ui.lastname = '' or '' = ui.lastname"},
-        {"where '1' = 1 and x in ('a', 'b')", "where '1' = 1 and x in ('a', 'b')"},
-        {"select '= ''x'' = ''y''' -- 'a' = 'b'\n", "select '= ''x'' = ''y''' -- 'a' = 'b'\n"},
+         "where (ui.lastname is null and ' ' COLLATE TSQL = '' COLLATE TSQL)"},
+        {"select 1 where 'O''B '<>N'o''b'",
+         "select 1 where 'O''B ' COLLATE TSQL<>'o''b' COLLATE TSQL"},
+        {"where x in ('a', 'b')", "where x in ('a' COLLATE TSQL, 'b' COLLATE TSQL)"},
+        {"case 'a' when 'A ' then 1 end",
+         "case 'a' COLLATE TSQL when 'A ' COLLATE TSQL then 1 end"},
+        {"('a')=('b')", "('a' COLLATE TSQL)=('b' COLLATE TSQL)"},
+        // two statements; a literal at the very end
+        {"select 'a'; select 'b'", "select 'a' COLLATE TSQL; select 'b' COLLATE TSQL"},
+        // already collated, names written as strings, blobs, pragma
+        // arguments, numbers, text in quotes and comments: as written
+        {"where 'a' = 'b' collate NOCASE", "where 'a' COLLATE TSQL = 'b' collate NOCASE"},
+        {"select count(*) as 'n', x collate 'binary'",
+         "select count(*) as 'n', x collate 'binary'"},
+        {"where b = X'00ff' or b = x'01'", "where b = X'00ff' or b = x'01'"},
+        {"pragma table_info('t'); select 't'", "pragma table_info('t'); select 't' COLLATE TSQL"},
+        {"where '1' = 1", "where '1' COLLATE TSQL = 1"},
+        {"select 1 -- 'a' = 'b'\n", "select 1 -- 'a' = 'b'\n"},
+        {"select [it's], \"a'b\" from t", "select [it's], \"a'b\" from t"},
+        // an unclosed literal stays for SQLite to refuse
+        {"select 'abc", "select 'abc"},
+        {"select N'", "select N'"},
     };
-    for (const auto& c : cases) EXPECT_EQ(collateLiteralComparisons(c.sql), c.expected) << c.sql;
+    for (const auto& c : cases) EXPECT_EQ(collateTextLiterals(c.sql), c.expected) << c.sql;
 }
 
 }  // namespace

@@ -26,78 +26,22 @@
 #include "database/sqlite_script.h"
 #include "mainwindow/frmTorvane.h"
 #include "mainwindow/program_icon.h"
+#include "settings/message_boxes_qt.h"
 #include "settings/config.h"
 #include "tests/mainwindow/recording_dispatch.h"
+#include "tests/mainwindow/spy_connection.h"
 #include "tests/settings/modal_script.h"
 
 using namespace torvane;
 
 namespace {
 
+using testing::ConnectionSpy;
+using testing::networkFailure;
+using testing::sameError;
+using testing::SpyConnection;
+
 QTemporaryDir* gConfigHome = nullptr;
-
-// Counts and, when asked, fails the queries that reach the real connection.
-struct ConnectionSpy {
-    int userListQueries = 0;
-    int groupsQueries = 0;
-    int userCodeQueries = 0;
-    bool userCodesGone = false;  // the usercode query finds nobody, as after a user was deleted
-    int timeoutsToRaise = 0;     // user-list queries still to fail with a time-out
-    int opensToFail = 0;         // connection attempts still to fail, as with a server down
-    int32_t initialTimeout = 0;  // when set, the command time-out of each new connection
-    std::function<void()> onExecute;
-    Connection* last = nullptr;
-    std::vector<std::string> released;  // "conn" and "xlApp", in the order they went
-};
-
-class SpyConnection : public Connection {
-  public:
-    SpyConnection(std::unique_ptr<Connection> real, ConnectionSpy& spy)
-        : real_(std::move(real)), spy_(spy) {
-        spy_.last = this;
-        if (spy_.initialTimeout > 0) real_->setCommandTimeout(spy_.initialTimeout);
-    }
-    ~SpyConnection() override {
-        if (spy_.last == this) spy_.last = nullptr;
-        spy_.released.push_back("conn");
-    }
-    void Close() override { real_->Close(); }
-    void Open(const std::string& cs, const std::string& user, const std::string& password,
-              int32_t options) override {
-        if (spy_.opensToFail > 0) {
-            --spy_.opensToFail;
-            throw RaisedError(-2147467259, "Microsoft OLE DB Provider for SQL Server",
-                              "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist "
-                              "or access denied.");
-        }
-        real_->Open(cs, user, password, options);
-    }
-    bool isOpen() const override { return real_->isOpen(); }
-    std::unique_ptr<Recordset> Execute(const std::string& commandText) override {
-        if (spy_.onExecute) spy_.onExecute();
-        if (commandText.find("groupCount") != std::string::npos) {
-            ++spy_.userListQueries;
-            if (spy_.timeoutsToRaise > 0) {
-                --spy_.timeoutsToRaise;
-                throw RaisedError(kErrQueryTimeout, "Microsoft OLE DB Provider for SQL Server",
-                                  "Query timeout expired");
-            }
-        } else if (commandText.find("createUser") != std::string::npos) {
-            ++spy_.groupsQueries;
-        } else if (commandText.rfind("select us.usercode ", 0) == 0) {
-            ++spy_.userCodeQueries;
-            if (spy_.userCodesGone) return real_->Execute(commandText + " and 1 = 0");
-        }
-        return real_->Execute(commandText);
-    }
-    int32_t CommandTimeout() const override { return real_->CommandTimeout(); }
-    void setCommandTimeout(int32_t seconds) override { real_->setCommandTimeout(seconds); }
-    SqlDialect dialect() const override { return real_->dialect(); }
-
-  private:
-    std::unique_ptr<Connection> real_;
-    ConnectionSpy& spy_;
-};
 
 class FakeConfigPrompts : public ConfigPrompts {
   public:
@@ -163,20 +107,6 @@ QStringList gridColumn(FlexGrid* grid, int col) {
     QStringList out;
     for (int r = grid->FixedRows(); r < grid->Rows(); ++r) out << grid->TextMatrix(r, col);
     return out;
-}
-
-// A failure of the database as it arrives, with every part a handler must
-// pass on unchanged.
-RaisedError networkFailure() {
-    return RaisedError(-2147467259, "Microsoft OLE DB Provider for SQL Server",
-                       "[DBNETLIB][ConnectionRead (recv()).]General network error.", "adohelp.chm",
-                       1240640);
-}
-
-bool sameError(const RaisedError& a, const RaisedError& b) {
-    return a.number() == b.number() && a.source() == b.source() &&
-           a.description() == b.description() && a.helpFile() == b.helpFile() &&
-           a.helpContext() == b.helpContext();
 }
 
 const QStringList kAllUsers = {"Everybody",         "Anderson Smith : (2)", "Baker Rita : (2)",
@@ -984,45 +914,52 @@ class WindowTest : public QObject {
 
     // Every user sees exactly their own groups: whatever the names hold, the
     // count in an entry is the number of rows its click shows, and the
-    // caption is that user's usercode.
+    // caption is that user's usercode. Two entries read " Ann : (2)", one for
+    // a NULL last name and one for an empty one; each shows its own user.
     void everyEntryShowsAsManyGroupsAsItCounts() {
         startShownOn("sqlite:" + awkwardPath_.toStdString());
-        const QMap<QString, QStringList> userCodes = {
-            {" ", {"NOBODY"}},
-            {" Ann", {"ANN"}},
-            {"Smith ", {"SMITH"}},
-            {"Smith Ann", {"ASMITH"}},
-            {"De Souza Maria", {"MDESOUZA"}},
-            {"Van Dyke Ann", {"AVANDYKE"}},
-            {"O'Brien Sean", {"SOBRIEN"}},
-            {"N'Dour Y'ssou", {"YNDOUR"}},
-            {"[Lab] Kit", {"KLAB"}},
-            {"100% Sure", {"PSURE"}},
-            {"Lab_Test Kit", {"KTEST"}},
-            {"LabXTest Kit", {"KXTEST"}},
-            {"Brown Tom", {"TBROWN1", "TBROWN2"}},
+        struct Expected {
+            QString entry;
+            QStringList userCodes;
+            bool seen = false;
+        };
+        QList<Expected> expected = {
+            {"  : (2)", {"NOBODY"}},
+            {" Ann : (2)", {"ANN"}},
+            {" Ann : (2)", {"EANN"}},
+            {"Smith  : (2)", {"SMITH"}},
+            {"Smith Ann : (4)", {"ASMITH"}},
+            {"De Souza Maria : (2)", {"MDESOUZA"}},
+            {"Van Dyke Ann : (4)", {"AVANDYKE"}},
+            {"O'Brien Sean : (2)", {"SOBRIEN"}},
+            {"N'Dour Y'ssou : (2)", {"YNDOUR"}},
+            {"[Lab] Kit : (2)", {"KLAB"}},
+            {"100% Sure : (2)", {"PSURE"}},
+            {"Lab_Test Kit : (2)", {"KTEST"}},
+            {"LabXTest Kit : (2)", {"KXTEST"}},
+            {"Brown Tom : (3)", {"TBROWN1", "TBROWN2"}},
+            {"Gray Gus : (3)", {"GGRAY"}},
         };
         auto* list = child<QListWidget>("lstUsers");
         auto* grid = child<FlexGrid>("flxGroups");
         auto* results = child<QGroupBox>("fraResults");
-        QStringList seen;
+        QCOMPARE(list->count(), int(expected.size()) + 1);
         for (int row = 1; row < list->count(); ++row) {
             const QString entry = list->item(row)->text();
-            const QString name = entry.left(entry.lastIndexOf(" : ("));
-            seen << name;
             clickEntry(list, row);
             QCOMPARE(list->currentRow(), row);
             QVERIFY2(grid->Rows() - grid->FixedRows() == entryCount(entry),
                      qPrintable(entry + ": " + gridColumn(grid, 1).join(", ")));
             const QString caption = results->title();
-            QVERIFY2(caption.startsWith("Results for: ") &&
-                         userCodes.value(name).contains(caption.mid(13)),
-                     qPrintable(entry + ": " + caption));
+            QVERIFY2(caption.startsWith("Results for: "), qPrintable(entry + ": " + caption));
+            bool found = false;
+            for (auto& e : expected) {
+                if (e.seen || e.entry != entry || !e.userCodes.contains(caption.mid(13))) continue;
+                e.seen = found = true;
+                break;
+            }
+            QVERIFY2(found, qPrintable(entry + ": " + caption));
         }
-        seen.sort();
-        QStringList expected = userCodes.keys();
-        expected.sort();
-        QCOMPARE(seen, expected);
     }
 
     // O'Brien's only own group is of the family "contact": the database
@@ -1140,7 +1077,8 @@ class WindowTest : public QObject {
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         QApplication::exec();
         QWidget parent;
-        QtMainPrompts prompts(&parent);
+        QtMessageBoxes boxes(&parent);
+        StandardMainPrompts prompts(boxes);
         testing::ModalScript script;
         bool asDesigned = false;
         script.then([&](QWidget* w) {
@@ -1165,7 +1103,8 @@ class WindowTest : public QObject {
 
     void runTimeErrorText() {
         const RaisedError e(200, "Config.Connect", "Login failed.");
-        QCOMPARE(torvane::runTimeErrorText(e), QString("Run-time error '200':\n\nLogin failed."));
+        QCOMPARE(torvane::runTimeErrorText(e),
+                 std::string("Run-time error '200':\n\nLogin failed."));
     }
 };
 

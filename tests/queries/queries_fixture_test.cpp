@@ -85,9 +85,12 @@ class QueriesOnFixture : public ::testing::Test {
 TempDir* QueriesOnFixture::dir_ = nullptr;
 Connection* QueriesOnFixture::conn_ = nullptr;
 
-// The names of a list entry whose row holds `last` and `first`.
-NameParts named(const std::string& last, const std::string& first) {
-    return chosenNames("", RowNames{last, first});
+// The names of a list entry whose row holds `last` and `first`; nullptr for NULL.
+NameParts named(const char* last, const char* first) {
+    const auto field = [](const char* name) {
+        return name ? FieldValue(std::string(name)) : FieldValue(Null{});
+    };
+    return chosenNames("", rowNames(field(last), field(first)));
 }
 const NameParts kEverybodyNames{};
 
@@ -274,28 +277,34 @@ TEST_F(QueriesOnFixture, ApostropheUserAndFamilyInOtherLetterCase) {
     EXPECT_EQ(userCodes(named("O'Brien", "Patrick")), (Rows{"POBRIEN"}));
 }
 
-// A NULL name matches only an empty part (a single blank): Smith with no first
-// name is not Smith Ann, and Ann with no last name is not Jones Ann.
+// A chosen entry's NULL name matches only NULL: Smith with no first name is
+// not Smith Ann, and Ann with no last name is not Jones Ann; and an entry
+// whose name was empty text (none in this fixture) is not the NULL one.
 TEST_F(QueriesOnFixture, NullFirstNameAndNullLastName) {
-    EXPECT_EQ(groups(named("Smith", "")),
+    EXPECT_EQ(groups(named("Smith", nullptr)),
               (Rows{
                   "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
                   "Opportunity|Open Opportunities|NULL|NULL",
                   "Opportunity|Smith pipeline|smith|{2010-10-10 10:10:10}",
               }));
-    EXPECT_EQ(counts(named("Smith", "")), (Rows{"Contact|1", "Opportunity|2"}));
-    EXPECT_EQ(userCodes(named("Smith", "")), (Rows{"SMITH"}));
+    EXPECT_EQ(counts(named("Smith", nullptr)), (Rows{"Contact|1", "Opportunity|2"}));
+    EXPECT_EQ(userCodes(named("Smith", nullptr)), (Rows{"SMITH"}));
 
-    EXPECT_EQ(groups(named("", "Ann")), (Rows{
-                                            "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
-                                            "Contact|Ann's Contacts|ann|{2004-02-29 00:00:00}",
-                                            "Opportunity|Open Opportunities|NULL|NULL",
-                                        }));
-    EXPECT_EQ(counts(named("", "Ann")), (Rows{"Contact|2", "Opportunity|1"}));
-    EXPECT_EQ(userCodes(named("", "Ann")), (Rows{"ANN"}));
+    EXPECT_EQ(groups(named(nullptr, "Ann")), (Rows{
+                                                 "Contact|All Contacts|NULL|{2003-01-15 09:00:00}",
+                                                 "Contact|Ann's Contacts|ann|{2004-02-29 00:00:00}",
+                                                 "Opportunity|Open Opportunities|NULL|NULL",
+                                             }));
+    EXPECT_EQ(counts(named(nullptr, "Ann")), (Rows{"Contact|2", "Opportunity|1"}));
+    EXPECT_EQ(userCodes(named(nullptr, "Ann")), (Rows{"ANN"}));
 
-    EXPECT_EQ(userCodes(named("", "")), (Rows{"NOBODY"}));
-    EXPECT_EQ(groups(named("", "")), groups(kEverybodyNames));
+    EXPECT_EQ(userCodes(named("", "Ann")), Rows{});
+    // SYST00000001's groups alone.
+    EXPECT_EQ(counts(named("", "Ann")), (Rows{"Contact|1", "Opportunity|1"}));
+    EXPECT_EQ(userCodes(named("Smith", "")), Rows{});
+
+    EXPECT_EQ(userCodes(named(nullptr, nullptr)), (Rows{"NOBODY"}));
+    EXPECT_EQ(groups(named(nullptr, nullptr)), groups(kEverybodyNames));
 }
 
 TEST_F(QueriesOnFixture, BlankInsideTheLastName) {

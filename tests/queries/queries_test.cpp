@@ -109,6 +109,35 @@ TEST(UserCodeQuery, ExactTextForANullFirstName) {
               "and (ui.firstname= ' ' or (ui.firstname is null and ' ' = ''))");
 }
 
+// A chosen entry's names are tested as its row held them: "is null" for a
+// NULL name, "=" alone for a text, an empty one included, so that the list's
+// two entries for a NULL and an empty last name stay two users.
+TEST(GroupsQuery, ExactOwnerTestsForAChosenEntrysNullAndEmptyNames) {
+    const std::string query =
+        groupsQuery({" ", "Ann ", NameParts::Row{true, false}}, {true, true, true});
+    const std::string owners =
+        "where (ui.lastname is null) and (ui.firstname = 'Ann ') "
+        "Union "
+        "select userid as userid from userinfo ui "
+        "where (ui.lastname is null) and (ui.firstname = 'Ann ') "
+        "Union ";
+    EXPECT_NE(query.find("sr.seccodeid = 'SYST00000001') " + owners), std::string::npos) << query;
+    EXPECT_NE(countsQuery({"O'Hara ", " ", NameParts::Row{false, false}})
+                  .find("where (ui.lastname = 'O''Hara ') and (ui.firstname = ' ') "
+                        "Union "
+                        "select userid as userid from userinfo ui "
+                        "where (ui.lastname = 'O''Hara ') and (ui.firstname = ' ') Union "),
+              std::string::npos);
+}
+
+TEST(UserCodeQuery, ExactTextForAChosenEntryWithANullFirstName) {
+    EXPECT_EQ(userCodeQuery({"D'Arcy ", " ", NameParts::Row{false, true}}),
+              "select us.usercode from usersecurity us inner join userinfo ui on (us.userid = "
+              "ui.userid)"
+              "where (ui.lastname= 'D''Arcy ')"
+              "and (ui.firstname is null)");
+}
+
 TEST(DoubleApostrophes, DoublesEveryApostropheOnly) {
     EXPECT_EQ(doubleApostrophes(""), "");
     EXPECT_EQ(doubleApostrophes("Smith"), "Smith");

@@ -62,10 +62,17 @@ TEST(NameTextOfEntry, ReadsBackWhatTheEntryWrote) {
     EXPECT_EQ(nameTextOfEntry(userListEntry(kNull, kNull, count(3))), "  ");
 }
 
-TEST(RowNames, NullAsEmpty) {
+TEST(RowNames, NullAsEmptyAndMarked) {
     const RowNames names = rowNames(kNull, text("Ann"));
     EXPECT_EQ(names.last, "");
+    EXPECT_TRUE(names.lastIsNull);
     EXPECT_EQ(names.first, "Ann");
+    EXPECT_FALSE(names.firstIsNull);
+    const RowNames empty = rowNames(text(""), kNull);
+    EXPECT_EQ(empty.last, "");
+    EXPECT_FALSE(empty.lastIsNull);
+    EXPECT_EQ(empty.first, "");
+    EXPECT_TRUE(empty.firstIsNull);
 }
 
 // With the row's names each part is the name and one blank, which is also the
@@ -91,7 +98,22 @@ TEST(ChosenNames, TheEntrysOwnNamesOrElseTheCutOfItsText) {
         const NameParts parts = chosenNames(c.entry, c.names);
         EXPECT_EQ(parts.last, c.last) << '"' << c.entry << '"';
         EXPECT_EQ(parts.first, c.first) << '"' << c.entry << '"';
+        EXPECT_EQ(parts.row.has_value(), c.names.has_value()) << '"' << c.entry << '"';
     }
+}
+
+// The two entries " Ann : (1)" of a NULL and an empty last name give the
+// same parts; only the kept marks tell them apart.
+TEST(ChosenNames, KeepWhichNamesWereNull) {
+    const NameParts nullLast = chosenNames(" Ann : (1)", rowNames(kNull, text("Ann")));
+    const NameParts emptyLast = chosenNames(" Ann : (1)", rowNames(text(""), text("Ann")));
+    EXPECT_EQ(nullLast.last, emptyLast.last);
+    EXPECT_EQ(nullLast.first, emptyLast.first);
+    ASSERT_TRUE(nullLast.row && emptyLast.row);
+    EXPECT_TRUE(nullLast.row->lastIsNull);
+    EXPECT_FALSE(nullLast.row->firstIsNull);
+    EXPECT_FALSE(emptyLast.row->lastIsNull);
+    EXPECT_FALSE(emptyLast.row->firstIsNull);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ class ConfigDialogTest : public QObject {
         for (const auto& s : log_.opened) QCOMPARE(s, log_.opened.front());
         QCOMPARE(dialogsShowed_.size(), 2);
         QCOMPARE(dialogsShowed_[1], (Values{"srv", "", "", "abc"}));
-        QCOMPARE(boxTexts_[0], checkConfigurationText(log_.failureText));
+        QCOMPARE(boxTexts_[0], QString::fromStdString(checkConfigurationText(log_.failureText)));
         QCOMPARE(stored("password"), std::optional<std::string>("0135C56C"));
     }
 

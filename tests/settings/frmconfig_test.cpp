@@ -233,8 +233,8 @@ class FrmConfigTest : public QObject {
 
     void questionTextJoinsItsPartsWithLineBreaks() {
         QCOMPARE(checkConfigurationText("Login failed for user 'sa'."),
-                 QStringLiteral("Database connection failed.\r\nLogin failed for user "
-                                "'sa'.\r\nCheck configuration? (Cancel will exit)"));
+                 std::string("Database connection failed.\r\nLogin failed for user "
+                             "'sa'.\r\nCheck configuration? (Cancel will exit)"));
     }
 };
 

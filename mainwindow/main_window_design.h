@@ -1,0 +1,71 @@
+// The designs of the main window frmTorvane and the progress window
+// frmAccessingDB, as data for the front ends (see settings/form_design.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+
+#include "settings/form_design.h"
+
+namespace torvane {
+
+// The controls and menu items of frmTorvane; `window` is the form itself.
+// A front end may use these values as its control identifiers.
+enum class MainControl {
+    window,
+    fraUserFilters,
+    chkNetwork,
+    chkRemote,
+    chkConcurrent,
+    chkTemplate,
+    chkWebViewer,
+    chkWebOnly,
+    chkRetired,
+    lblUserNameFilter,
+    txtUsernameFilter,
+    fraGroupFilters,
+    chkAccount,
+    chkContact,
+    chkOpportunity,
+    fraResults,
+    lblCountAccount,
+    lblCountContact,
+    lblCountOpportunity,
+    cmdExportToExcel,
+    fraMain,
+    lstUsers,
+    flxGroups,
+    mnuFile,
+    mnuExcel,
+    divider,
+    mnuExit,
+    mnuTools,
+    mnuConfigure,
+};
+
+// Caption "Torvane", client area 11520 × 11880 twips, sizable, minimise and
+// maximise buttons, the program's icon. The resize rule (layout.h) then
+// moves fraMain, flxGroups, lstUsers and fraResults.
+extern const FormDesign kMainWindowForm;
+// In creation order: each frame before the controls inside it, the menus
+// last, each menu before its items. The tab order follows `tabIndex` over the
+// controls that take focus.
+extern const std::array<ControlDesign<MainControl>, 28> kMainWindowDesign;
+
+// The progress window: no handlers of its own.
+enum class ProgressControl { window, Label1, Label2 };
+// Caption "Torvane", client area 4965 × 990 twips, fixed frame, no minimise
+// or maximise button, the program's icon.
+extern const FormDesign kProgressWindowForm;
+extern const std::array<ControlDesign<ProgressControl>, 2> kProgressWindowDesign;
+
+// The design of one control of a table, found by its id.
+template <class Id, std::size_t N>
+constexpr const ControlDesign<Id>& designOf(const std::array<ControlDesign<Id>, N>& table, Id id) {
+    for (const auto& c : table)
+        if (c.id == id) return c;
+    throw std::out_of_range("no such control in the design");
+}
+
+}  // namespace torvane

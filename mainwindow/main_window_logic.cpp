@@ -1,0 +1,366 @@
+#include "mainwindow/main_window_logic.h"
+
+#include <exception>
+#include <utility>
+
+#include "mainwindow/command_timeout.h"
+#include "mainwindow/date_key.h"
+#include "mainwindow/layout.h"
+#include "mainwindow/spreadsheet_export.h"
+
+namespace torvane {
+
+namespace {
+
+// The hourglass over the window while a query runs. The pointer comes back
+// on every way out of the scope, an error passing through included.
+class Hourglass {
+  public:
+    explicit Hourglass(MainWindowView& view) : view_(view) {
+        view_.setMousePointer(MousePointer::hourglass);
+    }
+    ~Hourglass() { view_.setMousePointer(MousePointer::normal); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+
+  private:
+    MainWindowView& view_;
+};
+
+// The progress window, shown for the first load of the user list and
+// unloaded on every way out.
+class ProgressWindow {
+  public:
+    explicit ProgressWindow(MainWindowView& view) : view_(view) { view_.showProgressWindow(); }
+    ~ProgressWindow() { view_.closeProgressWindow(); }
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+  private:
+    MainWindowView& view_;
+};
+
+// Once the grid's cells have been touched the view is told, also when a
+// later step fails and leaves the new rows with the old labels.
+class GridRefresh {
+  public:
+    GridRefresh(MainWindowView& view, GridChange change) : view_(view), change_(change) {}
+    ~GridRefresh() { view_.gridChanged(change_); }
+    GridRefresh(const GridRefresh&) = delete;
+    GridRefresh& operator=(const GridRefresh&) = delete;
+
+  private:
+    MainWindowView& view_;
+    GridChange change_;
+};
+
+constexpr int kGridDataColumns = 4;  // Family, Plugin Name, Plugin Create By, Plugin Created
+constexpr int kGroupColumnTwips = 2000;
+
+}  // namespace
+
+MainWindowLogic::MainWindowLogic(MainWindowView& view, MainWindowServices services)
+    : view_(view),
+      services_(std::move(services)),
+      ownConfigPrompts_(services_.configPrompts ? nullptr
+                                                : std::make_unique<StandardConfigPrompts>(view)),
+      ownMainPrompts_(services_.mainPrompts ? nullptr
+                                            : std::make_unique<StandardMainPrompts>(view)),
+      configPrompts_(services_.configPrompts ? *services_.configPrompts : *ownConfigPrompts_),
+      mainPrompts_(services_.mainPrompts ? *services_.mainPrompts : *ownMainPrompts_) {}
+
+MainWindowLogic::~MainWindowLogic() {
+    xlApp_.reset();
+    appConfig_.reset();
+}
+
+bool MainWindowLogic::load() {
+    try {
+        xlApp_ = services_.makeSpreadsheetApp ? services_.makeSpreadsheetApp() : DispatchRef{};
+        if (!xlApp_) throw kCannotCreateObject.error();
+    } catch (...) {
+        // Without a spreadsheet application there is no export for this run;
+        // nothing is said about it.
+        xlApp_.reset();
+        view_.setEnabled(MainControl::mnuExcel, false);
+        view_.setEnabled(MainControl::cmdExportToExcel, false);
+    }
+
+    try {
+        appConfig_ = std::make_unique<config>(configPrompts_, services_.makeConnection);
+        appConfig_->load();
+        ProgressWindow progress(view_);
+        view_.doEvents();
+        loadUsers();
+    } catch (const RaisedError& e) {
+        if (e.number() == kErrUserExit) {
+            view_.unload();
+            return false;
+        }
+        throw;
+    }
+    return true;
+}
+
+void MainWindowLogic::Form_Resize(float outerWidthTwips, float outerHeightTwips) {
+    view_.applyLayout(layoutMainWindow(outerWidthTwips, outerHeightTwips));
+}
+
+void MainWindowLogic::armFilterTimer(int milliseconds) {
+    if (ended_) return;
+    view_.stopFilterTimer();
+    filterTimerPending_ = true;
+    view_.startFilterTimer(milliseconds);
+}
+
+void MainWindowLogic::userTypeBox_Click() {
+    handle([this] { armFilterTimer(kTypeBoxDelayMs); });
+}
+
+void MainWindowLogic::txtUsernameFilter_Change() {
+    handle([this] { armFilterTimer(kNameBoxDelayMs); });
+}
+
+void MainWindowLogic::filterTimer_Timer() {
+    handle([this] {
+        // A tick already queued when the timer was stopped or armed again
+        // is not the tick of the pending timer.
+        if (!filterTimerPending_) return;
+        view_.stopFilterTimer();
+        filterTimerPending_ = false;
+        loadUsers();
+    });
+}
+
+void MainWindowLogic::showUserEntries() {
+    std::vector<std::string> texts;
+    texts.reserve(entries_.size());
+    for (const UserListItem& e : entries_) texts.push_back(e.text);
+    view_.setUserEntries(texts);
+}
+
+void MainWindowLogic::loadUsers() {
+    try {
+        {
+            Hourglass hourglass(view_);
+            UserTypeBoxes boxes;
+            boxes.network = view_.isTicked(MainControl::chkNetwork);
+            boxes.remote = view_.isTicked(MainControl::chkRemote);
+            boxes.concurrent = view_.isTicked(MainControl::chkConcurrent);
+            boxes.templ = view_.isTicked(MainControl::chkTemplate);
+            boxes.webViewer = view_.isTicked(MainControl::chkWebViewer);
+            boxes.webOnly = view_.isTicked(MainControl::chkWebOnly);
+            boxes.retired = view_.isTicked(MainControl::chkRetired);
+            const std::string filter = view_.text(MainControl::txtUsernameFilter);
+            Connection& conn = appConfig_->conn();
+            auto rs = conn.Execute(userListQuery(boxes, filter, conn.dialect()));
+
+            // The old entries stay on screen until the query has answered.
+            std::vector<UserListItem> entries;
+            entries.push_back({kEverybody, std::nullopt});
+            while (!rs->atEOF()) {
+                const FieldValue& last = rs->Fields("lastname");
+                const FieldValue& first = rs->Fields("firstname");
+                entries.push_back(
+                    {userListEntry(last, first, rs->Fields("groupCount")), rowNames(last, first)});
+                rs->MoveNext();
+            }
+            entries_ = std::move(entries);
+            showUserEntries();
+        }
+        loadGroups(NameParts{});
+    } catch (const RaisedError& e) {
+        if (e.number() != kErrQueryTimeout) throw;
+        if (mainPrompts_.askRetryWithLongerTimeout()) {
+            Connection& conn = appConfig_->conn();
+            conn.setCommandTimeout(doubledCommandTimeout(conn.CommandTimeout()));
+            loadUsers();
+        } else {
+            entries_.clear();
+            showUserEntries();
+        }
+    }
+}
+
+std::string MainWindowLogic::shownText(const FieldValue& value) const {
+    if (const auto* v = std::get_if<DateTime>(&value)) {
+        const bool midnight = v->hour == 0 && v->minute == 0 && v->second == 0;
+        return view_.localeDateText(*v, !midnight);
+    }
+    return fieldText(value);
+}
+
+std::string MainWindowLogic::dateFieldText(const FieldValue& value) const {
+    // A date that arrives as text is shown as a date too.
+    if (std::holds_alternative<std::string>(value)) {
+        if (auto d = fieldAsDate(value)) return shownText(FieldValue{*d});
+    }
+    return shownText(value);
+}
+
+void MainWindowLogic::loadGroups(const NameParts& name) {
+    Hourglass hourglass(view_);
+    FamilyBoxes families;
+    families.account = view_.isTicked(MainControl::chkAccount);
+    families.contact = view_.isTicked(MainControl::chkContact);
+    families.opportunity = view_.isTicked(MainControl::chkOpportunity);
+    Connection& conn = appConfig_->conn();
+    auto groups = conn.Execute(groupsQuery(name, families));
+
+    // The column settings are the view's; they go first, while the view
+    // still shows the cells it was last told of.
+    for (int col = 0; col < kGridDataColumns; ++col) view_.setGridColWidth(col, kGroupColumnTwips);
+    view_.setGridColWidth(kDateKeyColumn, 0);
+    for (int col = 0; col < kGridDataColumns; ++col) view_.setGridColAlignment(col, 0);
+    {
+        GridRefresh refresh(view_, GridChange::reloaded);
+        GridData& grid = flxGroups_;
+        grid.Clear();
+        grid.setRows(grid.FixedRows());
+        grid.setTextMatrix(0, 0, "Family");
+        grid.setTextMatrix(0, 1, "Plugin Name");
+        grid.setTextMatrix(0, 2, "Plugin Create By");
+        grid.setTextMatrix(0, 3, "Plugin Created");
+
+        std::string row;
+        while (!groups->atEOF()) {
+            const FieldValue& created = groups->Fields("createDate");
+            row = shownText(groups->Fields("FAMILY"));
+            row += '\t';
+            row += shownText(groups->Fields("NAME"));
+            row += '\t';
+            row += shownText(groups->Fields("createUser"));
+            row += '\t';
+            row += dateFieldText(created);
+            row += '\t';
+            row += dateSortKey(created);
+            grid.AddItem(row);
+            groups->MoveNext();
+        }
+    }
+
+    auto counts = conn.Execute(countsQuery(name));
+    view_.setText(MainControl::lblCountAccount, "Account groups: 0");
+    view_.setText(MainControl::lblCountContact, "Contact groups: 0");
+    view_.setText(MainControl::lblCountOpportunity, "Opportunity groups: 0");
+    while (!counts->atEOF()) {
+        const std::string family = shownText(counts->Fields(0));
+        const std::string count = shownText(counts->Fields(1));
+        if (family == "Account") {
+            view_.setText(MainControl::lblCountAccount, "Account groups: " + count);
+        } else if (family == "Contact") {
+            view_.setText(MainControl::lblCountContact, "Contact groups: " + count);
+        } else if (family == "Opportunity") {
+            view_.setText(MainControl::lblCountOpportunity, "Opportunity groups: " + count);
+        }
+        counts->MoveNext();
+    }
+
+    view_.setText(MainControl::fraResults, "Results for: " + lookupUserCode(name));
+}
+
+std::string MainWindowLogic::lookupUserCode(const NameParts& name) {
+    if (name.last.empty() && name.first.empty()) return kEverybody;
+    auto rs = appConfig_->conn().Execute(userCodeQuery(name));
+    if (rs->atEOF()) return {};
+    // A NULL usercode shows as nothing after "Results for: ".
+    return shownText(rs->Fields("usercode"));
+}
+
+NameParts MainWindowLogic::currentNames() const {
+    const int index = view_.currentUserIndex();
+    if (index < 0 || static_cast<size_t>(index) >= entries_.size())
+        return chosenNames("", std::nullopt);
+    const UserListItem& entry = entries_[static_cast<size_t>(index)];
+    return chosenNames(entry.text, entry.names);
+}
+
+void MainWindowLogic::lstUsers_Click() {
+    handle([this] {
+        if (view_.currentUserIndex() == 0) {
+            loadGroups(NameParts{});
+            return;
+        }
+        loadGroups(currentNames());
+    });
+}
+
+void MainWindowLogic::familyBox_Click() {
+    handle([this] { loadGroups(currentNames()); });
+}
+
+void MainWindowLogic::flxGroups_Click(int mouseRow, int mouseCol) {
+    handle([this, mouseRow, mouseCol] {
+        const auto request = sort_.headerClick(mouseRow, mouseCol);
+        if (!request) return;
+        GridRefresh refresh(view_, GridChange::sorted);
+        flxGroups_.setRow(0);
+        flxGroups_.setRowSel(0);
+        flxGroups_.setCol(request->keyColumn);
+        flxGroups_.setColSel(request->keyColumn);
+        flxGroups_.setSort(request->setting);
+    });
+}
+
+void MainWindowLogic::mnuConfigure_Click() {
+    handle([this] {
+        // The reload below takes any pending filter change with it. Left
+        // pending, the tick could fall inside the dialog or the question after
+        // a failed attempt, and query a connection that is closed.
+        view_.stopFilterTimer();
+        filterTimerPending_ = false;
+        try {
+            appConfig_->configure();
+            loadUsers();
+        } catch (const RaisedError& e) {
+            if (e.number() == kErrUserExit) {
+                view_.unload();
+                return;
+            }
+            throw;
+        }
+    });
+}
+
+void MainWindowLogic::mnuExcel_Click() {
+    handle([this] {
+        // Without xlApp the command is disabled; a call that arrives anyway
+        // is reported rather than ignored.
+        if (!xlApp_) throw kObjectVariableNotSet.error();
+        Hourglass hourglass(view_);
+        exportToSpreadsheet(xlApp_.get(), GridDataExport(flxGroups_));
+    });
+}
+
+void MainWindowLogic::cmdExportToExcel_Click() {
+    mnuExcel_Click();
+}
+
+void MainWindowLogic::mnuExit_Click() {
+    handle([this] { view_.unload(); });
+}
+
+void MainWindowLogic::handle(const std::function<void()>& handler) {
+    // After the report the program is on its way out; events still queued
+    // for the window run nothing.
+    if (ended_) return;
+    try {
+        handler();
+    } catch (const RaisedError& e) {
+        endWithRunTimeError(e);
+    } catch (const std::exception& e) {
+        endWithRunTimeError(kInternalError.error(e.what()));
+    } catch (...) {
+        endWithRunTimeError(kInternalError.error());
+    }
+}
+
+void MainWindowLogic::endWithRunTimeError(const RaisedError& error) {
+    ended_ = true;
+    view_.stopFilterTimer();
+    filterTimerPending_ = false;
+    mainPrompts_.reportRunTimeError(error);
+    view_.endProgram();
+}
+
+}  // namespace torvane

@@ -1,0 +1,131 @@
+// The behaviour of the main window frmTorvane, free of any toolkit: start-up,
+// the user list and its filters, the group view, the header-click sort, the
+// export, the Configuration command and the handler at the event loop. It
+// drives a MainWindowView; the Qt and the Windows windows only display and
+// forward their events to the handlers here, which carry the contract names.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "grid/grid_data.h"
+#include "mainwindow/main_prompts.h"
+#include "mainwindow/main_window_view.h"
+#include "mainwindow/queries.h"
+#include "mainwindow/sort_state.h"
+#include "mainwindow/spreadsheet_app.h"
+#include "mainwindow/user_list.h"
+#include "settings/config.h"
+
+namespace torvane {
+
+// What the window reaches outside itself. Null prompts mean the message boxes
+// and the settings dialog of the view.
+struct MainWindowServices {
+    ConnectionFactory makeConnection = createConnection;
+    SpreadsheetAppFactory makeSpreadsheetApp = createSpreadsheetApp;
+    ConfigPrompts* configPrompts = nullptr;
+    MainPrompts* mainPrompts = nullptr;
+};
+
+// One entry of lstUsers: its text as shown, and the names of its row, which
+// the text alone cannot give back ("Everybody" keeps none).
+struct UserListItem {
+    std::string text;
+    std::optional<RowNames> names;
+};
+
+// The filter timer's delays.
+inline constexpr int kTypeBoxDelayMs = 600;
+inline constexpr int kNameBoxDelayMs = 300;
+
+class MainWindowLogic {
+  public:
+    explicit MainWindowLogic(MainWindowView& view, MainWindowServices services = {});
+    // Terminate: releases the spreadsheet application first, then the
+    // settings and with them the connection. The view must not call in
+    // any more.
+    ~MainWindowLogic();
+    MainWindowLogic(const MainWindowLogic&) = delete;
+    MainWindowLogic& operator=(const MainWindowLogic&) = delete;
+
+    // The start-up sequence, run before the window is ever shown. False when
+    // the user gave up on the connection settings: the view has been told to
+    // unload and the program ends. Any other error is raised to the caller
+    // (main's own trap reports it).
+    bool load();
+
+    // --- events, forwarded by the front end ---
+    // Each but Form_Resize runs inside `handle`: no error leaves them.
+
+    // The resize rule on the window's current outer size in twips; the front
+    // end skips it while the window is minimised.
+    void Form_Resize(float outerWidthTwips, float outerHeightTwips);
+    // Click of any of the seven user type boxes.
+    void userTypeBox_Click();
+    // Every change of txtUsernameFilter's text.
+    void txtUsernameFilter_Change();
+    void filterTimer_Timer();
+    // The current entry of lstUsers changed (read from the view).
+    void lstUsers_Click();
+    // Click of chkAccount, chkContact or chkOpportunity.
+    void familyBox_Click();
+    // A click in flxGroups at the grid's MouseRow and MouseCol (row 0 is the
+    // header row; -1 beside every cell).
+    void flxGroups_Click(int mouseRow, int mouseCol);
+    void mnuExcel_Click();
+    void cmdExportToExcel_Click();
+    void mnuConfigure_Click();
+    void mnuExit_Click();
+
+    // The handler at the event loop: runs `handler`; whatever it raises is
+    // shown as the run-time error report, and the program ends.
+    void handle(const std::function<void()>& handler);
+
+    // Requests of the view about one grid row (a tooltip text, a context
+    // menu) belong here too: the view asks with the row number, the
+    // behaviour answers from flxGroups().
+
+    // --- what the front end shows, and tests read ---
+
+    // The cells of the group grid.
+    GridData& flxGroups() { return flxGroups_; }
+    const GridData& flxGroups() const { return flxGroups_; }
+    // The entries of lstUsers as the view was last given them.
+    const std::vector<UserListItem>& userEntries() const { return entries_; }
+    const SortState& sortState() const { return sort_; }
+    // Empty before load and after the terminate.
+    config* appConfig() { return appConfig_.get(); }
+
+  private:
+    void armFilterTimer(int milliseconds);
+    void loadUsers();
+    void loadGroups(const NameParts& name);
+    std::string lookupUserCode(const NameParts& name);
+    NameParts currentNames() const;
+    std::string shownText(const FieldValue& value) const;
+    std::string dateFieldText(const FieldValue& value) const;
+    void showUserEntries();
+    void endWithRunTimeError(const RaisedError& error);
+
+    MainWindowView& view_;
+    MainWindowServices services_;
+    std::unique_ptr<ConfigPrompts> ownConfigPrompts_;
+    std::unique_ptr<MainPrompts> ownMainPrompts_;
+    ConfigPrompts& configPrompts_;
+    MainPrompts& mainPrompts_;
+
+    std::unique_ptr<config> appConfig_;
+    DispatchRef xlApp_;
+    bool filterTimerPending_ = false;
+    bool ended_ = false;
+    SortState sort_;
+    GridData flxGroups_;
+    std::vector<UserListItem> entries_;
+};
+
+}  // namespace torvane

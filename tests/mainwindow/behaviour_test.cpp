@@ -1,0 +1,620 @@
+// The main window's behaviour against a recording view: no toolkit, the real
+// settings store (a private one), the real embedded engine on a small
+// database, and the queries counted or failed by a spy connection. A front
+// end forwards each event to the handler of the same name; these tests call
+// the handlers as it would, after setting what the user changed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "database/sqlite_script.h"
+#include "mainwindow/main_window_logic.h"
+#include "tests/mainwindow/recording_dispatch.h"
+#include "tests/mainwindow/recording_view.h"
+#include "tests/mainwindow/spy_connection.h"
+#include "tests/settings/registry_home.h"
+
+namespace torvane {
+namespace {
+
+using namespace torvane::testing;
+using Strings = std::vector<std::string>;
+
+const Strings kAllUsers = {"Everybody",         "Anderson Smith : (2)", "Baker Rita : (2)",
+                           "Johnson Pat : (2)", "Jones Ann : (3)",      "O'Brien Sean : (2)",
+                           "Smith Ann : (4)",   "Van Dyke Ann : (2)"};
+
+const MainControl kTypeBoxes[] = {MainControl::chkNetwork,    MainControl::chkRemote,
+                                  MainControl::chkConcurrent, MainControl::chkTemplate,
+                                  MainControl::chkWebViewer,  MainControl::chkWebOnly,
+                                  MainControl::chkRetired};
+
+int indexOf(const Strings& list, const std::string& entry) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == entry) return static_cast<int>(i);
+    return -1;
+}
+
+class Behaviour : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        useFreshRegistryHome();
+        database_ =
+            new std::string((std::filesystem::temp_directory_path() /
+                             ("torvane-behaviour-" + std::to_string(::getpid()) + ".sqlite"))
+                                .string());
+        std::ifstream in(WINDOW_FIXTURE_SQL);
+        std::stringstream script;
+        script << in.rdbuf();
+        buildSqliteDatabaseFromScript(script.str(), *database_);
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove(*database_);
+        delete database_;
+    }
+
+    void SetUp() override {
+        deleteSettings();
+        storeText(kSettingsKeyPath, "server", goodServer());
+    }
+
+    static std::string goodServer() { return "sqlite:" + *database_; }
+
+    MainWindowServices services(bool withSpreadsheet = false) {
+        MainWindowServices s;
+        s.makeConnection = [this] {
+            return std::make_unique<SpyConnection>(createConnection(), spy_);
+        };
+        if (withSpreadsheet) {
+            s.makeSpreadsheetApp = [this] {
+                calls_.onAppReleased = [this] { spy_.released.push_back("xlApp"); };
+                return makeRecordingApp(calls_);
+            };
+        } else {
+            s.makeSpreadsheetApp = [] { return DispatchRef{}; };
+        }
+        return s;
+    }
+
+    // Starts the window on the stored settings; the start-up must succeed.
+    void start(bool withSpreadsheet = false) {
+        logic_ = std::make_unique<MainWindowLogic>(view_, services(withSpreadsheet));
+        ASSERT_TRUE(logic_->load());
+        view_.log.clear();
+    }
+
+    Strings gridColumn(int col) const {
+        Strings out;
+        const GridData& g = logic_->flxGroups();
+        for (int r = g.FixedRows(); r < g.Rows(); ++r) out.push_back(g.TextMatrix(r, col));
+        return out;
+    }
+
+    void choose(const std::string& entry) {
+        view_.current = indexOf(view_.entries, entry);
+        ASSERT_GE(view_.current, 0) << entry;
+        logic_->lstUsers_Click();
+    }
+
+    // The user changes the filter text; the timer fires.
+    void typeFilter(const std::string& text) {
+        view_.texts[MainControl::txtUsernameFilter] = text;
+        logic_->txtUsernameFilter_Change();
+        ASSERT_TRUE(view_.fireTimer(*logic_));
+    }
+
+    static std::string* database_;
+    ConnectionSpy spy_;
+    CallLog calls_;
+    RecordingView view_;
+    std::unique_ptr<MainWindowLogic> logic_;
+};
+
+std::string* Behaviour::database_ = nullptr;
+
+TEST_F(Behaviour, StartUpFillsTheListUnderTheProgressWindowThenShowsEverybody) {
+    logic_ = std::make_unique<MainWindowLogic>(view_, services());
+    bool progressDuringQueries = true;
+    int queries = 0;
+    spy_.onExecute = [&] {
+        ++queries;
+        progressDuringQueries = progressDuringQueries && view_.progressShown;
+        EXPECT_EQ(view_.pointer, MousePointer::hourglass);
+    };
+    ASSERT_TRUE(logic_->load());
+    EXPECT_EQ(queries, 3);  // the user list, then groups and counts for Everybody
+    EXPECT_TRUE(progressDuringQueries);
+    EXPECT_FALSE(view_.progressShown);
+    EXPECT_EQ(view_.dialogs, 0);
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(view_.entries, kAllUsers);
+    EXPECT_EQ(view_.current, -1);
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+    // The export is off for the run: no spreadsheet application here.
+    EXPECT_TRUE(view_.disabled[MainControl::mnuExcel]);
+    EXPECT_TRUE(view_.disabled[MainControl::cmdExportToExcel]);
+    EXPECT_EQ(view_.logged("progress"), (Strings{"progress show", "progress close"}));
+    // The window paints before the first query, and the list is set before the grid.
+    const Strings order = {view_.log[0], view_.log[1], view_.log[2], view_.log[3], view_.log[4]};
+    EXPECT_EQ(order, (Strings{"disable mnuExcel", "disable cmdExportToExcel", "progress show",
+                              "doEvents", "pointer 11"}));
+    EXPECT_EQ(view_.texts[MainControl::fraResults], "Results for: Everybody");
+    EXPECT_EQ(view_.texts[MainControl::lblCountAccount], "Account groups: 1");
+    EXPECT_EQ(view_.texts[MainControl::lblCountContact], "Contact groups: 1");
+    EXPECT_EQ(view_.texts[MainControl::lblCountOpportunity], "Opportunity groups: 0");
+    EXPECT_EQ(gridColumn(1), (Strings{"All Accounts", "All Contacts"}));
+    EXPECT_EQ(view_.logged("grid"), Strings{"grid reloaded"});
+    const GridData& g = logic_->flxGroups();
+    EXPECT_EQ(g.TextMatrix(0, 0), "Family");
+    EXPECT_EQ(g.TextMatrix(0, 3), "Plugin Created");
+    EXPECT_EQ(view_.colWidths,
+              (std::map<int, int>{{0, 2000}, {1, 2000}, {2, 2000}, {3, 2000}, {4, 0}}));
+    EXPECT_EQ(view_.colAlignments, (std::map<int, int>{{0, 0}, {1, 0}, {2, 0}, {3, 0}}));
+}
+
+TEST_F(Behaviour, StartUpWhereTheUserGivesUpUnloadsWithoutProgressOrReport) {
+    spy_.opensToFail = 1000;
+    view_.answers = {MessageAnswer::cancel};
+    logic_ = std::make_unique<MainWindowLogic>(view_, services());
+    EXPECT_FALSE(logic_->load());
+    EXPECT_TRUE(view_.unloaded);
+    EXPECT_FALSE(view_.ended);
+    EXPECT_EQ(view_.dialogs, 1);
+    EXPECT_TRUE(view_.logged("progress").empty());
+    ASSERT_EQ(view_.messages.size(), 1u);
+    const Message& m = view_.messages[0];
+    EXPECT_EQ(m.name, "checkConfiguration");
+    EXPECT_EQ(m.title, "Error");
+    EXPECT_EQ(m.buttons, MessageButtons::okCancel);
+    EXPECT_EQ(m.icon, MessageIcon::none);
+    EXPECT_EQ(m.text.rfind("Database connection failed.\r\n", 0), 0u);
+    EXPECT_NE(m.text.find("\r\nCheck configuration? (Cancel will exit)"), std::string::npos);
+}
+
+TEST_F(Behaviour, StartUpFixedInTheDialogFillsTheList) {
+    spy_.opensToFail = 1;
+    view_.answers = {MessageAnswer::ok};  // not asked: the dialog's attempt succeeds
+    logic_ = std::make_unique<MainWindowLogic>(view_, services());
+    ASSERT_TRUE(logic_->load());
+    EXPECT_EQ(view_.dialogs, 1);
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(view_.entries, kAllUsers);
+}
+
+TEST_F(Behaviour, StartUpPassesOtherErrorsOnUnchangedWithTheProgressWindowGone) {
+    spy_.onExecute = [] { throw networkFailure(); };
+    logic_ = std::make_unique<MainWindowLogic>(view_, services());
+    try {
+        logic_->load();
+        FAIL() << "no error";
+    } catch (const RaisedError& e) {
+        EXPECT_TRUE(sameError(e, networkFailure()));
+    }
+    EXPECT_FALSE(view_.progressShown);
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+    EXPECT_FALSE(view_.unloaded);
+    EXPECT_TRUE(view_.messages.empty());  // main's own trap reports it
+}
+
+// Each change of a filter drops the pending tick and arms the timer anew with
+// its own delay: 600 ms for a type box, 300 for the name box. Only the tick
+// reloads, once per burst.
+TEST_F(Behaviour, FilterChangesArmTheTimerAndOnlyTheTickReloads) {
+    start();
+    const int before = spy_.userListQueries;
+    view_.ticked[MainControl::chkRetired] = false;
+    logic_->userTypeBox_Click();
+    EXPECT_EQ(view_.timer, 600);
+    view_.texts[MainControl::txtUsernameFilter] = "b";
+    logic_->txtUsernameFilter_Change();
+    EXPECT_EQ(view_.timer, 300);  // the last change decides
+    view_.texts[MainControl::txtUsernameFilter] = "ba";
+    logic_->txtUsernameFilter_Change();
+    EXPECT_EQ(view_.log, (Strings{"timer stop", "timer start 600", "timer stop", "timer start 300",
+                                  "timer stop", "timer start 300"}));
+    EXPECT_EQ(spy_.userListQueries, before);
+
+    ASSERT_TRUE(view_.fireTimer(*logic_));
+    EXPECT_EQ(spy_.userListQueries, before + 1);
+    EXPECT_EQ(view_.entries, Strings{"Everybody"});  // Baker is retired
+    // A tick that was already queued when the timer went is not a tick of a
+    // pending timer: it reloads nothing.
+    logic_->filterTimer_Timer();
+    EXPECT_EQ(spy_.userListQueries, before + 1);
+}
+
+struct FilterCase {
+    const char* name;
+    std::string filter;
+    bool allBoxes;
+    Strings expected;
+};
+
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Filters : public Behaviour, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(Filters, NarrowTheList) {
+    const FilterCase& c = GetParam();
+    start();
+    if (!c.allBoxes) {
+        for (MainControl box : kTypeBoxes) {
+            view_.ticked[box] = false;
+            logic_->userTypeBox_Click();
+        }
+        ASSERT_TRUE(view_.fireTimer(*logic_));
+    }
+    if (!c.filter.empty()) typeFilter(c.filter);
+    EXPECT_EQ(view_.entries, c.expected);
+    EXPECT_EQ(view_.current, -1);
+    EXPECT_EQ(view_.texts[MainControl::fraResults], "Results for: Everybody");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Behaviour, Filters,
+    ::testing::Values(
+        FilterCase{"noBoxTicked", "", false, {"Everybody"}},
+        FilterCase{"anSm", "an sm", true, {"Everybody", "Anderson Smith : (2)", "Smith Ann : (4)"}},
+        FilterCase{"blanksOnly", "   ", true, kAllUsers},
+        FilterCase{"apostrophe", "O'B", true, {"Everybody", "O'Brien Sean : (2)"}},
+        FilterCase{
+            "percent", "%son", true, {"Everybody", "Anderson Smith : (2)", "Johnson Pat : (2)"}},
+        FilterCase{"van", "van", true, {"Everybody", "Van Dyke Ann : (2)"}},
+        FilterCase{"vanDyke", "van dyke", true, {"Everybody"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Behaviour, PickingAUserShowsTheirGroupsUnderTheHourglass) {
+    start();
+    std::vector<MousePointer> pointers;
+    spy_.onExecute = [&] { pointers.push_back(view_.pointer); };
+    choose("Smith Ann : (4)");
+    // groups, counts and usercode, each under the hourglass, and the pointer back after.
+    EXPECT_EQ(pointers, std::vector<MousePointer>(3, MousePointer::hourglass));
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+    EXPECT_EQ(view_.texts[MainControl::fraResults], "Results for: ASMITH");
+    EXPECT_EQ(gridColumn(0), (Strings{"Account", "Account", "Contact", "Opportunity"}));
+    EXPECT_EQ(gridColumn(1),
+              (Strings{"All Accounts", "Smith Accounts", "All Contacts", "Big Deals"}));
+    EXPECT_EQ(gridColumn(2), (Strings{"Admin", "asmith", "Admin", "asmith"}));
+    // The date as the platform writes it: the time only when it is not midnight.
+    EXPECT_EQ(gridColumn(3),
+              (Strings{"05/02/2004 14:03:09", "01/06/2003", "", "31/12/2004 23:59:59"}));
+    EXPECT_EQ(gridColumn(4), (Strings{"2004036140309", "2003152000000", "0", "2004366235959"}));
+    EXPECT_EQ(view_.texts[MainControl::lblCountAccount], "Account groups: 2");
+    EXPECT_EQ(view_.texts[MainControl::lblCountContact], "Contact groups: 1");
+    EXPECT_EQ(view_.texts[MainControl::lblCountOpportunity], "Opportunity groups: 1");
+    EXPECT_EQ(view_.logged("grid"), Strings{"grid reloaded"});
+
+    // "Everybody" again: no usercode query.
+    const int userCodeQueries = spy_.userCodeQueries;
+    choose("Everybody");
+    EXPECT_EQ(spy_.userCodeQueries, userCodeQueries);
+    EXPECT_EQ(view_.texts[MainControl::fraResults], "Results for: Everybody");
+    EXPECT_EQ(gridColumn(1), (Strings{"All Accounts", "All Contacts"}));
+}
+
+// Whatever the names hold (NULL or empty, blanks, apostrophes, LIKE's own
+// characters, two users of one name), choosing an entry shows as many groups
+// as the entry counts, and a usercode in the caption.
+TEST_F(Behaviour, EveryEntryShowsAsManyGroupsAsItCounts) {
+    const std::string awkward = *database_ + ".awkward";
+    std::ifstream in(AWKWARD_NAMES_SQL);
+    std::stringstream script;
+    script << in.rdbuf();
+    buildSqliteDatabaseFromScript(script.str(), awkward);
+    storeText(kSettingsKeyPath, "server", "sqlite:" + awkward);
+    start();
+    ASSERT_GT(view_.entries.size(), 10u);
+    for (size_t row = 1; row < view_.entries.size(); ++row) {
+        const std::string entry = view_.entries[row];
+        view_.current = static_cast<int>(row);
+        logic_->lstUsers_Click();
+        const size_t open = entry.rfind(" : (");
+        ASSERT_NE(open, std::string::npos) << entry;
+        const int count = std::stoi(entry.substr(open + 4));
+        EXPECT_EQ(logic_->flxGroups().Rows() - 1, count) << entry;
+        const std::string caption = view_.texts[MainControl::fraResults];
+        EXPECT_GT(caption.size(), std::string("Results for: ").size()) << entry;
+    }
+    logic_.reset();
+    std::filesystem::remove(awkward);
+}
+
+TEST_F(Behaviour, AUserWhoseUsercodeIsGoneLeavesTheCaptionBare) {
+    start();
+    spy_.userCodesGone = true;
+    choose("Smith Ann : (4)");
+    EXPECT_EQ(spy_.userCodeQueries, 1);
+    EXPECT_EQ(view_.texts[MainControl::fraResults], "Results for: ");
+}
+
+TEST_F(Behaviour, FamilyBoxesNarrowTheGridButNotTheCounts) {
+    start();
+    choose("Smith Ann : (4)");
+    view_.ticked[MainControl::chkContact] = false;
+    logic_->familyBox_Click();
+    EXPECT_EQ(gridColumn(1), (Strings{"All Accounts", "Smith Accounts", "Big Deals"}));
+    EXPECT_EQ(view_.texts[MainControl::lblCountContact], "Contact groups: 1");
+    EXPECT_EQ(view_.texts[MainControl::fraResults], "Results for: ASMITH");
+    view_.ticked[MainControl::chkAccount] = false;
+    view_.ticked[MainControl::chkOpportunity] = false;
+    logic_->familyBox_Click();
+    EXPECT_EQ(logic_->flxGroups().Rows(), 1);
+    EXPECT_EQ(logic_->flxGroups().TextMatrix(0, 1), "Plugin Name");
+    EXPECT_EQ(view_.texts[MainControl::lblCountAccount], "Account groups: 2");
+}
+
+TEST_F(Behaviour, AFamilyBoxWithNoUserChosenShowsEverybody) {
+    start();
+    view_.ticked[MainControl::chkAccount] = false;
+    logic_->familyBox_Click();
+    EXPECT_EQ(gridColumn(1), Strings{"All Contacts"});
+    EXPECT_EQ(view_.texts[MainControl::fraResults], "Results for: Everybody");
+    EXPECT_EQ(spy_.userCodeQueries, 0);
+}
+
+TEST_F(Behaviour, HeaderClicksSortAndTheDirectionOutlivesAReload) {
+    start();
+    choose("Smith Ann : (4)");
+    view_.log.clear();
+    logic_->flxGroups_Click(0, 3);  // by the date key, ascending
+    EXPECT_EQ(gridColumn(1),
+              (Strings{"All Contacts", "Smith Accounts", "All Accounts", "Big Deals"}));
+    EXPECT_EQ(logic_->flxGroups().Col(), 4);
+    logic_->flxGroups_Click(0, 3);
+    EXPECT_EQ(gridColumn(1),
+              (Strings{"Big Deals", "All Accounts", "Smith Accounts", "All Contacts"}));
+    EXPECT_EQ(view_.log, (Strings{"grid sorted", "grid sorted"}));
+    // A data cell, or beside every cell: nothing.
+    logic_->flxGroups_Click(1, 1);
+    logic_->flxGroups_Click(-1, -1);
+    EXPECT_EQ(view_.log.size(), 2u);
+    EXPECT_EQ(gridColumn(1),
+              (Strings{"Big Deals", "All Accounts", "Smith Accounts", "All Contacts"}));
+
+    logic_->flxGroups_Click(0, 1);
+    logic_->flxGroups_Click(0, 1);  // descending by name
+    EXPECT_EQ(gridColumn(1),
+              (Strings{"Smith Accounts", "Big Deals", "All Contacts", "All Accounts"}));
+    choose("Jones Ann : (3)");  // rows in query order; the stored direction stays
+    EXPECT_EQ(gridColumn(1), (Strings{"All Accounts", "All Contacts", "Team Contacts"}));
+    logic_->flxGroups_Click(0, 1);
+    EXPECT_EQ(gridColumn(1), (Strings{"All Accounts", "All Contacts", "Team Contacts"}));
+    EXPECT_TRUE(logic_->sortState().sortAscending());
+}
+
+TEST_F(Behaviour, ExportWritesTheGridAsShownUnderTheHourglass) {
+    start(true);
+    EXPECT_FALSE(view_.disabled[MainControl::mnuExcel]);
+    EXPECT_FALSE(view_.disabled[MainControl::cmdExportToExcel]);
+    choose("Smith Ann : (4)");
+    logic_->flxGroups_Click(0, 1);
+    logic_->flxGroups_Click(0, 1);  // descending by name
+    std::vector<MousePointer> pointers;
+    calls_.onCall = [&] { pointers.push_back(view_.pointer); };
+    logic_->mnuExcel_Click();
+    const Strings byMenu = calls_.calls;
+    calls_.calls.clear();
+    logic_->cmdExportToExcel_Click();
+    EXPECT_EQ(calls_.calls, byMenu);
+    ASSERT_EQ(byMenu.size(), size_t(3 + 5 * 4 + 7));
+    EXPECT_EQ(byMenu[3], "Worksheet.Cells put(I2 1, I2 1, BSTR Family)");
+    EXPECT_EQ(byMenu[3 + 4 + 1], "Worksheet.Cells put(I2 2, I2 2, BSTR Smith Accounts)");
+    EXPECT_EQ(byMenu.back(), "xlApp.Visible put(BOOL true)");
+    EXPECT_FALSE(pointers.empty());
+    for (MousePointer p : pointers) EXPECT_EQ(p, MousePointer::hourglass);
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_FALSE(view_.ended);
+}
+
+struct CreationCase {
+    const char* name;
+    bool raises;
+};
+
+void PrintTo(const CreationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FailedSpreadsheet : public Behaviour, public ::testing::WithParamInterface<CreationCase> {};
+
+// A factory that raises, or gives nothing, is a failed creation: the export
+// is off for the run, nothing is said, and a command that arrives anyway is
+// reported as the object it lacks.
+TEST_P(FailedSpreadsheet, DisablesTheExportSilently) {
+    MainWindowServices s = services();
+    const bool raises = GetParam().raises;
+    s.makeSpreadsheetApp = [raises]() -> DispatchRef {
+        if (raises) throw RaisedError(429, "Torvane", "ActiveX component can't create object");
+        return {};
+    };
+    logic_ = std::make_unique<MainWindowLogic>(view_, s);
+    ASSERT_TRUE(logic_->load());
+    EXPECT_TRUE(view_.disabled[MainControl::mnuExcel]);
+    EXPECT_TRUE(view_.disabled[MainControl::cmdExportToExcel]);
+    EXPECT_TRUE(view_.messages.empty());
+    logic_->mnuExcel_Click();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].text,
+              "Run-time error '91':\n\n" + kObjectVariableNotSet.error().description());
+    EXPECT_TRUE(view_.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Behaviour, FailedSpreadsheet,
+                         ::testing::Values(CreationCase{"raises", true},
+                                           CreationCase{"givesNothing", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Behaviour, TerminateReleasesTheSpreadsheetThenTheConnection) {
+    start(true);
+    spy_.released.clear();
+    logic_.reset();
+    EXPECT_EQ(spy_.released, (Strings{"xlApp", "conn"}));
+    EXPECT_EQ(calls_.liveObjects, 0);
+}
+
+// Configuration drops a pending filter tick, runs the dialog and reloads
+// once with the filters as they stand; no entry is chosen afterwards.
+TEST_F(Behaviour, ConfigurationDropsThePendingTickAndReloads) {
+    start();
+    view_.ticked[MainControl::chkRetired] = false;
+    logic_->userTypeBox_Click();
+    view_.current = indexOf(view_.entries, "Smith Ann : (4)");
+    const int before = spy_.userListQueries;
+    logic_->mnuConfigure_Click();
+    EXPECT_EQ(view_.dialogs, 1);
+    EXPECT_FALSE(view_.timer.has_value());
+    EXPECT_EQ(spy_.userListQueries, before + 1);
+    EXPECT_EQ(view_.entries,
+              (Strings{"Everybody", "Anderson Smith : (2)", "Johnson Pat : (2)", "Jones Ann : (3)",
+                       "O'Brien Sean : (2)", "Smith Ann : (4)", "Van Dyke Ann : (2)"}));
+    EXPECT_EQ(view_.current, -1);
+    logic_->filterTimer_Timer();  // the dropped tick, had it been queued
+    EXPECT_EQ(spy_.userListQueries, before + 1);
+    EXPECT_FALSE(view_.unloaded);
+    EXPECT_FALSE(view_.ended);
+}
+
+TEST_F(Behaviour, ConfigurationGivenUpUnloadsWithoutAReport) {
+    start();
+    view_.inDialog = [](config& cfg) { cfg.setServer("sqlite:/nonexistent/none.sqlite"); };
+    view_.answers = {MessageAnswer::cancel};
+    logic_->mnuConfigure_Click();
+    EXPECT_EQ(view_.logged("message"), Strings{"message checkConfiguration"});
+    EXPECT_TRUE(view_.unloaded);
+    EXPECT_FALSE(view_.ended);
+}
+
+// The handler at the event loop: whatever a handler raises is reported with
+// the error as it arrived, the pointer comes back, and the program ends;
+// events still arriving afterwards run nothing.
+TEST_F(Behaviour, AnErrorInAHandlerIsReportedUnchangedAndEndsTheProgram) {
+    start();
+    spy_.onExecute = [] { throw networkFailure(); };
+    logic_->familyBox_Click();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    const Message& m = view_.messages[0];
+    const RaisedError e = networkFailure();
+    EXPECT_EQ(m.name, "runTimeError");
+    EXPECT_EQ(m.title, "Torvane");
+    EXPECT_EQ(m.text, "Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.description());
+    EXPECT_EQ(m.detail, "Source: " + e.source());
+    EXPECT_EQ(m.buttons, MessageButtons::ok);
+    EXPECT_EQ(m.icon, MessageIcon::critical);
+    EXPECT_TRUE(view_.ended);
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+    EXPECT_EQ(view_.log.back(), "end");
+
+    const size_t logged = view_.log.size();
+    logic_->lstUsers_Click();
+    logic_->userTypeBox_Click();
+    logic_->mnuConfigure_Click();
+    EXPECT_EQ(view_.log.size(), logged);
+}
+
+TEST_F(Behaviour, AnythingElseAHandlerThrowsIsReportedAsAnInternalError) {
+    start();
+    spy_.onExecute = [] { throw 42; };
+    view_.current = 1;
+    logic_->lstUsers_Click();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].text.rfind("Run-time error '51':", 0), 0u);
+    EXPECT_TRUE(view_.ended);
+}
+
+TEST_F(Behaviour, ATimeOutAnsweredYesDoublesTheTimeOutAndRetries) {
+    start();
+    ASSERT_TRUE(spy_.last);
+    const int32_t timeout = spy_.last->CommandTimeout();
+    spy_.timeoutsToRaise = 1;
+    view_.answers = {MessageAnswer::yes};
+    const int before = spy_.userListQueries;
+    typeFilter("sm");
+    EXPECT_EQ(spy_.userListQueries, before + 2);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    const Message& m = view_.messages[0];
+    EXPECT_EQ(m.name, "timeoutQuestion");
+    EXPECT_EQ(m.title, "Error");
+    EXPECT_EQ(m.text, "Data request timed out.\nRetry with longer timeout?");
+    EXPECT_EQ(m.buttons, MessageButtons::yesNo);
+    EXPECT_EQ(m.icon, MessageIcon::none);
+    EXPECT_EQ(spy_.last->CommandTimeout(), timeout * 2);
+    EXPECT_EQ(view_.entries, (Strings{"Everybody", "Anderson Smith : (2)", "Smith Ann : (4)"}));
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+}
+
+TEST_F(Behaviour, ATimeOutAnsweredNoEmptiesTheListAndLeavesTheGroupView) {
+    start();
+    spy_.timeoutsToRaise = 1;
+    view_.answers = {MessageAnswer::no};
+    const int groupsBefore = spy_.groupsQueries;
+    typeFilter("sm");
+    EXPECT_EQ(view_.logged("message"), Strings{"message timeoutQuestion"});
+    EXPECT_TRUE(view_.entries.empty());
+    EXPECT_TRUE(logic_->userEntries().empty());
+    EXPECT_EQ(spy_.groupsQueries, groupsBefore);
+    EXPECT_FALSE(view_.ended);
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+}
+
+TEST_F(Behaviour, ATimeOutThatCannotDoubleEndsWithTheOverflowReport) {
+    start();
+    spy_.last->setCommandTimeout(1073741824);
+    spy_.timeoutsToRaise = 1;
+    view_.answers = {MessageAnswer::yes};
+    typeFilter("x");
+    EXPECT_EQ(view_.logged("message"),
+              (Strings{"message timeoutQuestion", "message runTimeError"}));
+    EXPECT_EQ(view_.messages[1].text.rfind("Run-time error '6':", 0), 0u);
+    EXPECT_TRUE(view_.ended);
+}
+
+TEST_F(Behaviour, ExitUnloads) {
+    start();
+    logic_->mnuExit_Click();
+    EXPECT_EQ(view_.log, Strings{"unload"});
+}
+
+TEST_F(Behaviour, ResizeAppliesTheRuleAsRectangles) {
+    start();
+    logic_->Form_Resize(5000.0f, 12585.0f);
+    ASSERT_TRUE(view_.layout.has_value());
+    const MainWindowLayout& l = *view_.layout;
+    EXPECT_TRUE(l.windowResized);
+    EXPECT_FLOAT_EQ(l.windowWidth, 7545.0f);
+    EXPECT_EQ(l.fraMain, (TwipRect{120, 1800, 7200, 9975}));
+    EXPECT_EQ(l.flxGroups, (TwipRect{2760, 240, 4320, 9615}));
+    EXPECT_EQ(l.lstUsers, (TwipRect{120, 240, 2535, 9615}));
+    EXPECT_EQ(l.fraResults, (TwipRect{7320, 120, 0, 1695}));
+}
+
+// The designs the front ends build from: every control once, in a container
+// made before it, with the tab order of the design.
+TEST(WindowDesign, EveryControlOnceInsideAContainerMadeBeforeIt) {
+    std::map<MainControl, int> seen;
+    for (const auto& d : kMainWindowDesign) {
+        EXPECT_EQ(seen.count(d.id), 0u) << d.name;
+        if (d.container != MainControl::window) {
+            EXPECT_EQ(seen.count(d.container), 1u) << d.name;
+        }
+        seen[d.id] = 1;
+        EXPECT_EQ(&designOf(kMainWindowDesign, d.id), &d);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(MainControl::mnuConfigure));
+    EXPECT_THROW(designOf(kMainWindowDesign, MainControl::window), std::out_of_range);
+    EXPECT_EQ(designOf(kMainWindowDesign, MainControl::chkConcurrent).caption,
+              std::string("Conc&urrent"));
+    EXPECT_EQ(designOf(kMainWindowDesign, MainControl::chkRetired).rect,
+              (TwipRect{3480, 600, 1455, 255}));
+    EXPECT_EQ(designOf(kMainWindowDesign, MainControl::mnuConfigure).ctrlKey, 'C');
+}
+
+}  // namespace
+}  // namespace torvane
