@@ -9,20 +9,6 @@ namespace torvane {
 
 namespace {
 
-// Splits at every U+0020 and drops the empty pieces that leading, trailing and
-// repeated blanks leave behind.
-std::vector<std::string_view> filterWords(std::string_view text) {
-    std::vector<std::string_view> words;
-    while (!text.empty()) {
-        const auto blank = text.find(' ');
-        const auto word = text.substr(0, blank);
-        if (!word.empty()) words.push_back(word);
-        if (blank == std::string_view::npos) break;
-        text.remove_prefix(blank + 1);
-    }
-    return words;
-}
-
 std::string typeList(const UserTypeBoxes& boxes) {
     // "Garbage" keeps the list from ever being empty; no user has that type.
     std::string list = "'Garbage'";
@@ -89,7 +75,7 @@ std::string nameTests(const NameParts& name, const char* equals, const char* bet
 // The owners whose groups the named users see: the security codes granted to
 // them, their own ids and "SYST00000001". Shared by the groups and counts queries.
 std::string ownerSubquery(const NameParts& name) {
-    const std::string named = "where " + nameTests(name, " = '", " and ") + " ";
+    const std::string named = "where " + namedUsersCondition(name) + " ";
     std::string q;
     q += "(select seccodeid as userid from secrights sr ";
     q += "inner join userinfo ui ";
@@ -106,6 +92,22 @@ std::string ownerSubquery(const NameParts& name) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> filterWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const auto blank = text.find(' ');
+        const auto word = text.substr(0, blank);
+        if (!word.empty()) words.push_back(word);
+        if (blank == std::string_view::npos) break;
+        text.remove_prefix(blank + 1);
+    }
+    return words;
+}
+
+std::string namedUsersCondition(const NameParts& name) {
+    return nameTests(name, " = '", " and ");
+}
 
 std::string doubleApostrophes(std::string_view text) {
     std::string out;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <utility>
 
 #include "database/database.h"
@@ -68,6 +69,15 @@ std::string countsQuery(const NameParts& name);
 // The usercode of the users named by `name`. The caller does not run it for
 // "Everybody".
 std::string userCodeQuery(const NameParts& name);
+
+// The users the group view asks for when `name` is chosen, as a condition on
+// `ui` (sysdba.userinfo): the owner subquery's test, shared with every query
+// that must pick the same users.
+std::string namedUsersCondition(const NameParts& name);
+
+// The words of a name filter: the pieces between blanks (U+0020), empty pieces
+// dropped.
+std::vector<std::string_view> filterWords(std::string_view text);
 
 // Each "'" becomes "''", so the text can stand inside a string literal.
 std::string doubleApostrophes(std::string_view text);

@@ -10,7 +10,7 @@ std::optional<SortRequest> SortState::headerClick(int mouseRow, int mouseCol) {
         sortAscending_ = true;
         sortCol_ = static_cast<int16_t>(mouseCol);
     }
-    const int key = mouseCol == kDateColumn ? kDateKeyColumn : sortCol_;
+    const int key = mouseCol == shownColumn_ ? keyColumn_ : sortCol_;
     return SortRequest{key,
                        sortAscending_ ? kSortStringNoCaseAscending : kSortStringNoCaseDescending};
 }

@@ -19,6 +19,11 @@ struct SortRequest {
 
 class SortState {
   public:
+    // A click on `shownColumn` sorts by `keyColumn`, as "Plugin Created" sorts
+    // by its hidden date key; -1 for a grid where every column sorts by itself.
+    explicit SortState(int shownColumn = kDateColumn, int keyColumn = kDateKeyColumn)
+        : shownColumn_(shownColumn), keyColumn_(keyColumn) {}
+
     // A click at (mouseRow, mouseCol). Clicks below the header row change
     // nothing and give no request. The same column again reverses the
     // direction; another column starts ascending.
@@ -28,6 +33,8 @@ class SortState {
     bool sortAscending() const { return sortAscending_; }
 
   private:
+    int shownColumn_;
+    int keyColumn_;
     int16_t sortCol_ = 0;
     bool sortAscending_ = false;
 };

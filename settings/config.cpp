@@ -164,15 +164,7 @@ void config::connect() {
 }
 
 void config::load() {
-    _Registry& reg = registry();
-    LONG hive = currentUserHive(reg);
-    server_ = readValue(reg, hive, kSettingsKeyPath, "server");
-    alias_ = readValue(reg, hive, kSettingsKeyPath, "alias");
-    username_ = readValue(reg, hive, kSettingsKeyPath, "username");
-    std::string stored = readValue(reg, hive, kSettingsKeyPath, "password");
-    password_ = Crypt("D", scramblerKey(), stored);
-    trustServerCertificate_ =
-        text::equalsNoCase(readValue(reg, hive, kSettingsKeyPath, kTrustCertificateValue), "yes");
+    readStored();
 
     bool failed = false;
     try {
@@ -182,6 +174,18 @@ void config::load() {
         failed = true;
     }
     if (failed) configure();
+}
+
+void config::readStored() {
+    _Registry& reg = registry();
+    LONG hive = currentUserHive(reg);
+    server_ = readValue(reg, hive, kSettingsKeyPath, "server");
+    alias_ = readValue(reg, hive, kSettingsKeyPath, "alias");
+    username_ = readValue(reg, hive, kSettingsKeyPath, "username");
+    std::string stored = readValue(reg, hive, kSettingsKeyPath, "password");
+    password_ = Crypt("D", scramblerKey(), stored);
+    trustServerCertificate_ =
+        text::equalsNoCase(readValue(reg, hive, kSettingsKeyPath, kTrustCertificateValue), "yes");
 }
 
 void config::configure() {

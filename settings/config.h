@@ -51,6 +51,9 @@ class config {
     // Reads the settings and opens the connection; runs configure when that
     // fails. Raises 100 "User Exit" when the user gives up.
     void load();
+    // Reads the stored settings into the members, as load does first, and
+    // neither connects nor asks.
+    void readStored();
     // The connection object, created on first use but not opened by this.
     Connection& conn();
 

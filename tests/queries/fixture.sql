@@ -54,6 +54,12 @@ INSERT INTO sysdba.secrights (accessid, seccodeid) VALUES
   ('U6UJ9A000014', 'U6UJ9A000010')
 GO
 
+-- The teams' names; Support's is blank, so it is named by its id.
+INSERT INTO sysdba.seccodes (seccodeid, seccodetype, seccodedesc) VALUES
+  ('F6UJ9A000001', 'G', 'Sales East'),
+  ('F6UJ9A000002', 'G', '  ')
+GO
+
 INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid, basedon, createdate) VALUES
   ('PG0000000001', 8, 'Contact', 'All Contacts', 'SYST00000001', NULL, '2003-01-15T09:00:00'),
   ('PG0000000002', 8, 'Opportunity', 'Open Opportunities', 'SYST00000001', NULL, NULL),

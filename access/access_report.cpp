@@ -1,0 +1,203 @@
+#include "access/access_report.h"
+
+#include <string>
+
+#include "mainwindow/user_list.h"
+
+namespace torvane::access {
+
+namespace {
+
+void put(std::FILE* out, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string q = "\"";
+    for (const char c : text) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+class CsvWriter : public ReportWriter {
+  public:
+    explicit CsvWriter(std::FILE* out) : out_(out) {}
+    void begin() override {
+        put(out_, kCsvHeader);
+        put(out_, "\r\n");
+    }
+    void route(const RouteRow& r) override {
+        line({r.lastname, r.firstname, r.usercode, r.type, r.userid, r.family, r.name,
+              routeName(r.route), r.viaId, r.viaName});
+    }
+    void everyUser(const GroupKey& g) override {
+        line(
+            {"", "", "", "", "", g.family, g.name, routeName(Route::Everyone), kEveryoneOwner, ""});
+    }
+
+  private:
+    void line(std::initializer_list<std::string_view> fields) {
+        bool first = true;
+        for (const auto field : fields) {
+            if (!first) put(out_, ",");
+            put(out_, csvField(field));
+            first = false;
+        }
+        put(out_, "\r\n");
+    }
+    std::FILE* out_;
+};
+
+std::string jsonString(std::string_view text) {
+    std::string q = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                q += "\\\"";
+                break;
+            case '\\':
+                q += "\\\\";
+                break;
+            case '\n':
+                q += "\\n";
+                break;
+            case '\r':
+                q += "\\r";
+                break;
+            case '\t':
+                q += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                    q += buf;
+                } else {
+                    q += c;
+                }
+        }
+    }
+    return q + "\"";
+}
+
+class JsonWriter : public ReportWriter {
+  public:
+    explicit JsonWriter(std::FILE* out) : out_(out) {}
+    void begin() override { put(out_, "["); }
+    void route(const RouteRow& r) override {
+        object("{\"every_user\":false,\"lastname\":" + jsonString(r.lastname) +
+               ",\"firstname\":" + jsonString(r.firstname) +
+               ",\"usercode\":" + jsonString(r.usercode) + ",\"type\":" + jsonString(r.type) +
+               ",\"userid\":" + jsonString(r.userid) + ",\"family\":" + jsonString(r.family) +
+               ",\"name\":" + jsonString(r.name) + ",\"route\":" + jsonString(routeName(r.route)) +
+               ",\"via_id\":" + jsonString(r.viaId) + ",\"via_name\":" + jsonString(r.viaName) +
+               "}");
+    }
+    void everyUser(const GroupKey& g) override {
+        object("{\"every_user\":true,\"family\":" + jsonString(g.family) +
+               ",\"name\":" + jsonString(g.name) +
+               ",\"route\":\"everyone\",\"via_id\":" + jsonString(kEveryoneOwner) + "}");
+    }
+    void end() override { put(out_, rows_ ? "\n]\n" : "]\n"); }
+
+  private:
+    void object(const std::string& text) {
+        put(out_, rows_++ ? ",\n" : "\n");
+        put(out_, text);
+    }
+    std::FILE* out_;
+    long rows_ = 0;
+};
+
+class TextWriter : public ReportWriter {
+  public:
+    explicit TextWriter(std::FILE* out) : out_(out) {}
+    void route(const RouteRow& r) override {
+        std::string line = r.lastname + " " + r.firstname;
+        if (!r.usercode.empty()) line += " (" + r.usercode + ")";
+        line += " sees " + r.family + "/" + r.name + " through " + routeText(r) + "\n";
+        put(out_, line);
+    }
+    void everyUser(const GroupKey& g) override {
+        put(out_, "Every user sees " + g.family + "/" + g.name + " through everyone (" +
+                      kEveryoneOwner + ")\n");
+    }
+
+  private:
+    std::FILE* out_;
+};
+
+long countOf(Connection& conn, const std::string& query) {
+    auto rs = conn.Execute(query);
+    return rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
+}
+
+}  // namespace
+
+std::optional<Format> parseFormat(std::string_view name) {
+    if (name == "csv") return Format::Csv;
+    if (name == "json") return Format::Json;
+    if (name == "text") return Format::Text;
+    return std::nullopt;
+}
+
+std::unique_ptr<ReportWriter> makeWriter(Format format, std::FILE* out) {
+    switch (format) {
+        case Format::Csv:
+            return std::make_unique<CsvWriter>(out);
+        case Format::Json:
+            return std::make_unique<JsonWriter>(out);
+        case Format::Text:
+            break;
+    }
+    return std::make_unique<TextWriter>(out);
+}
+
+std::optional<NotFound> answer(Connection& conn, const Question& question, ReportWriter& writer,
+                               const std::function<void(long done, long all)>& progress) {
+    const auto sink = [&](const RouteRow& r) { writer.route(r); };
+    const auto everyUser = [&](const std::optional<GroupKey>& group) {
+        for (auto rs = conn.Execute(everyoneGroupsQuery(group)); !rs->atEOF(); rs->MoveNext())
+            writer.everyUser({fieldText(rs->Fields("family")), fieldText(rs->Fields("name"))});
+    };
+    switch (question.kind) {
+        case Question::User: {
+            const std::string users = typedUserCondition(question.user);
+            if (countOf(conn, "select count(*) from sysdba.userinfo ui where " + users) == 0)
+                return NotFound{"No user \"" + question.user + "\"."};
+            RouteSelection s;
+            s.users = users;
+            writer.begin();
+            forEachRoute(conn, routesQuery(s), sink);
+            break;
+        }
+        case Question::Group: {
+            if (countOf(conn, groupRowsCountQuery(question.group)) == 0)
+                return NotFound{"No group \"" + question.group.family + "/" + question.group.name +
+                                "\" of type 8 in the families Account, Contact and Opportunity."};
+            RouteSelection s;
+            s.group = question.group;
+            s.everyone = question.expand;
+            writer.begin();
+            if (!question.expand) everyUser(question.group);
+            forEachRoute(conn, routesQuery(s), sink);
+            break;
+        }
+        case Question::All: {
+            const long all = progress ? countOf(conn, "select count(*) from sysdba.userinfo") : 0;
+            writer.begin();
+            if (!question.expand) everyUser(std::nullopt);
+            forEachRouteOfAllUsers(conn, question.expand, sink, [&](long done) {
+                if (progress) progress(done, all);
+            });
+            break;
+        }
+    }
+    writer.end();
+    return std::nullopt;
+}
+
+}  // namespace torvane::access

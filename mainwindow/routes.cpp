@@ -1,0 +1,211 @@
+#include "mainwindow/routes.h"
+
+#include "mainwindow/user_list.h"
+
+namespace torvane {
+
+namespace {
+
+constexpr const char* kGroupTest =
+    "p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') ";
+
+std::string literal(std::string_view text) {
+    return "'" + doubleApostrophes(text) + "'";
+}
+
+// "and p.family = 'F' and p.name = 'N' " for one group, nothing for all.
+std::string groupTest(const std::optional<GroupKey>& group) {
+    if (!group) return {};
+    std::string q = "and p.family = " + literal(group->family) + " ";
+    if (group->name.empty()) {
+        q += "and (p.name = '' or p.name is null) ";
+    } else {
+        q += "and p.name = " + literal(group->name) + " ";
+    }
+    return q;
+}
+
+std::string usersTest(const std::string& users) {
+    return users.empty() ? std::string() : "and (" + users + ") ";
+}
+
+// A code's description when it has one that is not blank, else the code.
+std::string codeName(const char* descColumn, const char* idColumn) {
+    return std::string("coalesce(case when ") + descColumn + " <> '' then " + descColumn +
+           " end, " + idColumn + ")";
+}
+
+}  // namespace
+
+const char* routeName(Route route) {
+    switch (route) {
+        case Route::Own:
+            return "own";
+        case Route::Team:
+            return "team";
+        case Route::Everyone:
+            return "everyone";
+    }
+    return "";
+}
+
+std::optional<GroupKey> parseGroupKey(std::string_view text) {
+    const auto slash = text.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    return GroupKey{std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
+}
+
+std::string routesQuery(const RouteSelection& s) {
+    const std::string users = usersTest(s.users);
+    const std::string group = groupTest(s.group);
+    std::string q;
+    q += "select ui.lastname, ui.firstname, us.usercode, us.type, ui.userid, ";
+    q += "r.family, r.name, r.route, r.via_id, r.via_name ";
+    q += "from (select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, ";
+    q += "max(rr.via_name) as via_name from (";
+    // The user's own id.
+    q += "select ui.userid as viewer, p.family, p.name, 1 as rank, 'own' as route, ";
+    q += "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name ";
+    q += "from sysdba.userinfo ui ";
+    q += "inner join sysdba.plugin p on (p.userid = ui.userid) ";
+    q += "where " + std::string(kGroupTest) + group + users;
+    // The codes granted to the user, as the owner subquery takes them.
+    q += "union all ";
+    q += "select ui.userid, p.family, p.name, 2, 'team', sr.seccodeid, ";
+    q += codeName("sc.seccodedesc", "sr.seccodeid") + " ";
+    q += "from sysdba.userinfo ui ";
+    q += "inner join sysdba.secrights sr ";
+    q += "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
+         "'SYST00000001') ";
+    q += "inner join sysdba.plugin p on (p.userid = sr.seccodeid) ";
+    q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
+    q += "where " + std::string(kGroupTest) + group + users;
+    if (s.everyone) {
+        q += "union all ";
+        q += "select ui.userid, p.family, p.name, 3, 'everyone', p.userid, ";
+        q += codeName("sc.seccodedesc", "p.userid") + " ";
+        q += "from sysdba.userinfo ui ";
+        q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
+        q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
+        q += "where " + std::string(kGroupTest) + group + users;
+    }
+    q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id) r ";
+    q += "inner join sysdba.userinfo ui on (ui.userid = r.viewer) ";
+    q += "left outer join sysdba.usersecurity us on (us.userid = ui.userid) ";
+    q += s.order == RouteSelection::Order::ByName
+             ? "order by ui.lastname, ui.firstname, ui.userid, "
+             : "order by ui.userid, ";
+    q += "r.family, r.name, r.rank, r.via_id";
+    return q;
+}
+
+std::string everyoneGroupsQuery(const std::optional<GroupKey>& group) {
+    std::string q;
+    q += "select p.family, p.name from sysdba.plugin p ";
+    q += "where p.userid = 'SYST00000001' and " + std::string(kGroupTest) + groupTest(group);
+    q += "group by p.family, p.name order by p.family, p.name";
+    return q;
+}
+
+std::string groupRowsCountQuery(const GroupKey& group) {
+    return "select count(*) from sysdba.plugin p where " + std::string(kGroupTest) +
+           groupTest(group);
+}
+
+std::string userBatchEndQuery(std::string_view after, int count) {
+    std::string q;
+    q += "select max(b.userid) as upTo, count(*) as users from (";
+    q += "select userid, row_number() over (order by userid) as n from sysdba.userinfo ";
+    if (!after.empty()) q += "where userid > " + literal(after) + " ";
+    q += ") b where b.n <= " + std::to_string(count);
+    return q;
+}
+
+std::string userIdRangeCondition(std::string_view after, std::string_view upTo) {
+    std::string q;
+    if (!after.empty()) q += "ui.userid > " + literal(after) + " and ";
+    q += "ui.userid <= " + literal(upTo);
+    return q;
+}
+
+std::string typedUserCondition(std::string_view typed) {
+    const auto nameIs = [](const char* column, std::string_view part) {
+        if (part.empty()) return std::string("(") + column + " = '' or " + column + " is null)";
+        return std::string(column) + " = " + literal(part);
+    };
+    std::string q =
+        "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
+        "and us2.usercode = " +
+        literal(typed) + ")";
+    // Every blank may end the last name; a text without one is a last name alone.
+    for (std::size_t at = 0;; ++at) {
+        at = typed.find(' ', at);
+        const std::string_view last = typed.substr(0, at);
+        const std::string_view first =
+            at == std::string_view::npos ? std::string_view() : typed.substr(at + 1);
+        q += " or (" + nameIs("ui.lastname", last) + " and " + nameIs("ui.firstname", first) + ")";
+        if (at == std::string_view::npos) break;
+    }
+    return q;
+}
+
+RouteRow routeRowOf(const Recordset& rs) {
+    RouteRow row;
+    row.lastname = fieldText(rs.Fields("lastname"));
+    row.firstname = fieldText(rs.Fields("firstname"));
+    row.usercode = fieldText(rs.Fields("usercode"));
+    row.type = fieldText(rs.Fields("type"));
+    row.userid = fieldText(rs.Fields("userid"));
+    row.family = fieldText(rs.Fields("family"));
+    row.name = fieldText(rs.Fields("name"));
+    const std::string route = fieldText(rs.Fields("route"));
+    row.route = route == "own" ? Route::Own : route == "team" ? Route::Team : Route::Everyone;
+    row.viaId = fieldText(rs.Fields("via_id"));
+    row.viaName = fieldText(rs.Fields("via_name"));
+    return row;
+}
+
+void forEachRoute(Connection& conn, const std::string& query,
+                  const std::function<void(const RouteRow&)>& sink) {
+    for (auto rs = conn.Execute(query); !rs->atEOF(); rs->MoveNext()) sink(routeRowOf(*rs));
+}
+
+std::string routeText(const RouteRow& row) {
+    switch (row.route) {
+        case Route::Own:
+            return "own";
+        case Route::Team:
+            if (row.viaName.empty() || row.viaName == row.viaId) return "team " + row.viaId;
+            return "team " + row.viaName + " (" + row.viaId + ")";
+        case Route::Everyone:
+            return "everyone";
+    }
+    return {};
+}
+
+void forEachRouteOfAllUsers(Connection& conn, bool everyone,
+                            const std::function<void(const RouteRow&)>& sink,
+                            const std::function<void(long usersDone)>& progress, int batchSize) {
+    std::string after;
+    long done = 0;
+    for (;;) {
+        std::string upTo;
+        long users = 0;
+        {
+            auto rs = conn.Execute(userBatchEndQuery(after, batchSize));
+            if (rs->atEOF() || isNull(rs->Fields("upTo"))) break;
+            upTo = fieldText(rs->Fields("upTo"));
+            users = std::stol(fieldText(rs->Fields("users")));
+        }
+        RouteSelection selection;
+        selection.users = userIdRangeCondition(after, upTo);
+        selection.everyone = everyone;
+        selection.order = RouteSelection::Order::ByUserId;
+        forEachRoute(conn, routesQuery(selection), sink);
+        done += users;
+        if (progress) progress(done);
+        after = upTo;
+    }
+}
+
+}  // namespace torvane

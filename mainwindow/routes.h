@@ -1,0 +1,104 @@
+// Why a user sees a group, read from the owners the group view's owner
+// subquery collects for that user:
+//   own       the group's owner is the user's id;
+//   team      the owner is a security code granted to the user in secrights
+//             (neither the user's own id nor "SYST00000001");
+//   everyone  the owner is "SYST00000001".
+// A group is a family and a name as the group view groups them (letter case
+// and trailing blanks ignored), type 8, family Account, Contact or
+// Opportunity. The statements are the server's T-SQL; the embedded engine
+// runs them through its T-SQL layer.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "database/database.h"
+#include "mainwindow/queries.h"
+
+namespace torvane {
+
+inline constexpr const char* kEveryoneOwner = "SYST00000001";
+
+enum class Route { Own, Team, Everyone };
+
+// "own", "team", "everyone": the words the reports use.
+const char* routeName(Route route);
+
+// One group of the grid or of a report. An empty name also stands for a NULL
+// one: the grid shows both as an empty cell.
+struct GroupKey {
+    std::string family, name;
+};
+
+// "FAMILY/NAME" cut at its first "/" (a family holds none, a name may);
+// nothing when there is no "/".
+std::optional<GroupKey> parseGroupKey(std::string_view text);
+
+// What a routes statement asks for.
+struct RouteSelection {
+    // A condition on `ui` (sysdba.userinfo) that picks the users; empty for all.
+    std::string users;
+    // Only this group; every group when empty.
+    std::optional<GroupKey> group;
+    // The everyone route, once per user; without it a group owned by
+    // "SYST00000001" shows only through the users' other routes.
+    bool everyone = true;
+    enum class Order { ByName, ByUserId } order = Order::ByName;
+};
+
+// One row per user, group, route and owner: lastname, firstname, usercode,
+// type, userid, family, name, route ("own", "team", "everyone"), via_id (the
+// owner) and via_name (the owner's username for own, the code's seccodedesc
+// else its id for team and everyone). Ordered by user (by last name, first
+// name and id, or by id alone), then family, name, route as listed, owner.
+std::string routesQuery(const RouteSelection& selection);
+
+// The groups owned by "SYST00000001", every user's: family and name, one row
+// per group, ordered by family and name; only `group` when given.
+std::string everyoneGroupsQuery(const std::optional<GroupKey>& group = std::nullopt);
+
+// The number of plugin rows that make up `group` as the group view shows it.
+std::string groupRowsCountQuery(const GroupKey& group);
+
+// The highest userid among the first `count` users (by userid) above `after`
+// (from the first user when `after` is empty); NULL when none is left. Pages
+// through the users without holding them all.
+std::string userBatchEndQuery(std::string_view after, int count);
+
+// A condition on `ui` for a user named as typed on a command line: its
+// usercode, or its last and first names joined by one blank ("Van Dyke Ann"
+// tries every blank as the cut). A name left empty matches an empty or NULL one.
+std::string typedUserCondition(std::string_view typed);
+
+// The users whose userid lies above `after` (any when empty) and up to `upTo`.
+std::string userIdRangeCondition(std::string_view after, std::string_view upTo);
+
+// A row of a routes statement; NULL fields as empty text.
+struct RouteRow {
+    std::string lastname, firstname, usercode, type, userid, family, name;
+    Route route = Route::Own;
+    std::string viaId, viaName;
+};
+
+RouteRow routeRowOf(const Recordset& rs);
+
+// Runs `query` (a routes statement) and hands each row to `sink`.
+void forEachRoute(Connection& conn, const std::string& query,
+                  const std::function<void(const RouteRow&)>& sink);
+
+// How a route reads for people: "own", "team Sales East (F6UJ9A000003)",
+// "team F6UJ9A000003" when the code has no description, "everyone".
+std::string routeText(const RouteRow& row);
+
+// Every user's routes to every group, users taken `batchSize` at a time by
+// userid so that memory does not grow with the number of users. `progress`,
+// when set, hears the number of users done after each batch.
+void forEachRouteOfAllUsers(Connection& conn, bool everyone,
+                            const std::function<void(const RouteRow&)>& sink,
+                            const std::function<void(long usersDone)>& progress = {},
+                            int batchSize = 100);
+
+}  // namespace torvane

@@ -1,0 +1,162 @@
+// The routes statements go to the server as they are built: each is checked
+// once, character for character, against a text written out by hand. What
+// they find is shown by the consistency test on the embedded engine.
+#include "mainwindow/routes.h"
+
+#include <gtest/gtest.h>
+
+namespace torvane {
+namespace {
+
+// The three branches for one user named O'Brien and one group, in name order.
+TEST(RoutesQuery, ExactTextForOneGroupWithEveryone) {
+    RouteSelection s;
+    s.users = "ui.lastname = 'O''Brien'";
+    s.group = GroupKey{"Account", "Bob's list"};
+    EXPECT_EQ(routesQuery(s),
+              "select ui.lastname, ui.firstname, us.usercode, us.type, ui.userid, "
+              "r.family, r.name, r.route, r.via_id, r.via_name "
+              "from (select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, "
+              "max(rr.via_name) as via_name from ("
+              "select ui.userid as viewer, p.family, p.name, 1 as rank, 'own' as route, "
+              "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.plugin p on (p.userid = ui.userid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              "and p.family = 'Account' and p.name = 'Bob''s list' "
+              "and (ui.lastname = 'O''Brien') "
+              "union all "
+              "select ui.userid, p.family, p.name, 2, 'team', sr.seccodeid, "
+              "coalesce(case when sc.seccodedesc <> '' then sc.seccodedesc end, sr.seccodeid) "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.secrights sr "
+              "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
+              "'SYST00000001') "
+              "inner join sysdba.plugin p on (p.userid = sr.seccodeid) "
+              "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              "and p.family = 'Account' and p.name = 'Bob''s list' "
+              "and (ui.lastname = 'O''Brien') "
+              "union all "
+              "select ui.userid, p.family, p.name, 3, 'everyone', p.userid, "
+              "coalesce(case when sc.seccodedesc <> '' then sc.seccodedesc end, p.userid) "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.plugin p on (p.userid = 'SYST00000001') "
+              "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              "and p.family = 'Account' and p.name = 'Bob''s list' "
+              "and (ui.lastname = 'O''Brien') "
+              ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id) r "
+              "inner join sysdba.userinfo ui on (ui.userid = r.viewer) "
+              "left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
+              "order by ui.lastname, ui.firstname, ui.userid, r.family, r.name, r.rank, r.via_id");
+}
+
+// Every user, every group, no everyone branch, in id order.
+TEST(RoutesQuery, ExactTextForAllUsersWithoutEveryone) {
+    RouteSelection s;
+    s.everyone = false;
+    s.order = RouteSelection::Order::ByUserId;
+    EXPECT_EQ(routesQuery(s),
+              "select ui.lastname, ui.firstname, us.usercode, us.type, ui.userid, "
+              "r.family, r.name, r.route, r.via_id, r.via_name "
+              "from (select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, "
+              "max(rr.via_name) as via_name from ("
+              "select ui.userid as viewer, p.family, p.name, 1 as rank, 'own' as route, "
+              "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.plugin p on (p.userid = ui.userid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              "union all "
+              "select ui.userid, p.family, p.name, 2, 'team', sr.seccodeid, "
+              "coalesce(case when sc.seccodedesc <> '' then sc.seccodedesc end, sr.seccodeid) "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.secrights sr "
+              "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not "
+              "sr.seccodeid = 'SYST00000001') "
+              "inner join sysdba.plugin p on (p.userid = sr.seccodeid) "
+              "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id) r "
+              "inner join sysdba.userinfo ui on (ui.userid = r.viewer) "
+              "left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
+              "order by ui.userid, r.family, r.name, r.rank, r.via_id");
+}
+
+TEST(RoutesQuery, AnEmptyGroupNameAlsoMeansNull) {
+    RouteSelection s;
+    s.group = GroupKey{"Contact", ""};
+    s.everyone = false;
+    const auto q = routesQuery(s);
+    EXPECT_NE(q.find("and p.family = 'Contact' and (p.name = '' or p.name is null) union all"),
+              std::string::npos);
+}
+
+TEST(EveryoneGroupsQuery, ExactTexts) {
+    EXPECT_EQ(everyoneGroupsQuery(),
+              "select p.family, p.name from sysdba.plugin p "
+              "where p.userid = 'SYST00000001' and p.Type = 8 and p.family in ('Account', "
+              "'Contact', 'Opportunity') group by p.family, p.name order by p.family, p.name");
+    EXPECT_EQ(everyoneGroupsQuery(GroupKey{"Opportunity", "Q'4"}),
+              "select p.family, p.name from sysdba.plugin p "
+              "where p.userid = 'SYST00000001' and p.Type = 8 and p.family in ('Account', "
+              "'Contact', 'Opportunity') and p.family = 'Opportunity' and p.name = 'Q''4' "
+              "group by p.family, p.name order by p.family, p.name");
+}
+
+TEST(UserBatches, ExactTexts) {
+    EXPECT_EQ(userBatchEndQuery("", 200),
+              "select max(b.userid) as upTo, count(*) as users from ("
+              "select userid, row_number() over (order by userid) as n from sysdba.userinfo "
+              ") b where b.n <= 200");
+    EXPECT_EQ(userBatchEndQuery("U'1", 5),
+              "select max(b.userid) as upTo, count(*) as users from ("
+              "select userid, row_number() over (order by userid) as n from sysdba.userinfo "
+              "where userid > 'U''1' ) b where b.n <= 5");
+    EXPECT_EQ(userIdRangeCondition("", "U9"), "ui.userid <= 'U9'");
+    EXPECT_EQ(userIdRangeCondition("U1", "U9"), "ui.userid > 'U1' and ui.userid <= 'U9'");
+}
+
+TEST(TypedUserCondition, UsercodeOrEveryCutAtABlank) {
+    EXPECT_EQ(typedUserCondition("ASMITH"),
+              "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
+              "and us2.usercode = 'ASMITH') "
+              "or (ui.lastname = 'ASMITH' and (ui.firstname = '' or ui.firstname is null))");
+    EXPECT_EQ(typedUserCondition("Van Dyke O'Ann"),
+              "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
+              "and us2.usercode = 'Van Dyke O''Ann') "
+              "or (ui.lastname = 'Van' and ui.firstname = 'Dyke O''Ann') "
+              "or (ui.lastname = 'Van Dyke' and ui.firstname = 'O''Ann') "
+              "or (ui.lastname = 'Van Dyke O''Ann' and (ui.firstname = '' or ui.firstname is "
+              "null))");
+    EXPECT_EQ(typedUserCondition(" Ann"),
+              "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
+              "and us2.usercode = ' Ann') "
+              "or ((ui.lastname = '' or ui.lastname is null) and ui.firstname = 'Ann') "
+              "or (ui.lastname = ' Ann' and (ui.firstname = '' or ui.firstname is null))");
+}
+
+TEST(GroupKeys, CutAtTheFirstSlash) {
+    const auto key = parseGroupKey("Account/East/West");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->family, "Account");
+    EXPECT_EQ(key->name, "East/West");
+    EXPECT_FALSE(parseGroupKey("Account"));
+}
+
+TEST(RouteText, NamesTheTeamByItsDescriptionElseItsId) {
+    RouteRow r;
+    r.route = Route::Team;
+    r.viaId = "F6UJ9A000003";
+    r.viaName = "Sales East";
+    EXPECT_EQ(routeText(r), "team Sales East (F6UJ9A000003)");
+    r.viaName = "F6UJ9A000003";
+    EXPECT_EQ(routeText(r), "team F6UJ9A000003");
+    r.route = Route::Own;
+    EXPECT_EQ(routeText(r), "own");
+    r.route = Route::Everyone;
+    EXPECT_EQ(routeText(r), "everyone");
+}
+
+}  // namespace
+}  // namespace torvane
