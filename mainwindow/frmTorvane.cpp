@@ -5,20 +5,24 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <vector>
 
 #include "grid/flexgrid.h"
 #include "mainwindow/frmAccessingDB.h"
+#include "mainwindow/frmWhoCanSee.h"
 #include "mainwindow/user_list_box.h"
 #include "settings/config_prompts_qt.h"
 #include "settings/form_design_qt.h"
@@ -118,6 +122,13 @@ class frmTorvane::View : public MainWindowView {
     void setGridColAlignment(int col, int alignment) override {
         w_.flxGroups_->setColAlignment(col, alignment);
     }
+    void showWhoCanSee(std::unique_ptr<WhoCanSee> rows) override {
+        MainWindowLogic* logic = w_.logic_.get();
+        auto* window = new frmWhoCanSee(
+            std::move(rows), logic->canExport(),
+            [logic](const GridData& cells) { logic->cmdWhoCanSeeExport_Click(cells); }, &w_);
+        window->show();
+    }
 
     std::string localeDateText(const DateTime& v, bool withTime) const override {
         const QDate date(v.year, v.month, v.day);
@@ -185,6 +196,8 @@ frmTorvane::frmTorvane(MainWindowServices services, QWidget* parent)
 
 frmTorvane::~frmTorvane() {
     filterTimer_.stop();
+    // The who-can-see windows export through the behaviour: they go first.
+    qDeleteAll(findChildren<frmWhoCanSee*>(Qt::FindDirectChildrenOnly));
     // The grid shows the behaviour's cells: it goes before them.
     delete takeCentralWidget();
     flxGroups_ = nullptr;
@@ -327,6 +340,22 @@ void frmTorvane::connectEvents() {
     connect(flxGroups_, &FlexGrid::Click, this, [this, logic] {
         logic->flxGroups_Click(flxGroups_->MouseRow(), flxGroups_->MouseCol());
     });
+    // A data row's tooltip names the routes; its context menu opens the window
+    // of who can see the group.
+    flxGroups_->viewport()->installEventFilter(this);
+    flxGroups_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(flxGroups_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const int viewRow = flxGroups_->rowAt(pos.y());
+        if (viewRow < 0) return;
+        const int row = viewRow + flxGroups_->FixedRows();
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("mnuGroupRow"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        QAction* who = menu->addAction(QString::fromUtf8(kWhoCanSeeMenuText));
+        who->setObjectName(QStringLiteral("mnuWhoCanSee"));
+        connect(who, &QAction::triggered, this, [this, row] { logic_->mnuWhoCanSee_Click(row); });
+        menu->popup(flxGroups_->viewport()->mapToGlobal(pos));
+    });
     connect(qobject_cast<QPushButton*>(widget(MainControl::cmdExportToExcel)),
             &QPushButton::clicked, this, [logic] { logic->cmdExportToExcel_Click(); });
     connect(actions_.at(MainControl::mnuExcel), &QAction::triggered, this,
@@ -335,6 +364,24 @@ void frmTorvane::connectEvents() {
             [logic] { logic->mnuExit_Click(); });
     connect(actions_.at(MainControl::mnuConfigure), &QAction::triggered, this,
             [logic] { logic->mnuConfigure_Click(); });
+}
+
+bool frmTorvane::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && flxGroups_ && watched == flxGroups_->viewport()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int viewRow = flxGroups_->rowAt(help->pos().y());
+        const std::string text = viewRow < 0
+                                     ? std::string()
+                                     : logic_->flxGroups_ToolTip(viewRow + flxGroups_->FixedRows());
+        if (text.empty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), fromUtf8(text), flxGroups_->viewport());
+        }
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QSize frmTorvane::frameExtra() const {

@@ -35,6 +35,7 @@ class frmTorvane : public QMainWindow {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class View;

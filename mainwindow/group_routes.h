@@ -68,6 +68,8 @@ class WhoCanSee {
 
     // Header row and the shown rows; the export takes it as it is.
     const GridData& grid() const { return grid_; }
+    // The same cells for a grid widget to show; only this class changes them.
+    GridData& grid() { return grid_; }
     long allRows() const { return static_cast<long>(rows_.size()); }
 
   private:

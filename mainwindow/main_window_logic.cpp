@@ -275,14 +275,14 @@ NameParts MainWindowLogic::currentNames() const {
     return chosenNames(entry.text, entry.names);
 }
 
+NameParts MainWindowLogic::shownNames() const {
+    // "Everybody" stands for no names at all, whatever its text.
+    if (view_.currentUserIndex() == 0) return NameParts{};
+    return currentNames();
+}
+
 void MainWindowLogic::lstUsers_Click() {
-    handle([this] {
-        if (view_.currentUserIndex() == 0) {
-            loadGroups(NameParts{});
-            return;
-        }
-        loadGroups(currentNames());
-    });
+    handle([this] { loadGroups(shownNames()); });
 }
 
 void MainWindowLogic::familyBox_Click() {
@@ -299,6 +299,35 @@ void MainWindowLogic::flxGroups_Click(int mouseRow, int mouseCol) {
         flxGroups_.setCol(request->keyColumn);
         flxGroups_.setColSel(request->keyColumn);
         flxGroups_.setSort(request->setting);
+    });
+}
+
+std::string MainWindowLogic::flxGroups_ToolTip(int row) {
+    std::string text;
+    handle([this, row, &text] {
+        if (!appConfig_) return;
+        text = groupRowTooltip(appConfig_->conn(), shownNames(), flxGroups_, row);
+    });
+    return text;
+}
+
+void MainWindowLogic::mnuWhoCanSee_Click(int row) {
+    handle([this, row] {
+        if (!appConfig_) return;
+        std::unique_ptr<WhoCanSee> rows;
+        {
+            Hourglass hourglass(view_);
+            rows = whoCanSeeRow(appConfig_->conn(), flxGroups_, row);
+        }
+        if (rows) view_.showWhoCanSee(std::move(rows));
+    });
+}
+
+void MainWindowLogic::cmdWhoCanSeeExport_Click(const GridData& cells) {
+    handle([this, &cells] {
+        if (!xlApp_) throw kObjectVariableNotSet.error();
+        Hourglass hourglass(view_);
+        exportToSpreadsheet(xlApp_.get(), GridDataExport(cells));
     });
 }
 

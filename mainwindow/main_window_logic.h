@@ -86,9 +86,19 @@ class MainWindowLogic {
     // shown as the run-time error report, and the program ends.
     void handle(const std::function<void()>& handler);
 
-    // Requests of the view about one grid row (a tooltip text, a context
-    // menu) belong here too: the view asks with the row number, the
-    // behaviour answers from flxGroups().
+    // Requests of the view about one grid row: the view asks with the row
+    // number of flxGroups() (row 0 is the header row).
+
+    // The tooltip of that row for the entry whose groups the grid shows;
+    // empty off the data rows, before the start-up and after an error.
+    std::string flxGroups_ToolTip(int row);
+    // "Who can see this group…" on that row: the view is asked to show the
+    // window with every user who sees the group; nothing off the data rows.
+    void mnuWhoCanSee_Click(int row);
+    // The export button of that window, with the window's cells as shown.
+    void cmdWhoCanSeeExport_Click(const GridData& cells);
+    // Whether there is a spreadsheet application to export to.
+    bool canExport() const { return static_cast<bool>(xlApp_); }
 
     // --- what the front end shows, and tests read ---
 
@@ -107,6 +117,7 @@ class MainWindowLogic {
     void loadGroups(const NameParts& name);
     std::string lookupUserCode(const NameParts& name);
     NameParts currentNames() const;
+    NameParts shownNames() const;
     std::string shownText(const FieldValue& value) const;
     std::string dateFieldText(const FieldValue& value) const;
     void showUserEntries();

@@ -10,11 +10,13 @@
 // behaviour (filling the list raises no Click, for instance).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/database.h"
 #include "grid/grid_data.h"
+#include "mainwindow/group_routes.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/main_window_design.h"
 #include "settings/config_dialog.h"
@@ -63,6 +65,11 @@ class MainWindowView : public SettingsFrontEnd {
     // cells (0 left top ... 8 right bottom, 9 general), as the grid has them.
     virtual void setGridColWidth(int col, int twips) = 0;
     virtual void setGridColAlignment(int col, int alignment) = 0;
+
+    // "Who can see this group…": a window of its own over `rows`, which it
+    // keeps. A front end without that window yet ignores the request (and
+    // offers no such command).
+    virtual void showWhoCanSee(std::unique_ptr<WhoCanSee> rows) { rows.reset(); }
 
     // A date as the platform writes one for the user's locale: the short
     // date, followed by the time of day when `withTime`.

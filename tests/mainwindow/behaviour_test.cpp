@@ -582,6 +582,117 @@ TEST_F(Behaviour, ExitUnloads) {
     EXPECT_EQ(view_.log, Strings{"unload"});
 }
 
+// The grid row of group `name`, or -1.
+int rowOf(const GridData& g, const std::string& name) {
+    for (int r = g.FixedRows(); r < g.Rows(); ++r)
+        if (g.TextMatrix(r, 1) == name) return r;
+    return -1;
+}
+
+Strings column(const GridData& g, int col) {
+    Strings out;
+    for (int r = g.FixedRows(); r < g.Rows(); ++r) out.push_back(g.TextMatrix(r, col));
+    return out;
+}
+
+// A row's tooltip names the routes of the entry whose groups the grid shows;
+// for "Everybody", a group of every user says so. It asks nothing of the
+// view: no hourglass over a hovering pointer.
+TEST_F(Behaviour, GridRowTooltipsNameTheRoutesOfTheShownEntry) {
+    start();
+    choose("Smith Ann : (4)");
+    const GridData& g = logic_->flxGroups();
+    view_.log.clear();
+    EXPECT_EQ(logic_->flxGroups_ToolTip(rowOf(g, "All Accounts")), "Visible through: everyone");
+    EXPECT_EQ(logic_->flxGroups_ToolTip(rowOf(g, "Smith Accounts")), "Visible through: own");
+    EXPECT_EQ(logic_->flxGroups_ToolTip(0), "");
+    EXPECT_EQ(logic_->flxGroups_ToolTip(g.Rows()), "");
+    EXPECT_TRUE(view_.log.empty());
+
+    choose("Jones Ann : (3)");
+    EXPECT_EQ(logic_->flxGroups_ToolTip(rowOf(g, "Team Contacts")),
+              "Visible through: team F6UJ9A000001");
+
+    choose("Everybody");
+    EXPECT_EQ(logic_->flxGroups_ToolTip(rowOf(g, "All Contacts")), "Visible to every user");
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(Behaviour, ATooltipBeforeTheStartUpIsEmptyAndItsErrorsEndTheProgram) {
+    logic_ = std::make_unique<MainWindowLogic>(view_, services());
+    EXPECT_EQ(logic_->flxGroups_ToolTip(1), "");
+    logic_.reset();
+    start();
+    choose("Smith Ann : (4)");
+    spy_.onExecute = [] { throw networkFailure(); };
+    EXPECT_EQ(logic_->flxGroups_ToolTip(1), "");
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].name, "runTimeError");
+    EXPECT_TRUE(view_.ended);
+}
+
+// "Who can see this group…" on a data row: the view is given the window's
+// rows, loaded under the hourglass; off the data rows nothing opens.
+TEST_F(Behaviour, WhoCanSeeOnAGridRowOpensTheWindowWithItsUsers) {
+    start();
+    choose("Smith Ann : (4)");
+    const GridData& g = logic_->flxGroups();
+    std::vector<MousePointer> pointers;
+    spy_.onExecute = [&] { pointers.push_back(view_.pointer); };
+    logic_->mnuWhoCanSee_Click(rowOf(g, "Smith Accounts"));
+    spy_.onExecute = nullptr;
+    EXPECT_FALSE(pointers.empty());
+    for (MousePointer p : pointers) EXPECT_EQ(p, MousePointer::hourglass);
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+    ASSERT_EQ(view_.whoCanSee.size(), 1u);
+    EXPECT_EQ(view_.logged("whoCanSee"), Strings{"whoCanSee Who can see Account/Smith Accounts"});
+    const GridData& who = view_.whoCanSee[0]->grid();
+    EXPECT_EQ(column(who, 2), Strings{"ASMITH"});
+    EXPECT_EQ(column(who, 4), Strings{"own"});
+
+    choose("Jones Ann : (3)");
+    logic_->mnuWhoCanSee_Click(rowOf(g, "Team Contacts"));
+    ASSERT_EQ(view_.whoCanSee.size(), 2u);
+    EXPECT_EQ(column(view_.whoCanSee[1]->grid(), 2), Strings{"AJONES"});
+    EXPECT_EQ(column(view_.whoCanSee[1]->grid(), 4), Strings{"team F6UJ9A000001"});
+
+    logic_->mnuWhoCanSee_Click(0);
+    logic_->mnuWhoCanSee_Click(g.Rows());
+    EXPECT_EQ(view_.whoCanSee.size(), 2u);
+    EXPECT_TRUE(view_.messages.empty());
+}
+
+TEST_F(Behaviour, TheWhoCanSeeWindowExportsLikeTheGrid) {
+    start(true);
+    choose("Everybody");
+    logic_->mnuWhoCanSee_Click(rowOf(logic_->flxGroups(), "All Accounts"));
+    ASSERT_EQ(view_.whoCanSee.size(), 1u);
+    WhoCanSee& who = *view_.whoCanSee[0];
+    who.setNameFilter("ann");
+    const long rows = who.grid().Rows();
+    ASSERT_GT(rows, 1);
+    EXPECT_TRUE(logic_->canExport());
+    logic_->cmdWhoCanSeeExport_Click(who.grid());
+    const Strings& calls = calls_.calls;
+    ASSERT_EQ(calls.size(), size_t(3 + rows * 5 + 7));
+    EXPECT_EQ(calls[3], "Worksheet.Cells put(I2 1, I2 1, BSTR Last Name)");
+    EXPECT_EQ(calls.back(), "xlApp.Visible put(BOOL true)");
+    EXPECT_EQ(view_.pointer, MousePointer::normal);
+    EXPECT_FALSE(view_.ended);
+}
+
+TEST_F(Behaviour, AWhoCanSeeExportWithoutASpreadsheetIsReported) {
+    start();
+    EXPECT_FALSE(logic_->canExport());
+    choose("Everybody");
+    logic_->mnuWhoCanSee_Click(rowOf(logic_->flxGroups(), "All Accounts"));
+    ASSERT_EQ(view_.whoCanSee.size(), 1u);
+    logic_->cmdWhoCanSeeExport_Click(view_.whoCanSee[0]->grid());
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].text.rfind("Run-time error '91':", 0), 0u);
+    EXPECT_TRUE(view_.ended);
+}
+
 TEST_F(Behaviour, ResizeAppliesTheRuleAsRectangles) {
     start();
     logic_->Form_Resize(5000.0f, 12585.0f);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ class RecordingView : public MainWindowView {
     std::function<void(config&)> inDialog;
     int dialogs = 0;
     std::function<void()> onDoEvents;
+    // The rows of every "Who can see this group…" window asked for, in order.
+    std::vector<std::unique_ptr<WhoCanSee>> whoCanSee;
 
     // The log's entries that start with `prefix`.
     std::vector<std::string> logged(const std::string& prefix) const {
@@ -84,6 +87,10 @@ class RecordingView : public MainWindowView {
     }
     void setGridColWidth(int col, int twips) override { colWidths[col] = twips; }
     void setGridColAlignment(int col, int alignment) override { colAlignments[col] = alignment; }
+    void showWhoCanSee(std::unique_ptr<WhoCanSee> rows) override {
+        log.push_back("whoCanSee " + rows->caption());
+        whoCanSee.push_back(std::move(rows));
+    }
     std::string localeDateText(const DateTime& v, bool withTime) const override {
         char buf[32];
         if (withTime) {

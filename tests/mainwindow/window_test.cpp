@@ -7,13 +7,16 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "grid/flexgrid.h"
 #include "database/sqlite_script.h"
 #include "mainwindow/frmTorvane.h"
+#include "mainwindow/frmWhoCanSee.h"
 #include "mainwindow/program_icon.h"
 #include "settings/message_boxes_qt.h"
 #include "settings/config.h"
@@ -150,6 +154,32 @@ std::string heavyScript(int users, int groups) {
                        std::to_string(n) + "', 'F6UJ9A000001')";
             });
     return script;
+}
+
+// The grid row (row 0 the header row) of group `name`, or -1.
+int gridRowOf(FlexGrid* grid, const QString& name) {
+    for (int r = grid->FixedRows(); r < grid->Rows(); ++r)
+        if (grid->TextMatrix(r, 1) == name) return r;
+    return -1;
+}
+
+// The centre of a data cell in the grid's viewport.
+QPoint cellCentre(FlexGrid* grid, int row, int col) {
+    grid->flushPendingRows();
+    return grid->visualRect(grid->model()->index(row - grid->FixedRows(), col)).center();
+}
+
+// The tooltip the grid shows with the pointer resting on `row`.
+QString tooltipOfRow(FlexGrid* grid, int row) {
+    const QPoint at = cellCentre(grid, row, 1);
+    QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+QStringList sortedCopy(QStringList list) {
+    list.sort();
+    return list;
 }
 
 }  // namespace
@@ -1099,6 +1129,114 @@ class WindowTest : public QObject {
         QCOMPARE(prompts.askRetryWithLongerTimeout(), retry);
         QVERIFY(script.done());
         QVERIFY(asDesigned);
+    }
+
+    // A data row's tooltip names the routes of the entry whose groups the
+    // grid shows; with "Everybody" chosen, a group of every user says so.
+    void gridRowTooltipsNameTheRoutes() {
+        startShown();
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        list->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        QCOMPARE(tooltipOfRow(grid, gridRowOf(grid, "Smith Accounts")),
+                 QString("Visible through: own"));
+        QCOMPARE(tooltipOfRow(grid, gridRowOf(grid, "All Accounts")),
+                 QString("Visible through: everyone"));
+        list->setCurrentRow(kAllUsers.indexOf("Jones Ann : (3)"));
+        QCOMPARE(tooltipOfRow(grid, gridRowOf(grid, "Team Contacts")),
+                 QString("Visible through: team F6UJ9A000001"));
+        list->setCurrentRow(0);
+        QCOMPARE(tooltipOfRow(grid, gridRowOf(grid, "All Contacts")),
+                 QString("Visible to every user"));
+        QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    // The context menu of a data row opens the window of every user who sees
+    // the group: sortable by header clicks, filtered by name once typing
+    // pauses, and exported as the grid is.
+    void whoCanSeeFromTheContextMenu() {
+        startShown(servicesWithSpreadsheet());
+        auto* list = child<QListWidget>("lstUsers");
+        auto* grid = child<FlexGrid>("flxGroups");
+        list->setCurrentRow(0);
+        const int row = gridRowOf(grid, "All Accounts");
+        QVERIFY(row > 0);
+
+        // Beside every row: no menu.
+        emit grid->customContextMenuRequested(QPoint(5, grid->viewport()->height() - 2));
+        QVERIFY(!window_->findChild<QMenu*>("mnuGroupRow"));
+
+        emit grid->customContextMenuRequested(cellCentre(grid, row, 1));
+        auto* menu = window_->findChild<QMenu*>("mnuGroupRow");
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QAction* who = menu->actions().front();
+        QCOMPARE(who->text(), QString::fromUtf8("Who can see this group…"));
+        who->trigger();
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const auto windows = window_->findChildren<frmWhoCanSee*>();
+        QCOMPARE(windows.size(), 1);
+        frmWhoCanSee* w = windows.front();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QString("Who can see Account/All Accounts"));
+        FlexGrid* users = w->flxUsers();
+        QCOMPARE(users->TextMatrix(0, 0), QString("Last Name"));
+        QCOMPARE(users->TextMatrix(0, 4), QString("Route"));
+        QCOMPARE(users->ColWidth(WhoCanSee::kCols - 1), 0);
+        // Every user of the database, with a row per route: the administrator
+        // owns the group and sees it as everyone does.
+        const QStringList lastNames = {"Administrator", "Administrator", "Anderson",
+                                       "Baker",         "Johnson",       "Jones",
+                                       "O'Brien",       "Smith",         "Van Dyke"};
+        QCOMPARE(sortedCopy(gridColumn(users, 0)), lastNames);
+        const QStringList routes = gridColumn(users, 4);
+        QCOMPARE(routes.count("own"), 1);
+        QCOMPARE(routes.count("everyone"), lastNames.size() - 1);
+
+        clickHeader(users, 0);
+        QCOMPARE(gridColumn(users, 0), lastNames);
+        clickHeader(users, 0);
+        QStringList descending = lastNames;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(gridColumn(users, 0), descending);
+
+        // The filter waits for a pause in typing, then keeps the order.
+        QTest::keyClicks(w->txtNameFilter(), "ann");
+        QCOMPARE(gridColumn(users, 0), descending);
+        QTRY_COMPARE_WITH_TIMEOUT(gridColumn(users, 0), QStringList({"Van Dyke", "Smith", "Jones"}),
+                                  2000);
+        QCOMPARE(gridColumn(users, 2), QStringList({"AVANDYKE", "ASMITH", "AJONES"}));
+        QCOMPARE(w->lblCount()->text(), QString("3 of 9 rows"));
+
+        QVERIFY(w->cmdExport()->isEnabled());
+        calls_.calls.clear();
+        w->cmdExport()->click();
+        const std::vector<std::string>& calls = calls_.calls;
+        QCOMPARE(calls.size(), size_t(3 + 4 * 5 + 7));
+        QCOMPARE(calls[3], std::string("Worksheet.Cells put(I2 1, I2 1, BSTR Last Name)"));
+        QCOMPARE(calls[3 + 5], std::string("Worksheet.Cells put(I2 2, I2 1, BSTR Van Dyke)"));
+        QCOMPARE(calls.back(), std::string("xlApp.Visible put(BOOL true)"));
+        QVERIFY(mainPrompts_.reported.empty());
+
+        // The window goes with the main window.
+        QPointer<frmWhoCanSee> guard(w);
+        window_.reset();
+        QVERIFY(guard.isNull());
+    }
+
+    void whoCanSeeOffersNoExportWithoutASpreadsheet() {
+        MainWindowServices s = services();
+        s.makeSpreadsheetApp = [] { return DispatchRef{}; };
+        startShown(s);
+        auto* grid = child<FlexGrid>("flxGroups");
+        child<QListWidget>("lstUsers")->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        window_->logic().mnuWhoCanSee_Click(gridRowOf(grid, "Smith Accounts"));
+        const auto windows = window_->findChildren<frmWhoCanSee*>();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(gridColumn(windows.front()->flxUsers(), 2), QStringList({"ASMITH"}));
+        QVERIFY(!windows.front()->cmdExport()->isEnabled());
     }
 
     void runTimeErrorText() {
