@@ -76,11 +76,7 @@ HFONT createDefaultFont(UINT dpi);
 // What every control has: its window, text, state, place and font.
 class Control {
   public:
-    static Control of(HWND window) {
-        Control c;
-        c.hwnd_ = window;
-        return c;
-    }
+    static Control of(HWND window) { return wrap<Control>(window); }
     HWND hwnd() const { return hwnd_; }
     int id() const { return GetDlgCtrlID(hwnd_); }
     std::string text() const;
@@ -97,6 +93,13 @@ class Control {
     double heightTwips() const;
 
   protected:
+    // A wrapper of the given kind around a window that already exists.
+    template <class Ctrl>
+    static Ctrl wrap(HWND window) {
+        Ctrl c;
+        c.hwnd_ = window;
+        return c;
+    }
     HWND create(const wchar_t* cls, HWND parent, int id, std::string_view text, DWORD style,
                 DWORD exStyle = 0);
     HWND hwnd_ = nullptr;
@@ -104,11 +107,7 @@ class Control {
 
 class LabelCtrl : public Control {
   public:
-    static LabelCtrl of(HWND window) {
-        LabelCtrl c;
-        c.hwnd_ = window;
-        return c;
-    }
+    static LabelCtrl of(HWND window) { return wrap<LabelCtrl>(window); }
     void create(HWND parent, int id, std::string_view caption);
 };
 
@@ -116,21 +115,13 @@ class LabelCtrl : public Control {
 // are the parent's, placed inside the frame's rectangle.
 class FrameCtrl : public Control {
   public:
-    static FrameCtrl of(HWND window) {
-        FrameCtrl c;
-        c.hwnd_ = window;
-        return c;
-    }
+    static FrameCtrl of(HWND window) { return wrap<FrameCtrl>(window); }
     void create(HWND parent, int id, std::string_view caption);
 };
 
 class CheckboxCtrl : public Control {
   public:
-    static CheckboxCtrl of(HWND window) {
-        CheckboxCtrl c;
-        c.hwnd_ = window;
-        return c;
-    }
+    static CheckboxCtrl of(HWND window) { return wrap<CheckboxCtrl>(window); }
     void create(HWND parent, int id, std::string_view caption);
     bool checked() const;
     void setChecked(bool on) const;
@@ -138,22 +129,14 @@ class CheckboxCtrl : public Control {
 
 class EditCtrl : public Control {
   public:
-    static EditCtrl of(HWND window) {
-        EditCtrl c;
-        c.hwnd_ = window;
-        return c;
-    }
+    static EditCtrl of(HWND window) { return wrap<EditCtrl>(window); }
     // A one-line box; with `password` it shows `*` for every character.
     void create(HWND parent, int id, bool password = false);
 };
 
 class ButtonCtrl : public Control {
   public:
-    static ButtonCtrl of(HWND window) {
-        ButtonCtrl c;
-        c.hwnd_ = window;
-        return c;
-    }
+    static ButtonCtrl of(HWND window) { return wrap<ButtonCtrl>(window); }
     void create(HWND parent, int id, std::string_view caption);
     // A graphical button: the picture in place of a caption; `caption`
     // stays its accessible name.
@@ -162,11 +145,7 @@ class ButtonCtrl : public Control {
 
 class ListBoxCtrl : public Control {
   public:
-    static ListBoxCtrl of(HWND window) {
-        ListBoxCtrl c;
-        c.hwnd_ = window;
-        return c;
-    }
+    static ListBoxCtrl of(HWND window) { return wrap<ListBoxCtrl>(window); }
     // Single selection, rows not sized to whole lines.
     void create(HWND parent, int id, std::string_view accessibleName);
     void clear() const;
