@@ -8,6 +8,7 @@
 
 #include "grid/flexgrid.h"
 #include "mainwindow/main_window_logic.h"
+#include "mainwindow/who_can_see_design.h"
 
 namespace torvane {
 
@@ -15,16 +16,22 @@ frmWhoCanSee::frmWhoCanSee(std::unique_ptr<WhoCanSee> model, bool canExport,
                            std::function<void(const GridData&)> exportGrid, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(std::move(model)), exportGrid_(std::move(exportGrid)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("frmWhoCanSee"));
+    setObjectName(QString::fromUtf8(kWhoCanSeeForm.name));
     setWindowTitle(QString::fromStdString(model_->caption()));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    auto* label = new QLabel(tr("Name &filter:"), this);
+    using C = WhoCanSeeControl;
+    const auto name = [](C c) { return QString::fromUtf8(designOf(kWhoCanSeeDesign, c).name); };
+    const auto caption = [](C c) {
+        return QString::fromUtf8(designOf(kWhoCanSeeDesign, c).caption);
+    };
+    auto* label = new QLabel(caption(C::lblNameFilter), this);
+    label->setObjectName(name(C::lblNameFilter));
     txtNameFilter_ = new QLineEdit(this);
-    txtNameFilter_->setObjectName(QStringLiteral("txtNameFilter"));
+    txtNameFilter_->setObjectName(name(C::txtNameFilter));
     label->setBuddy(txtNameFilter_);
-    cmdExport_ = new QPushButton(tr("E&xport"), this);
-    cmdExport_->setObjectName(QStringLiteral("cmdExport"));
+    cmdExport_ = new QPushButton(caption(C::cmdExport), this);
+    cmdExport_->setObjectName(name(C::cmdExport));
     cmdExport_->setEnabled(canExport && exportGrid_);
     top->addWidget(label);
     top->addWidget(txtNameFilter_, 1);
@@ -32,19 +39,20 @@ frmWhoCanSee::frmWhoCanSee(std::unique_ptr<WhoCanSee> model, bool canExport,
     layout->addLayout(top);
 
     flxUsers_ = new FlexGrid(model_->grid(), this);
-    flxUsers_->setObjectName(QStringLiteral("flxUsers"));
-    flxUsers_->setAccessibleName(tr("Users who see the group"));
+    flxUsers_->setObjectName(name(C::flxUsers));
+    flxUsers_->setAccessibleName(caption(C::flxUsers));
     flxUsers_->storeChanged();
-    for (int col = 0; col < 4; ++col) flxUsers_->setColWidth(col, 1600);
-    flxUsers_->setColWidth(4, 3600);
-    // The user's id is for the rows' identity, not for reading.
-    flxUsers_->setColWidth(WhoCanSee::kCols - 1, 0);
+    for (int col = 0; col < WhoCanSee::kCols; ++col)
+        flxUsers_->setColWidth(col,
+                               static_cast<int>(kWhoCanSeeColumnTwips[static_cast<size_t>(col)]));
     layout->addWidget(flxUsers_, 1);
     lblCount_ = new QLabel(this);
-    lblCount_->setObjectName(QStringLiteral("lblCount"));
+    lblCount_->setObjectName(name(C::lblCount));
     layout->addWidget(lblCount_);
     showCount();
-    resize(900, 480);
+    // 15 twips to a pixel at 96 dots per inch.
+    resize(static_cast<int>(kWhoCanSeeForm.clientWidth / 15),
+           static_cast<int>(kWhoCanSeeForm.clientHeight / 15));
 
     // As in the user list: the filter applies once typing pauses.
     filterTimer_.setSingleShot(true);
@@ -69,9 +77,7 @@ void frmWhoCanSee::applyFilter() {
 }
 
 void frmWhoCanSee::showCount() {
-    lblCount_->setText(tr("%1 of %2 rows")
-                           .arg(model_->grid().Rows() - 1)
-                           .arg(static_cast<qlonglong>(model_->allRows())));
+    lblCount_->setText(QString::fromStdString(model_->countText()));
 }
 
 }  // namespace torvane

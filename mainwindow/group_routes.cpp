@@ -83,6 +83,11 @@ std::string WhoCanSee::caption() const {
     return "Who can see " + group_.family + "/" + group_.name;
 }
 
+std::string WhoCanSee::countText() const {
+    return std::to_string(grid_.Rows() - grid_.FixedRows()) + " of " + std::to_string(allRows()) +
+           " rows";
+}
+
 void WhoCanSee::setNameFilter(std::string_view text) {
     filter_ = std::string(text);
     show();

@@ -71,6 +71,8 @@ class WhoCanSee {
     // The same cells for a grid widget to show; only this class changes them.
     GridData& grid() { return grid_; }
     long allRows() const { return static_cast<long>(rows_.size()); }
+    // Under the grid: "12 of 40 rows".
+    std::string countText() const;
 
   private:
     void show();

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <stdexcept>
 
 #include "settings/form_design.h"
 
@@ -59,13 +58,5 @@ enum class ProgressControl { window, Label1, Label2 };
 // or maximise button, the program's icon.
 extern const FormDesign kProgressWindowForm;
 extern const std::array<ControlDesign<ProgressControl>, 2> kProgressWindowDesign;
-
-// The design of one control of a table, found by its id.
-template <class Id, std::size_t N>
-constexpr const ControlDesign<Id>& designOf(const std::array<ControlDesign<Id>, N>& table, Id id) {
-    for (const auto& c : table)
-        if (c.id == id) return c;
-    throw std::out_of_range("no such control in the design");
-}
 
 }  // namespace torvane

@@ -5,6 +5,10 @@
 // their own units (15 twips to a pixel at 96 dots per inch).
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+
 namespace torvane {
 
 struct TwipRect {
@@ -62,5 +66,13 @@ struct FormDesign {
     bool sizable;         // a sizable frame
     bool minMaxButtons;   // minimise and maximise buttons
 };
+
+// The design of one control of a table, found by its id.
+template <class Id, std::size_t N>
+constexpr const ControlDesign<Id>& designOf(const std::array<ControlDesign<Id>, N>& table, Id id) {
+    for (const auto& c : table)
+        if (c.id == id) return c;
+    throw std::out_of_range("no such control in the design");
+}
 
 }  // namespace torvane

@@ -112,9 +112,12 @@ TEST_F(GroupRoutes, WhoCanSeeListsFiltersAndSorts) {
               (Texts{"own", "team Sales East (F6UJ9A000001)", "own", "own", "team U6UJ9A000010",
                      "team Sales East (F6UJ9A000001)", "team Sales East (F6UJ9A000001)"}));
 
+    EXPECT_EQ(who.countText(), "7 of 7 rows");
+
     // The user list's filter: each word begins the last or the first name.
     who.setNameFilter("br");
     EXPECT_EQ(column(g, 2), (Texts{"TBROWN1", "TBROWN1", "TBROWN2"}));
+    EXPECT_EQ(who.countText(), "3 of 7 rows");
     who.setNameFilter(" an  ");
     EXPECT_EQ(column(g, 2), (Texts{"AJONES", "ASMITH"}));
     who.setNameFilter("an sm");

@@ -1,5 +1,7 @@
 #include "mainwindow/layout.h"
 
+#include "mainwindow/who_can_see_design.h"
+
 #include <gtest/gtest.h>
 
 namespace torvane {
@@ -73,6 +75,36 @@ TEST(LayoutRule, ZeroSizedWindowDoesNotFail) {
     const auto l = layoutMainWindow(0.0f, 0.0f);
     EXPECT_FLOAT_EQ(l.windowWidth, 7545.0f);
     EXPECT_FLOAT_EQ(l.windowHeight, 2970.0f);
+}
+
+// The window of who can see a group: its design is the layout at the design
+// size; more room goes to the filter box and the grid; a window shrunk past
+// its controls sizes nothing below zero and keeps the count under the grid.
+TEST(WhoCanSeeLayout, FollowsTheWindowFromItsDesign) {
+    using C = WhoCanSeeControl;
+    const auto design = whoCanSeeLayout(kWhoCanSeeForm.clientWidth, kWhoCanSeeForm.clientHeight);
+    EXPECT_EQ(design.txtNameFilter, designOf(kWhoCanSeeDesign, C::txtNameFilter).rect);
+    EXPECT_EQ(design.cmdExport, designOf(kWhoCanSeeDesign, C::cmdExport).rect);
+    EXPECT_EQ(design.flxUsers, designOf(kWhoCanSeeDesign, C::flxUsers).rect);
+    EXPECT_EQ(design.lblCount, designOf(kWhoCanSeeDesign, C::lblCount).rect);
+
+    const auto bigger =
+        whoCanSeeLayout(kWhoCanSeeForm.clientWidth + 1000, kWhoCanSeeForm.clientHeight + 500);
+    EXPECT_FLOAT_EQ(bigger.txtNameFilter.width, design.txtNameFilter.width + 1000);
+    EXPECT_FLOAT_EQ(bigger.cmdExport.left, design.cmdExport.left + 1000);
+    EXPECT_FLOAT_EQ(bigger.cmdExport.width, design.cmdExport.width);
+    EXPECT_FLOAT_EQ(bigger.flxUsers.width, design.flxUsers.width + 1000);
+    EXPECT_FLOAT_EQ(bigger.flxUsers.height, design.flxUsers.height + 500);
+    EXPECT_FLOAT_EQ(bigger.lblCount.top, design.lblCount.top + 500);
+    EXPECT_FLOAT_EQ(bigger.flxUsers.top, design.flxUsers.top);
+
+    const auto tiny = whoCanSeeLayout(300, 200);
+    for (const TwipRect& r : {tiny.txtNameFilter, tiny.cmdExport, tiny.flxUsers, tiny.lblCount}) {
+        EXPECT_GE(r.width, 0);
+        EXPECT_GE(r.height, 0);
+    }
+    EXPECT_GE(tiny.lblCount.top, tiny.flxUsers.top + tiny.flxUsers.height);
+    EXPECT_GE(tiny.cmdExport.left, tiny.txtNameFilter.left);
 }
 
 }  // namespace
