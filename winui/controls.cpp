@@ -1,5 +1,7 @@
 #include "winui/controls.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -187,6 +189,22 @@ std::string ListBoxCtrl::itemText(int index) const {
 
 // ----------------------------------------------------------------- list-view
 
+namespace {
+constexpr UINT_PTR kRowTipSubclass = 0x7456;
+constexpr UINT_PTR kRowTipTimer = 0x7457;
+constexpr UINT_PTR kRowTipTool = 1;
+
+TTTOOLINFOW rowTipTool(HWND list) {
+    // The size of the oldest form every version of the control takes.
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    tool.hwnd = list;
+    tool.uId = kRowTipTool;
+    return tool;
+}
+}  // namespace
+
 void ListViewCtrl::create(HWND parent, int id, std::string_view accessibleName,
                           const GridData* cells) {
     Control::create(WC_LISTVIEWW, parent, id, accessibleName,
@@ -216,6 +234,10 @@ void ListViewCtrl::applyWidths() {
 }
 
 void ListViewCtrl::refresh() {
+    // A tip speaks of a row that may now hold another group.
+    hideTip();
+    tipRow_ = -1;
+    if (hwnd_) KillTimer(hwnd_, kRowTipTimer);
     const int cols = cells_ ? cells_->Cols() : 0;
     const int fixed = cells_ ? cells_->FixedRows() : 0;
     if (static_cast<size_t>(cols) > widths_.size()) widths_.resize(static_cast<size_t>(cols), 0);
@@ -240,6 +262,143 @@ void ListViewCtrl::refresh() {
     const int items = cells_ ? std::max(0, cells_->Rows() - fixed) : 0;
     ListView_SetItemCountEx(hwnd_, items, LVSICF_NOSCROLL);
     InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+int ListViewCtrl::rowAt(POINT client) const {
+    LVHITTESTINFO hit{};
+    hit.pt = client;
+    const int item = ListView_SubItemHitTest(hwnd_, &hit);
+    if (item < 0 || !(hit.flags & LVHT_ONITEM) || !cells_) return -1;
+    const int row = item + cells_->FixedRows();
+    return row < cells_->Rows() ? row : -1;
+}
+
+
+void ListViewCtrl::enableRowTips(std::function<std::string(int row)> tipOf) {
+    tipOf_ = std::move(tipOf);
+    if (tip_.get()) return;
+    tip_.reset(CreateWindowExW(
+        WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(hwnd_, GA_ROOT),
+        nullptr, GetModuleHandleW(nullptr), nullptr));
+    if (!tip_.get()) return;
+    TTTOOLINFOW tool = rowTipTool(hwnd_);
+    wchar_t none[] = L"";
+    tool.lpszText = none;
+    SendMessageW(tip_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // A width makes the tip break its lines at line ends; a route line is
+    // rarely longer than five inches.
+    SendMessageW(tip_.get(), TTM_SETMAXTIPWIDTH, 0, twipsToPixels(5 * 1440, windowDpi(hwnd_)));
+    SetWindowSubclass(hwnd_, &ListViewCtrl::subclassProc, kRowTipSubclass,
+                      reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK ListViewCtrl::subclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp,
+                                            UINT_PTR, DWORD_PTR ref) {
+    auto* self = reinterpret_cast<ListViewCtrl*>(ref);
+    switch (message) {
+        case WM_MOUSEMOVE:
+            self->mouseMoved(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+            break;
+        case WM_MOUSELEAVE:
+            self->trackingLeave_ = false;
+            self->tipRow_ = -1;
+            KillTimer(window, kRowTipTimer);
+            self->hideTip();
+            break;
+        case WM_TIMER:
+            if (wp == kRowTipTimer) {
+                KillTimer(window, kRowTipTimer);
+                self->showTip();
+                return 0;
+            }
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_MOUSEWHEEL:
+        case WM_KEYDOWN:
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+        case WM_KILLFOCUS:
+            // The row stays the tip's: it comes back on another row only.
+            KillTimer(window, kRowTipTimer);
+            self->hideTip();
+            break;
+        case WM_NCDESTROY:
+            KillTimer(window, kRowTipTimer);
+            RemoveWindowSubclass(window, &ListViewCtrl::subclassProc, kRowTipSubclass);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(window, message, wp, lp);
+}
+
+void ListViewCtrl::mouseMoved(POINT client) {
+    if (!trackingLeave_) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = hwnd_;
+        trackingLeave_ = TrackMouseEvent(&track) != FALSE;
+    }
+    tipAt_ = client;
+    const int row = rowAt(client);
+    if (row == tipRow_) return;
+    tipRow_ = row;
+    hideTip();
+    KillTimer(hwnd_, kRowTipTimer);
+    // The tip asks the database: only once the mouse rests.
+    if (row >= 0) SetTimer(hwnd_, kRowTipTimer, GetDoubleClickTime(), nullptr);
+}
+
+void ListViewCtrl::showTip() {
+    if (tipRow_ < 0 || !tipOf_ || !tip_.get()) return;
+    const std::string text = tipOf_(tipRow_);
+    if (text.empty()) return;
+    std::wstring lines;
+    for (wchar_t c : wide(text)) {
+        if (c == L'\n') lines += L'\r';
+        lines += c;
+    }
+    TTTOOLINFOW tool = rowTipTool(hwnd_);
+    tool.lpszText = lines.data();
+    SendMessageW(tip_.get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Below the pointer, where it hides nothing of the row it speaks of.
+    POINT at = tipAt_;
+    ClientToScreen(hwnd_, &at);
+    at.y += GetSystemMetricsForDpi(SM_CYCURSOR, windowDpi(hwnd_)) / 2 + 4;
+    SendMessageW(tip_.get(), TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(tip_.get(), TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void ListViewCtrl::hideTip() const {
+    if (!tip_.get()) return;
+    TTTOOLINFOW tool = rowTipTool(hwnd_);
+    SendMessageW(tip_.get(), TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void ListViewCtrl::handleContextMenu(LPARAM at) {
+    hideTip();
+    POINT screen{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    int row = -1;
+    if (screen.x == -1 && screen.y == -1) {
+        int item = ListView_GetNextItem(hwnd_, -1, LVNI_FOCUSED);
+        if (item < 0) item = ListView_GetNextItem(hwnd_, -1, LVNI_SELECTED);
+        if (item < 0 || !cells_) return;
+        ListView_EnsureVisible(hwnd_, item, FALSE);
+        RECT r{};
+        ListView_GetItemRect(hwnd_, item, &r, LVIR_BOUNDS);
+        screen = POINT{r.left, r.bottom};
+        ClientToScreen(hwnd_, &screen);
+        row = item + cells_->FixedRows();
+    } else {
+        POINT client = screen;
+        ScreenToClient(hwnd_, &client);
+        row = rowAt(client);
+    }
+    if (row >= 0 && onContextMenu) onContextMenu(row, screen);
 }
 
 bool ListViewCtrl::handleNotify(const NMHDR& header, LRESULT& result) {
@@ -290,6 +449,23 @@ bool ListViewCtrl::handleNotify(const NMHDR& header, LRESULT& result) {
         default:
             return false;
     }
+}
+
+int popupMenu(HWND owner, POINT screen, const std::vector<std::string>& items) {
+    struct MenuOwner {
+        HMENU menu = CreatePopupMenu();
+        ~MenuOwner() {
+            if (menu) DestroyMenu(menu);
+        }
+    } popup;
+    if (!popup.menu) return -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        AppendMenuW(popup.menu, MF_STRING, i + 1, wide(items[i]).c_str());
+    const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
+    const int chosen = static_cast<int>(
+        TrackPopupMenuEx(popup.menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY | align,
+                         screen.x, screen.y, owner, nullptr));
+    return chosen - 1;
 }
 
 }  // namespace torvane::winui

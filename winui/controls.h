@@ -181,8 +181,31 @@ class ListViewCtrl : public Control {
     // The row and column under the mouse at the last click: row 0 is the header.
     int mouseRow() const { return mouseRow_; }
     int mouseCol() const { return mouseCol_; }
+    // The data row (numbered as in the store) at a point of the list's client
+    // area; -1 off the data rows.
+    int rowAt(POINT client) const;
+
+    // Row tips: once the mouse rests on a data row for the system's hover
+    // time, a tip shows what `tipOf(row)` says of it (nothing when that is
+    // empty). Another row starts the wait afresh; leaving the list, a button,
+    // the wheel or a key takes the tip away. Lines end with "\n".
+    void enableRowTips(std::function<std::string(int row)> tipOf);
+    // The tip's window, for tests; null before enableRowTips.
+    HWND tipWindow() const { return tip_.get(); }
+
+    // The parent forwards WM_CONTEXTMENU whose window is the list. By mouse it
+    // is the row under the pointer; by keyboard (Shift+F10, the menu key) the
+    // focused row, with the menu at its lower left corner. `onContextMenu`
+    // gets a data row and where to put the menu, in screen coordinates.
+    void handleContextMenu(LPARAM at);
+    std::function<void(int row, POINT screen)> onContextMenu;
 
   private:
+    static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp,
+                                         UINT_PTR id, DWORD_PTR self);
+    void mouseMoved(POINT client);
+    void showTip();
+    void hideTip() const;
     void applyWidths();
     const GridData* cells_ = nullptr;
     std::vector<double> widths_;
@@ -190,6 +213,15 @@ class ListViewCtrl : public Control {
     std::wstring buffer_;
     int mouseRow_ = 0;
     int mouseCol_ = 0;
+    std::function<std::string(int row)> tipOf_;
+    WindowOwner tip_;
+    int tipRow_ = -1;
+    POINT tipAt_{};
+    bool trackingLeave_ = false;
 };
+
+// A context menu of `items` at `screen`, run until the user picks one or
+// dismisses it: the index picked, or -1.
+int popupMenu(HWND owner, POINT screen, const std::vector<std::string>& items);
 
 }  // namespace torvane::winui

@@ -105,6 +105,12 @@ LRESULT Form::onMessage(UINT message, WPARAM wp, LPARAM lp) {
                 if (listView_->handleNotify(*reinterpret_cast<NMHDR*>(lp), result)) return result;
             }
             break;
+        case WM_CONTEXTMENU:
+            if (listView_ && reinterpret_cast<HWND>(wp) == listView_->hwnd()) {
+                listView_->handleContextMenu(lp);
+                return 0;
+            }
+            break;
         case WM_DPICHANGED: {
             const RECT* suggested = reinterpret_cast<const RECT*>(lp);
             makeFonts();

@@ -7,6 +7,9 @@ namespace torvane {
 namespace {
 
 constexpr UINT_PTR kFilterTimerId = 1;
+// Posted when a window of who can see a group was closed: it is destroyed
+// once its own messages are over.
+constexpr UINT kClosedWindowMessage = WM_APP + 1;
 
 int idOf(MainControl c) {
     return static_cast<int>(c);
@@ -47,6 +50,7 @@ WinMainWindow::WinMainWindow() {
 
 WinMainWindow::~WinMainWindow() {
     logic_ = nullptr;
+    whoCanSee_.clear();
     progress_.reset();
 }
 
@@ -60,6 +64,12 @@ void WinMainWindow::attach(MainWindowLogic& logic) {
         listView_->onCellClick = [this](int row, int col) {
             if (logic_) logic_->flxGroups_Click(row, col);
         };
+        // A data row's tip names the routes; its context menu opens the
+        // window of who can see the group.
+        listView_->enableRowTips([this](int row) {
+            return logic_ && !unloaded_ && !ended_ ? logic_->flxGroups_ToolTip(row) : std::string();
+        });
+        listView_->onContextMenu = [this](int row, POINT screen) { groupRowMenu(row, screen); };
     }
     resizeRule();
 }
@@ -80,6 +90,12 @@ int WinMainWindow::runMessageLoop() {
 }
 
 void WinMainWindow::dispatch(MSG& msg) {
+    for (const auto& w : whoCanSee_) {
+        // Tab, Escape and the access keys in the windows of who can see.
+        if (!w->closed() && (msg.hwnd == w->hwnd() || IsChild(w->hwnd(), msg.hwnd)) &&
+            IsDialogMessageW(w->hwnd(), &msg))
+            return;
+    }
     if (hwnd() && (msg.hwnd == hwnd() || IsChild(hwnd(), msg.hwnd))) {
         // Ctrl+C and Ctrl+X in a text box are Copy and Cut, as the user
         // expects there; the menu's shortcuts take them everywhere else.
@@ -161,7 +177,10 @@ std::string WinMainWindow::localeDateText(const DateTime& v, bool withTime) cons
     st.wMinute = static_cast<WORD>(v.minute);
     st.wSecond = static_cast<WORD>(v.second);
     std::string text = localeText(false, st);
-    if (withTime) text += " " + localeText(true, st);
+    if (withTime) {
+        text += ' ';
+        text += localeText(true, st);
+    }
     return text;
 }
 
@@ -213,6 +232,7 @@ void WinMainWindow::unload() {
     unloaded_ = true;
     stopFilterTimer();
     progress_.reset();
+    closeWhoCanSeeWindows();
     ShowWindow(hwnd(), SW_HIDE);
     PostQuitMessage(exitStatus_);
 }
@@ -222,6 +242,7 @@ void WinMainWindow::endProgram() {
     exitStatus_ = 1;
     stopFilterTimer();
     progress_.reset();
+    closeWhoCanSeeWindows();
     ShowWindow(hwnd(), SW_HIDE);
     PostQuitMessage(1);
 }
@@ -234,7 +255,38 @@ MessageAnswer WinMainWindow::showMessage(const Message& message) {
     return settings_.showMessage(message);
 }
 
+void WinMainWindow::showWhoCanSee(std::unique_ptr<WhoCanSee> rows) {
+    if (!rows || !logic_) return;
+    auto window = std::make_unique<WinWhoCanSeeWindow>(
+        hwnd(), std::move(rows), logic_->canExport(),
+        [this](const GridData& cells) {
+            if (logic_ && !unloaded_ && !ended_) logic_->cmdWhoCanSeeExport_Click(cells);
+        },
+        [this] { PostMessageW(hwnd(), kClosedWindowMessage, 0, 0); });
+    window->show();
+    whoCanSee_.push_back(std::move(window));
+}
+
+std::vector<WinWhoCanSeeWindow*> WinMainWindow::whoCanSeeWindows() const {
+    std::vector<WinWhoCanSeeWindow*> open;
+    for (const auto& w : whoCanSee_)
+        if (!w->closed()) open.push_back(w.get());
+    return open;
+}
+
+void WinMainWindow::closeWhoCanSeeWindows() {
+    // Hidden now, destroyed later: this may run inside one of their messages
+    // (an export that ends the program).
+    for (const auto& w : whoCanSee_) w->close();
+}
+
 // ----------------------------------------------------------------- messages
+
+void WinMainWindow::groupRowMenu(int row, POINT screen) {
+    if (!logic_ || unloaded_ || ended_) return;
+    if (winui::popupMenu(hwnd(), screen, {kWhoCanSeeMenuText}) == 0)
+        logic_->mnuWhoCanSee_Click(row);
+}
 
 void WinMainWindow::resizeRule() {
     if (!logic_ || IsIconic(hwnd())) return;
@@ -278,6 +330,9 @@ LRESULT WinMainWindow::onMessage(UINT message, WPARAM wp, LPARAM lp) {
         case WM_SIZE:
             if (wp != SIZE_MINIMIZED) resizeRule();
             break;
+        case kClosedWindowMessage:
+            std::erase_if(whoCanSee_, [](const auto& w) { return w->closed(); });
+            return 0;
         case WM_SETCURSOR:
             if (hourglass_) {
                 SetCursor(LoadCursorW(nullptr, IDC_WAIT));

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "mainwindow/main_window_logic.h"
 #include "mainwindow/main_window_view.h"
+#include "mainwindow/win32/frmWhoCanSee_win.h"
 #include "settings/win32/frmConfig_win.h"
 #include "winui/form.h"
 
@@ -42,6 +44,10 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     bool unloaded() const { return unloaded_; }
     int exitStatus() const { return exitStatus_; }
     bool hourglass() const { return hourglass_; }
+    // The tip window of the group grid's rows.
+    HWND groupTipWindow() const { return listView_ ? listView_->tipWindow() : nullptr; }
+    // The open windows of who can see a group, oldest first.
+    std::vector<WinWhoCanSeeWindow*> whoCanSeeWindows() const;
 
     // MainWindowView
     bool isTicked(MainControl box) const override;
@@ -65,16 +71,20 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     void endProgram() override;
     void showConfigDialog(config& cfg) override;
     MessageAnswer showMessage(const Message& message) override;
+    void showWhoCanSee(std::unique_ptr<WhoCanSee> rows) override;
 
   private:
     LRESULT onMessage(UINT message, WPARAM wp, LPARAM lp) override;
     void onDpiChanged() override;
     void command(int id, int code);
     void resizeRule();
+    void groupRowMenu(int row, POINT screen);
+    void closeWhoCanSeeWindows();
 
     MainWindowLogic* logic_ = nullptr;
     WinSettingsFrontEnd settings_;
     std::unique_ptr<WinProgressWindow> progress_;
+    std::vector<std::unique_ptr<WinWhoCanSeeWindow>> whoCanSee_;
     bool hourglass_ = false;
     bool unloaded_ = false;
     bool ended_ = false;

@@ -5,6 +5,7 @@
 // stand-in registered there as "Excel.Application".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "mainwindow/win32/frmTorvane_win.h"
+#include "mainwindow/who_can_see_design.h"
 
 namespace torvane {
 namespace {
@@ -176,6 +178,72 @@ std::function<bool()> inErrorBox(int answer, std::vector<std::string>& texts) {
         SendMessageW(box, WM_COMMAND, static_cast<WPARAM>(answer), 0);
         return true;
     };
+}
+
+// The context menu that is open: its items are kept and the item `pick` is
+// chosen by the keys a user would press (Down to it, Enter), or Escape for -1.
+std::function<bool()> inContextMenu(int pick, std::vector<std::string>& items) {
+    return [pick, &items] {
+        struct Find {
+            HWND found = nullptr;
+        } find;
+        EnumWindows(
+            [](HWND w, LPARAM p) -> BOOL {
+                wchar_t cls[16] = {};
+                GetClassNameW(w, cls, 16);
+                if (IsWindowVisible(w) && lstrcmpW(cls, L"#32768") == 0) {
+                    reinterpret_cast<Find*>(p)->found = w;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        if (!find.found) return false;
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(find.found, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            wchar_t text[128] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+            items.push_back(winui::narrow(text));
+        }
+        if (pick < 0) {
+            PostMessageW(find.found, WM_KEYDOWN, VK_ESCAPE, 1);
+        } else {
+            for (int i = 0; i <= pick; ++i) PostMessageW(find.found, WM_KEYDOWN, VK_DOWN, 1);
+            PostMessageW(find.found, WM_KEYDOWN, VK_RETURN, 1);
+        }
+        return true;
+    };
+}
+
+// The middle of a list-view row, in the list's client coordinates.
+POINT rowPoint(HWND grid, int item) {
+    RECT r{};
+    ListView_GetItemRect(grid, item, &r, LVIR_BOUNDS);
+    return POINT{std::min(r.left + 40, (r.left + r.right) / 2), (r.top + r.bottom) / 2};
+}
+
+// The pointer moved onto `at` of `grid`, as the mouse would: the system's
+// pointer goes there too, so that the list knows when it leaves.
+void hover(HWND grid, POINT at) {
+    POINT screen = at;
+    ClientToScreen(grid, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageW(grid, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+}
+
+// The text of the tip window, empty when it is not shown; "\n" ends lines.
+std::string shownTip(HWND tip) {
+    if (!tip || !IsWindowVisible(tip)) return {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    if (!SendMessageW(tip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&tool))) return {};
+    wchar_t buffer[4096] = {};
+    tool.lpszText = buffer;
+    SendMessageW(tip, TTM_GETTEXTW, 4096, reinterpret_cast<LPARAM>(&tool));
+    std::string lines;
+    for (char c : winui::narrow(buffer))
+        if (c != '\r') lines += c;
+    return lines;
 }
 
 class ProgramWindow : public testing::Test {
@@ -403,6 +471,187 @@ TEST_F(ProgramWindow, TheCloseBoxLeavesTheSettingsAndOkInTheQuestionAsksAgain) {
     EXPECT_EQ(storedServer(), kDemoServer);
 }
 
+// Opens the row menu of grid item `item` by the right button and chooses its
+// first entry; the menu's items are kept.
+void chooseWhoCanSee(WinMainWindow& w, HWND grid, int item, std::vector<std::string>& items) {
+    ModalScript script({inContextMenu(0, items)});
+    const POINT p = rowPoint(grid, item);
+    POINT screen = p;
+    ClientToScreen(grid, &screen);
+    SetCursorPos(screen.x, screen.y);
+    // The release waits in the queue, as after a quick click: the list looks
+    // for it there to tell a click from a drag.
+    PostMessageW(grid, WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    SendMessageW(grid, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
+    pump(w, 200);
+}
+
+std::vector<std::string> headerTitles(HWND list, int count) {
+    std::vector<std::string> titles;
+    HWND header = ListView_GetHeader(list);
+    for (int c = 0; c < count; ++c) {
+        wchar_t buffer[64] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = buffer;
+        item.cchTextMax = 64;
+        Header_GetItem(header, c, &item);
+        titles.push_back(winui::narrow(buffer));
+    }
+    return titles;
+}
+
+TEST_F(ProgramWindow, AGroupRowsTipNamesItsRoutes) {
+    ASSERT_TRUE(start(kDemoServer));
+    HWND grid = at(C::flxGroups);
+    HWND tip = window_->groupTipWindow();
+    ASSERT_NE(tip, nullptr);
+    // Everybody: a group every user sees says so.
+    int everyone = -1;
+    for (int i = 0; i < gridRows() && everyone < 0; ++i)
+        if (logic_->flxGroups_ToolTip(i + 1) == "Visible to every user") everyone = i;
+    ASSERT_GE(everyone, 0) << "the demo database has groups every user sees";
+    ListView_EnsureVisible(grid, everyone, FALSE);
+    hover(grid, rowPoint(grid, everyone));
+    EXPECT_EQ(shownTip(tip), "") << "not before the mouse rests";
+    pump(*window_, 1000);
+    EXPECT_EQ(shownTip(tip), "Visible to every user");
+
+    // One user: the routes of each row, a new wait on another row.
+    clickUser(at(C::lstUsers), 3);
+    ASSERT_GT(gridRows(), 1);
+    hover(grid, rowPoint(grid, 0));
+    pump(*window_, 1000);
+    const std::string first = shownTip(tip);
+    EXPECT_EQ(first.rfind("Visible through:", 0), 0u) << first;
+    EXPECT_EQ(first, logic_->flxGroups_ToolTip(1));
+    hover(grid, rowPoint(grid, 1));
+    EXPECT_EQ(shownTip(tip), "") << "another row hides the tip at once";
+    pump(*window_, 1000);
+    EXPECT_EQ(shownTip(tip), logic_->flxGroups_ToolTip(2));
+    // A click takes it away; so does leaving the list.
+    const POINT p = rowPoint(grid, 1);
+    SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageW(grid, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(shownTip(tip), "");
+    hover(grid, rowPoint(grid, 0));
+    pump(*window_, 1000);
+    ASSERT_NE(shownTip(tip), "");
+    SendMessageW(grid, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(shownTip(tip), "");
+}
+
+TEST_F(ProgramWindow, TheRowMenuOpensWhoCanSeeThisGroup) {
+    ASSERT_TRUE(start(kDemoServer));
+    clickUser(at(C::lstUsers), 3);
+    const std::string entry = users()[3];
+    HWND grid = at(C::flxGroups);
+    const std::string family = cell(grid, 0, 0);
+    const std::string group = cell(grid, 0, 1);
+    std::vector<std::string> items;
+    chooseWhoCanSee(*window_, grid, 0, items);
+    EXPECT_EQ(items, std::vector<std::string>{"Who can see this group…"});
+    auto open = window_->whoCanSeeWindows();
+    ASSERT_EQ(open.size(), 1u);
+    WinWhoCanSeeWindow& who = *open[0];
+    using W = WhoCanSeeControl;
+    EXPECT_TRUE(IsWindowVisible(who.hwnd()));
+    EXPECT_EQ(windowText(who.hwnd()), "Who can see " + family + "/" + group);
+    HWND list = who.controlWindow(W::flxUsers);
+    const int all = ListView_GetItemCount(list);
+    ASSERT_GT(all, 0);
+    EXPECT_EQ(headerTitles(list, 5),
+              (std::vector<std::string>{"Last Name", "First Name", "Usercode", "Type", "Route"}));
+    EXPECT_EQ(ListView_GetColumnWidth(list, 5), 0) << "the user's id stays hidden";
+    const std::string total = std::to_string(all);
+    EXPECT_EQ(windowText(who.controlWindow(W::lblCount)), total + " of " + total + " rows");
+    // The chosen user is among them, and every row says by which route.
+    bool chosenListed = false;
+    for (int i = 0; i < all; ++i) {
+        EXPECT_NE(cell(list, i, 4), "") << "row " << i;
+        if (entry.rfind(cell(list, i, 0) + " " + cell(list, i, 1), 0) == 0) chosenListed = true;
+    }
+    EXPECT_TRUE(chosenListed) << entry;
+
+    // The headers sort both ways.
+    for (int direction : {1, -1}) {
+        clickHeader(list, 0);
+        for (int i = 1; i < all; ++i)
+            EXPECT_GE(direction * compareNoCase(cell(list, i, 0), cell(list, i - 1, 0)), 0)
+                << "direction " << direction << " row " << i;
+    }
+
+    // The name filter, once typing pauses.
+    std::string word = cell(list, 0, 0).substr(0, 1);
+    HWND filter = who.controlWindow(W::txtNameFilter);
+    SetWindowTextW(filter, winui::wide(word).c_str());
+    pump(*window_, 100);
+    EXPECT_EQ(ListView_GetItemCount(list), all) << "not before the delay";
+    pump(*window_, 500);
+    const int shown = ListView_GetItemCount(list);
+    ASSERT_GT(shown, 0);
+    auto begins = [&](const std::string& name) {
+        return !name.empty() && std::tolower(static_cast<unsigned char>(name[0])) ==
+                                    std::tolower(static_cast<unsigned char>(word[0]));
+    };
+    for (int i = 0; i < shown; ++i)
+        EXPECT_TRUE(begins(cell(list, i, 0)) || begins(cell(list, i, 1))) << "row " << i;
+    EXPECT_EQ(windowText(who.controlWindow(W::lblCount)),
+              std::to_string(shown) + " of " + total + " rows");
+    EXPECT_FALSE(IsWindowEnabled(who.controlWindow(W::cmdExport)))
+        << "no spreadsheet application is registered";
+
+    // Escape closes it; the main window goes on.
+    HWND closedWindow = who.hwnd();
+    MSG escape{};
+    escape.hwnd = filter;
+    escape.message = WM_KEYDOWN;
+    escape.wParam = VK_ESCAPE;
+    escape.lParam = 1;
+    window_->dispatch(escape);
+    pump(*window_, 100);
+    EXPECT_TRUE(window_->whoCanSeeWindows().empty());
+    EXPECT_FALSE(IsWindow(closedWindow));
+    EXPECT_FALSE(window_->unloaded());
+}
+
+TEST_F(ProgramWindow, TheMenuKeyOpensTheFocusedRowsWindowAndEscapeLeavesTheMenu) {
+    ASSERT_TRUE(start(kDemoServer));
+    HWND grid = at(C::flxGroups);
+    ASSERT_GT(gridRows(), 3);
+    const std::string group = cell(grid, 2, 0) + "/" + cell(grid, 2, 1);
+    ListView_SetItemState(grid, 2, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+    std::vector<std::string> items;
+    {
+        // What the system sends for Shift+F10 or the menu key: no point.
+        ModalScript script({inContextMenu(-1, items)});
+        SendMessageW(grid, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid), MAKELPARAM(-1, -1));
+    }
+    EXPECT_EQ(items.size(), 1u);
+    EXPECT_TRUE(window_->whoCanSeeWindows().empty()) << "Escape chose nothing";
+    {
+        ModalScript script({inContextMenu(0, items)});
+        SendMessageW(grid, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid), MAKELPARAM(-1, -1));
+    }
+    auto open = window_->whoCanSeeWindows();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(windowText(open[0]->hwnd()), "Who can see " + group);
+    // The close box, and File, Exit with a window still open.
+    SendMessageW(open[0]->hwnd(), WM_CLOSE, 0, 0);
+    pump(*window_, 100);
+    EXPECT_TRUE(window_->whoCanSeeWindows().empty());
+    {
+        ModalScript script({inContextMenu(0, items)});
+        SendMessageW(grid, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid), MAKELPARAM(-1, -1));
+    }
+    ASSERT_EQ(window_->whoCanSeeWindows().size(), 1u);
+    HWND stillOpen = window_->whoCanSeeWindows()[0]->hwnd();
+    SendMessageW(window_->hwnd(), WM_COMMAND,
+                 MAKEWPARAM(winui::kFirstControlId + static_cast<int>(C::mnuExit), 0), 0);
+    EXPECT_TRUE(window_->unloaded());
+    EXPECT_FALSE(IsWindowVisible(stillOpen));
+}
+
 // The recording stand-in registered in the prefix as "Excel.Application" for
 // the life of the owner; the export's other tests need the name free.
 class RegisteredStandIn {
@@ -474,6 +723,42 @@ TEST_F(ProgramWindow, ExportThroughTheApplicationRegisteredByName) {
     int cells = 0;
     for (const auto& c : calls) cells += c.rfind("Worksheet.Cells put(", 0) == 0;
     EXPECT_EQ(cells, 2 * 4 * (rows + 1));
+}
+
+TEST_F(ProgramWindow, WhoCanSeeExportsItsRowsWithoutTheHiddenId) {
+    RegisteredStandIn standIn;
+    ASSERT_TRUE(standIn.ok());
+    char log[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, log);
+    const std::string path = std::string(log) + "torvane-export-calls.txt";
+    DeleteFileA(path.c_str());
+    SetEnvironmentVariableA("TORVANE_RECORDING_LOG", path.c_str());
+    ASSERT_TRUE(start(kDemoServer));
+    HWND grid = at(C::flxGroups);
+    std::vector<std::string> items;
+    chooseWhoCanSee(*window_, grid, 0, items);
+    auto open = window_->whoCanSeeWindows();
+    ASSERT_EQ(open.size(), 1u);
+    using W = WhoCanSeeControl;
+    HWND button = open[0]->controlWindow(W::cmdExport);
+    ASSERT_TRUE(IsWindowEnabled(button));
+    const int rows = ListView_GetItemCount(open[0]->controlWindow(W::flxUsers));
+    ASSERT_GT(rows, 0);
+    const std::string firstLast = cell(open[0]->controlWindow(W::flxUsers), 0, 0);
+    SendMessageW(button, BM_CLICK, 0, 0);
+    logic_.reset();
+    std::ifstream in(path);
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    std::map<std::string, int> seen;
+    for (const auto& c : calls) ++seen[c];
+    EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 1, BSTR Last Name)"], 1);
+    EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 5, BSTR Route)"], 1);
+    EXPECT_EQ(seen["Worksheet.Cells put(I2 2, I2 1, BSTR " + firstLast + ")"], 1);
+    EXPECT_EQ(seen["xlApp.Visible put(BOOL true)"], 1);
+    int cells = 0;
+    for (const auto& c : calls) cells += c.rfind("Worksheet.Cells put(", 0) == 0;
+    EXPECT_EQ(cells, 5 * (rows + 1));
 }
 
 TEST_F(ProgramWindow, FileExitUnloadsTheWindow) {
