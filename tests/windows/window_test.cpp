@@ -676,14 +676,43 @@ class RegisteredStandIn {
     bool registered_ = false;
 };
 
+// Where the stand-in writes down the export's calls: emptied at the start,
+// read once the program has released the application.
+class ExportLog {
+  public:
+    ExportLog() {
+        char dir[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, dir);
+        path_ = std::string(dir) + "torvane-export-calls.txt";
+        DeleteFileA(path_.c_str());
+        SetEnvironmentVariableA("TORVANE_RECORDING_LOG", path_.c_str());
+    }
+    std::vector<std::string> calls() const {
+        std::ifstream in(path_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // How often each call was made.
+    std::map<std::string, int> counted() const {
+        std::map<std::string, int> seen;
+        for (const auto& c : calls()) ++seen[c];
+        return seen;
+    }
+    int cellWrites() const {
+        int cells = 0;
+        for (const auto& c : calls()) cells += c.rfind("Worksheet.Cells put(", 0) == 0;
+        return cells;
+    }
+
+  private:
+    std::string path_;
+};
+
 TEST_F(ProgramWindow, ExportThroughTheApplicationRegisteredByName) {
     RegisteredStandIn standIn;
     ASSERT_TRUE(standIn.ok());
-    char log[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, log);
-    const std::string path = std::string(log) + "torvane-export-calls.txt";
-    DeleteFileA(path.c_str());
-    SetEnvironmentVariableA("TORVANE_RECORDING_LOG", path.c_str());
+    ExportLog log;
     ASSERT_TRUE(start(kDemoServer));
     ASSERT_TRUE(window_->menuItemEnabled(C::mnuExcel));
     ASSERT_TRUE(IsWindowEnabled(at(C::cmdExportToExcel)));
@@ -709,30 +738,21 @@ TEST_F(ProgramWindow, ExportThroughTheApplicationRegisteredByName) {
     // The end of the program releases the application; its last calls are
     // written down by then.
     logic_.reset();
-    std::ifstream in(path);
-    std::vector<std::string> calls;
-    for (std::string line; std::getline(in, line);) calls.push_back(line);
-    std::map<std::string, int> seen;
-    for (const auto& c : calls) ++seen[c];
+    auto seen = log.counted();
     EXPECT_EQ(seen["created"], 1) << "one application object for the run";
     EXPECT_EQ(seen["xlApp.Workbooks get()"], 2);
     EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 1, BSTR Family)"], 2);
     EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 4, BSTR Plugin Created)"], 2);
     EXPECT_EQ(seen["Worksheet.Cells put(I2 2, I2 1, BSTR Contact)"], 2);
     EXPECT_EQ(seen["xlApp.Visible put(BOOL true)"], 2);
-    int cells = 0;
-    for (const auto& c : calls) cells += c.rfind("Worksheet.Cells put(", 0) == 0;
+    const int cells = log.cellWrites();
     EXPECT_EQ(cells, 2 * 4 * (rows + 1));
 }
 
 TEST_F(ProgramWindow, WhoCanSeeExportsItsRowsWithoutTheHiddenId) {
     RegisteredStandIn standIn;
     ASSERT_TRUE(standIn.ok());
-    char log[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, log);
-    const std::string path = std::string(log) + "torvane-export-calls.txt";
-    DeleteFileA(path.c_str());
-    SetEnvironmentVariableA("TORVANE_RECORDING_LOG", path.c_str());
+    ExportLog log;
     ASSERT_TRUE(start(kDemoServer));
     HWND grid = at(C::flxGroups);
     std::vector<std::string> items;
@@ -747,17 +767,12 @@ TEST_F(ProgramWindow, WhoCanSeeExportsItsRowsWithoutTheHiddenId) {
     const std::string firstLast = cell(open[0]->controlWindow(W::flxUsers), 0, 0);
     SendMessageW(button, BM_CLICK, 0, 0);
     logic_.reset();
-    std::ifstream in(path);
-    std::vector<std::string> calls;
-    for (std::string line; std::getline(in, line);) calls.push_back(line);
-    std::map<std::string, int> seen;
-    for (const auto& c : calls) ++seen[c];
+    auto seen = log.counted();
     EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 1, BSTR Last Name)"], 1);
     EXPECT_EQ(seen["Worksheet.Cells put(I2 1, I2 5, BSTR Route)"], 1);
     EXPECT_EQ(seen["Worksheet.Cells put(I2 2, I2 1, BSTR " + firstLast + ")"], 1);
     EXPECT_EQ(seen["xlApp.Visible put(BOOL true)"], 1);
-    int cells = 0;
-    for (const auto& c : calls) cells += c.rfind("Worksheet.Cells put(", 0) == 0;
+    const int cells = log.cellWrites();
     EXPECT_EQ(cells, 5 * (rows + 1));
 }
 
