@@ -273,7 +273,6 @@ int ListViewCtrl::rowAt(POINT client) const {
     return row < cells_->Rows() ? row : -1;
 }
 
-
 void ListViewCtrl::enableRowTips(std::function<std::string(int row)> tipOf) {
     tipOf_ = std::move(tipOf);
     if (tip_.get()) return;
@@ -313,11 +312,27 @@ LRESULT CALLBACK ListViewCtrl::subclassProc(HWND window, UINT message, WPARAM wp
                 return 0;
             }
             break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            // The menu key and Shift+F10 open the row's menu here, down and
+            // up alike taken, so that no default handling of either key
+            // opens it a second time or enters the menu bar.
+            if (self->onContextMenu &&
+                (wp == VK_APPS || (wp == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)))) {
+                if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+                    self->handleContextMenu(MAKELPARAM(-1, -1));
+                return 0;
+            }
+            if (message == WM_KEYUP || message == WM_SYSKEYUP) break;
+            KillTimer(window, kRowTipTimer);
+            self->hideTip();
+            break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
         case WM_MOUSEWHEEL:
-        case WM_KEYDOWN:
         case WM_VSCROLL:
         case WM_HSCROLL:
         case WM_KILLFOCUS:

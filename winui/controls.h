@@ -194,8 +194,9 @@ class ListViewCtrl : public Control {
     HWND tipWindow() const { return tip_.get(); }
 
     // The parent forwards WM_CONTEXTMENU whose window is the list. By mouse it
-    // is the row under the pointer; by keyboard (Shift+F10, the menu key) the
-    // focused row, with the menu at its lower left corner. `onContextMenu`
+    // is the row under the pointer; by keyboard (Shift+F10, the menu key,
+    // which the list takes itself once `onContextMenu` is set, after
+    // enableRowTips) the focused row, with the menu at its lower left corner. `onContextMenu`
     // gets a data row and where to put the menu, in screen coordinates.
     void handleContextMenu(LPARAM at);
     std::function<void(int row, POINT screen)> onContextMenu;

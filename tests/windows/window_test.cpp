@@ -471,6 +471,27 @@ TEST_F(ProgramWindow, TheCloseBoxLeavesTheSettingsAndOkInTheQuestionAsksAgain) {
     EXPECT_EQ(storedServer(), kDemoServer);
 }
 
+// A key pressed and released in `target` as the keyboard sends it, with Shift
+// held when `shift`; F10 and Alt keys come as system keys.
+void pressKey(WinMainWindow& w, HWND target, WPARAM key, bool shift) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    const bool system = key == VK_F10;
+    for (bool down : {true, false}) {
+        MSG msg{};
+        msg.hwnd = target;
+        msg.message =
+            system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        msg.wParam = key;
+        msg.lParam = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+        w.dispatch(msg);
+    }
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
 // Opens the row menu of grid item `item` by the right button and chooses its
 // first entry; the menu's items are kept.
 void chooseWhoCanSee(WinMainWindow& w, HWND grid, int item, std::vector<std::string>& items) {
@@ -623,15 +644,15 @@ TEST_F(ProgramWindow, TheMenuKeyOpensTheFocusedRowsWindowAndEscapeLeavesTheMenu)
     ListView_SetItemState(grid, 2, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
     std::vector<std::string> items;
     {
-        // What the system sends for Shift+F10 or the menu key: no point.
+        // The menu key, as the keyboard sends it to the focused list.
         ModalScript script({inContextMenu(-1, items)});
-        SendMessageW(grid, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid), MAKELPARAM(-1, -1));
+        pressKey(*window_, grid, VK_APPS, false);
     }
     EXPECT_EQ(items.size(), 1u);
     EXPECT_TRUE(window_->whoCanSeeWindows().empty()) << "Escape chose nothing";
     {
         ModalScript script({inContextMenu(0, items)});
-        SendMessageW(grid, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid), MAKELPARAM(-1, -1));
+        pressKey(*window_, grid, VK_F10, true);
     }
     auto open = window_->whoCanSeeWindows();
     ASSERT_EQ(open.size(), 1u);
@@ -641,6 +662,7 @@ TEST_F(ProgramWindow, TheMenuKeyOpensTheFocusedRowsWindowAndEscapeLeavesTheMenu)
     pump(*window_, 100);
     EXPECT_TRUE(window_->whoCanSeeWindows().empty());
     {
+        // What the system sends for the keys of a context menu: no point.
         ModalScript script({inContextMenu(0, items)});
         SendMessageW(grid, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(grid), MAKELPARAM(-1, -1));
     }
