@@ -213,6 +213,13 @@ struct DECIMAL {
 };
 #define DECIMAL_NEG ((BYTE)0x80)
 
+// A record held by a VARIANT; a type of its own, since a type declared
+// inside the anonymous union is not standard C++.
+struct VariantRecord {
+    PVOID pvRecord;
+    PVOID pRecInfo;
+};
+
 struct VARIANT {
     VARTYPE vt;
     WORD wReserved1;
@@ -254,10 +261,7 @@ struct VARIANT {
         IDispatch** ppdispVal;
         VARIANT* pvarVal;
         PVOID byref;
-        struct {
-            PVOID pvRecord;
-            PVOID pRecInfo;
-        } brecVal;
+        VariantRecord brecVal;
     };
 };
 typedef VARIANT VARIANTARG;
