@@ -14,6 +14,7 @@
 #include "database/freetds_login.h"
 #include "database/odbc_connection_string.h"
 #include "fake_tds_server.h"
+#include "odbc_private_config.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -27,10 +28,7 @@ class FreeTdsTls : public ::testing::Test {
     void SetUp() override {
         if (!std::filesystem::exists(freeTdsLibraryPath())) GTEST_SKIP() << "FreeTDS is missing";
         // An empty private configuration: FreeTDS is then named by its path.
-        std::ofstream(dir.file("odbcinst.ini")) << "";
-        std::ofstream(dir.file("odbc.ini")) << "";
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        useOdbcConfigIn(dir);
         unsetenv("FREETDSCONF");
         makeTestCertificates(dir.path().string(), "localhost");
     }

@@ -9,6 +9,7 @@
 
 #include "database/database_errors.h"
 #include "database/odbc_connection_string.h"
+#include "odbc_private_config.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -33,10 +34,7 @@ class OdbcEngine : public ::testing::Test {
     void SetUp() override {
         if (!std::filesystem::exists(kDriver)) GTEST_SKIP() << "the SQLite ODBC driver is missing";
         // The driver manager reads its configuration from here, never the user's.
-        std::ofstream(dir.file("odbcinst.ini")) << "";
-        std::ofstream(dir.file("odbc.ini")) << "";
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        useOdbcConfigIn(dir);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         execOrDie(db,
@@ -179,12 +177,7 @@ namespace {
 // The stand-in driver fails every command with the SQLSTATE it starts with.
 class OdbcDiagnostics : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::ofstream(dir.file("odbcinst.ini")) << "";
-        std::ofstream(dir.file("odbc.ini")) << "";
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
-    }
+    void SetUp() override { useOdbcConfigIn(dir); }
     std::string connectionString(const std::string& extra = {}) const {
         return "Provider=sqloledb;Data Source=\"odbc:DRIVER=" +
                std::string(TORVANE_FAKE_ODBC_DRIVER) + ";" + extra +
@@ -278,11 +271,8 @@ namespace {
 class CertificateCheck : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ofstream(dir.file("odbcinst.ini"))
-            << "[ODBC Driver 18 for SQL Server]\nDriver=" << TORVANE_FAKE_ODBC_DRIVER << "\n";
-        std::ofstream(dir.file("odbc.ini")) << "";
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        useOdbcConfigIn(dir, "[ODBC Driver 18 for SQL Server]\nDriver=" +
+                                 std::string(TORVANE_FAKE_ODBC_DRIVER) + "\n");
     }
     static std::string connectionString(const std::string& server, const std::string& extra) {
         return "Provider=sqloledb;Data Source=" + server +
@@ -332,11 +322,7 @@ TEST_F(CertificateCheck, AnUntrustedCertificateIsSaidPlainlyUnlessTrusted) {
 class FreeTdsLogin : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::ofstream(dir.file("odbcinst.ini"))
-            << "[FreeTDS]\nDriver=" << TORVANE_FAKE_ODBC_DRIVER << "\n";
-        std::ofstream(dir.file("odbc.ini")) << "";
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        useOdbcConfigIn(dir, "[FreeTDS]\nDriver=" + std::string(TORVANE_FAKE_ODBC_DRIVER) + "\n");
         unsetenv("FREETDSCONF");
     }
     static std::string connectionString(const std::string& server, const std::string& extra) {
@@ -397,10 +383,7 @@ TEST(SqlServerPath, AnUnreachableServerFailsWithTheDriversTextAndNoPassword) {
     if (!std::filesystem::exists(freeTdsLibraryPath())) GTEST_SKIP() << "FreeTDS is missing";
     // An empty private configuration: the driver is then named by its path.
     TempDir dir;
-    std::ofstream(dir.file("odbcinst.ini")) << "";
-    std::ofstream(dir.file("odbc.ini")) << "";
-    setenv("ODBCSYSINI", dir.path().c_str(), 1);
-    setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+    useOdbcConfigIn(dir);
     auto conn = createConnection();
     std::string description;
     // Port 1 on the loopback address refuses at once.

@@ -22,6 +22,7 @@
 #include "database/database_errors.h"
 #include "postgres_server.h"
 #include "sqlite_fixture.h"
+#include "odbc_private_config.h"
 #include "temp_dir.h"
 
 namespace torvane::testing {
@@ -42,10 +43,7 @@ class PgServer : public ::testing::Test {
   protected:
     void SetUp() override {
         // The driver manager reads its configuration from here, never the user's.
-        std::ofstream(dir.file("odbcinst.ini")) << "";
-        std::ofstream(dir.file("odbc.ini")) << "";
-        setenv("ODBCSYSINI", dir.path().c_str(), 1);
-        setenv("ODBCINI", dir.file("odbc.ini").c_str(), 1);
+        useOdbcConfigIn(dir);
         pg = server();
         if (!pg) GTEST_SKIP() << "no PostgreSQL server can start here";
         // A fault test may have left it stopped.
