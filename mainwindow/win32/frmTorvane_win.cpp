@@ -90,11 +90,13 @@ int WinMainWindow::runMessageLoop() {
 }
 
 void WinMainWindow::dispatch(MSG& msg) {
-    for (const auto& w : whoCanSee_) {
-        // Tab, Escape and the access keys in the windows of who can see.
-        if (!w->closed() && (msg.hwnd == w->hwnd() || IsChild(w->hwnd(), msg.hwnd)) &&
-            IsDialogMessageW(w->hwnd(), &msg))
-            return;
+    // Tab, Escape and the access keys in the windows of who can see. Their
+    // handles are taken first: what the message runs may open another.
+    std::vector<HWND> open;
+    for (const WinWhoCanSeeWindow* w : whoCanSeeWindows()) open.push_back(w->hwnd());
+    for (HWND window : open) {
+        if (IsWindow(window) && (msg.hwnd == window || IsChild(window, msg.hwnd)))
+            if (IsDialogMessageW(window, &msg)) return;
     }
     if (hwnd() && (msg.hwnd == hwnd() || IsChild(hwnd(), msg.hwnd))) {
         // Ctrl+C and Ctrl+X in a text box are Copy and Cut, as the user
