@@ -1226,6 +1226,35 @@ class WindowTest : public QObject {
         QVERIFY(guard.isNull());
     }
 
+    // The menu key opens the menu of the current row. The window system's
+    // keyboard menu reaches the focused widget with the point its input
+    // method names (the current cell), as Qt's windows pass it on.
+    void theMenuKeyOpensTheCurrentRowsMenu() {
+        startShown();
+        auto* grid = child<FlexGrid>("flxGroups");
+        child<QListWidget>("lstUsers")->setCurrentRow(0);
+        for (const char* group : {"All Contacts", "All Accounts"}) {
+            const int row = gridRowOf(grid, group);
+            QVERIFY(row > 0);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(grid, row, 1));
+            const QPoint at = grid->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, at, grid->mapToGlobal(at));
+            QApplication::sendEvent(grid, &key);
+            auto* menu = window_->findChild<QMenu*>("mnuGroupRow");
+            QVERIFY(menu);
+            menu->actions().front()->trigger();
+            menu->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const auto windows = window_->findChildren<frmWhoCanSee*>();
+        QCOMPARE(windows.size(), 2);
+        QStringList titles;
+        for (auto* w : windows) titles << w->windowTitle();
+        titles.sort();
+        QCOMPARE(titles, QStringList({"Who can see Account/All Accounts",
+                                      "Who can see Contact/All Contacts"}));
+    }
+
     void whoCanSeeOffersNoExportWithoutASpreadsheet() {
         MainWindowServices s = services();
         s.makeSpreadsheetApp = [] { return DispatchRef{}; };
