@@ -78,6 +78,22 @@ std::string cell(HWND list, int item, int col) {
     return winui::narrow(buffer);
 }
 
+// The titles of the first `count` columns of a list-view.
+std::vector<std::string> headerTitles(HWND list, int count) {
+    std::vector<std::string> titles;
+    HWND header = ListView_GetHeader(list);
+    for (int c = 0; c < count; ++c) {
+        wchar_t buffer[64] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = buffer;
+        item.cchTextMax = 64;
+        Header_GetItem(header, c, &item);
+        titles.push_back(winui::narrow(buffer));
+    }
+    return titles;
+}
+
 std::string windowText(HWND w) {
     return winui::Control::of(w).text();
 }
@@ -293,17 +309,9 @@ TEST_F(ProgramWindow, StartsOnTheDemoDatabaseWithAFilledList) {
     EXPECT_EQ(gridRows(), logic_->flxGroups().Rows() - 1);
     EXPECT_EQ(gridRows(), count(C::lblCountAccount) + count(C::lblCountContact) +
                               count(C::lblCountOpportunity));
-    HWND header = ListView_GetHeader(at(C::flxGroups));
-    const char* titles[] = {"Family", "Plugin Name", "Plugin Create By", "Plugin Created"};
-    for (int c = 0; c < 4; ++c) {
-        wchar_t buffer[64] = {};
-        HDITEMW item{};
-        item.mask = HDI_TEXT;
-        item.pszText = buffer;
-        item.cchTextMax = 64;
-        Header_GetItem(header, c, &item);
-        EXPECT_EQ(winui::narrow(buffer), titles[c]);
-    }
+    EXPECT_EQ(
+        headerTitles(at(C::flxGroups), 4),
+        (std::vector<std::string>{"Family", "Plugin Name", "Plugin Create By", "Plugin Created"}));
     EXPECT_EQ(ListView_GetColumnWidth(at(C::flxGroups), 4), 0) << "the date key stays hidden";
     EXPECT_FALSE(window_->hourglass());
 }
@@ -505,21 +513,6 @@ void chooseWhoCanSee(WinMainWindow& w, HWND grid, int item, std::vector<std::str
     PostMessageW(grid, WM_RBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     SendMessageW(grid, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(p.x, p.y));
     pump(w, 200);
-}
-
-std::vector<std::string> headerTitles(HWND list, int count) {
-    std::vector<std::string> titles;
-    HWND header = ListView_GetHeader(list);
-    for (int c = 0; c < count; ++c) {
-        wchar_t buffer[64] = {};
-        HDITEMW item{};
-        item.mask = HDI_TEXT;
-        item.pszText = buffer;
-        item.cchTextMax = 64;
-        Header_GetItem(header, c, &item);
-        titles.push_back(winui::narrow(buffer));
-    }
-    return titles;
 }
 
 TEST_F(ProgramWindow, AGroupRowsTipNamesItsRoutes) {
