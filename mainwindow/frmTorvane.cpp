@@ -17,7 +17,6 @@
 #include <QResizeEvent>
 #include <QToolTip>
 
-#include <algorithm>
 #include <vector>
 
 #include "grid/flexgrid.h"
@@ -47,21 +46,6 @@ void keepDefaultFontInside(QWidget* frame) {
     normal.setResolveMask(QFont::AllPropertiesResolved);
     for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->setFont(normal);
-    }
-}
-
-bool takesFocus(ControlKind kind) {
-    switch (kind) {
-        case ControlKind::checkBox:
-        case ControlKind::textBox:
-        case ControlKind::passwordBox:
-        case ControlKind::listBox:
-        case ControlKind::grid:
-        case ControlKind::button:
-        case ControlKind::pictureButton:
-            return true;
-        default:
-            return false;
     }
 }
 
@@ -305,25 +289,19 @@ void frmTorvane::createControls() {
 void frmTorvane::setTabOrderAndBuddies() {
     // A label names the text box that follows it, for screen readers too.
     const ControlDesign<MainControl>* lastLabel = nullptr;
-    std::vector<const ControlDesign<MainControl>*> order;
     for (const auto& design : kMainWindowDesign) {
         if (design.kind == ControlKind::label) lastLabel = &design;
         if (design.kind == ControlKind::textBox && lastLabel)
             qobject_cast<QLabel*>(widget(lastLabel->id))->setBuddy(widget(design.id));
-        if (takesFocus(design.kind)) order.push_back(&design);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+    const std::vector<MainControl> order = tabOrder(kMainWindowDesign);
     for (size_t i = 0; i + 1 < order.size(); ++i)
-        QWidget::setTabOrder(widget(order[i]->id), widget(order[i + 1]->id));
+        QWidget::setTabOrder(widget(order[i]), widget(order[i + 1]));
 }
 
 void frmTorvane::connectEvents() {
     MainWindowLogic* logic = logic_.get();
-    for (MainControl id :
-         {MainControl::chkNetwork, MainControl::chkRemote, MainControl::chkConcurrent,
-          MainControl::chkTemplate, MainControl::chkWebViewer, MainControl::chkWebOnly,
-          MainControl::chkRetired}) {
+    for (MainControl id : kUserTypeBoxes) {
         connect(qobject_cast<QCheckBox*>(widget(id)), &QCheckBox::clicked, this,
                 [logic] { logic->userTypeBox_Click(); });
     }
@@ -332,8 +310,7 @@ void frmTorvane::connectEvents() {
     connect(&filterTimer_, &QTimer::timeout, this, [logic] { logic->filterTimer_Timer(); });
     connect(qobject_cast<QListWidget*>(widget(MainControl::lstUsers)),
             &QListWidget::currentRowChanged, this, [logic] { logic->lstUsers_Click(); });
-    for (MainControl id :
-         {MainControl::chkAccount, MainControl::chkContact, MainControl::chkOpportunity}) {
+    for (MainControl id : kFamilyBoxes) {
         connect(qobject_cast<QCheckBox*>(widget(id)), &QCheckBox::toggled, this,
                 [logic] { logic->familyBox_Click(); });
     }

@@ -43,6 +43,15 @@ enum class MainControl {
     mnuConfigure,
 };
 
+// The user type boxes, whose clicks reload the user list after a pause, and
+// the family boxes, which narrow the grid.
+inline constexpr std::array<MainControl, 7> kUserTypeBoxes{
+    MainControl::chkNetwork,  MainControl::chkRemote,    MainControl::chkConcurrent,
+    MainControl::chkTemplate, MainControl::chkWebViewer, MainControl::chkWebOnly,
+    MainControl::chkRetired};
+inline constexpr std::array<MainControl, 3> kFamilyBoxes{
+    MainControl::chkAccount, MainControl::chkContact, MainControl::chkOpportunity};
+
 // Caption "Torvane", client area 11520 × 11880 twips, sizable, minimise and
 // maximise buttons, the program's icon. The resize rule (layout.h) then
 // moves fraMain, flxGroups, lstUsers and fraResults.

@@ -324,11 +324,7 @@ void MainWindowLogic::mnuWhoCanSee_Click(int row) {
 }
 
 void MainWindowLogic::cmdWhoCanSeeExport_Click(const GridData& cells) {
-    handle([this, &cells] {
-        if (!xlApp_) throw kObjectVariableNotSet.error();
-        Hourglass hourglass(view_);
-        exportToSpreadsheet(xlApp_.get(), GridDataExport(cells));
-    });
+    exportCells(cells);
 }
 
 void MainWindowLogic::mnuConfigure_Click() {
@@ -352,12 +348,16 @@ void MainWindowLogic::mnuConfigure_Click() {
 }
 
 void MainWindowLogic::mnuExcel_Click() {
-    handle([this] {
-        // Without xlApp the command is disabled; a call that arrives anyway
+    exportCells(flxGroups_);
+}
+
+void MainWindowLogic::exportCells(const GridData& cells) {
+    handle([this, &cells] {
+        // Without xlApp the export is disabled; a call that arrives anyway
         // is reported rather than ignored.
         if (!xlApp_) throw kObjectVariableNotSet.error();
         Hourglass hourglass(view_);
-        exportToSpreadsheet(xlApp_.get(), GridDataExport(flxGroups_));
+        exportToSpreadsheet(xlApp_.get(), GridDataExport(cells));
     });
 }
 

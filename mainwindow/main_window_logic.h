@@ -113,6 +113,8 @@ class MainWindowLogic {
 
   private:
     void armFilterTimer(int milliseconds);
+    // The export of the main grid and of a who-can-see window alike.
+    void exportCells(const GridData& cells);
     void loadUsers();
     void loadGroups(const NameParts& name);
     std::string lookupUserCode(const NameParts& name);

@@ -5,9 +5,11 @@
 // their own units (15 twips to a pixel at 96 dots per inch).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 namespace torvane {
 
@@ -66,6 +68,35 @@ struct FormDesign {
     bool sizable;         // a sizable frame
     bool minMaxButtons;   // minimise and maximise buttons
 };
+
+// Whether a control of this kind is a stop of the Tab key.
+constexpr bool takesFocus(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::checkBox:
+        case ControlKind::textBox:
+        case ControlKind::passwordBox:
+        case ControlKind::listBox:
+        case ControlKind::grid:
+        case ControlKind::button:
+        case ControlKind::pictureButton:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The controls of a table that take focus, in the order of their tab indexes.
+template <class Id, std::size_t N>
+std::vector<Id> tabOrder(const std::array<ControlDesign<Id>, N>& table) {
+    std::vector<const ControlDesign<Id>*> stops;
+    for (const auto& c : table)
+        if (takesFocus(c.kind)) stops.push_back(&c);
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+    std::vector<Id> order;
+    for (const auto* c : stops) order.push_back(c->id);
+    return order;
+}
 
 // The design of one control of a table, found by its id.
 template <class Id, std::size_t N>

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
 #include <vector>
 
 #include "settings/config.h"
@@ -89,14 +88,9 @@ frmConfig::frmConfig(QWidget* parent)
         controls_[design.id] = w;
     }
 
-    // Tab order by the design's tab indexes, over the controls that take focus.
-    std::vector<const ControlDesign<ConfigControl>*> order;
-    for (const auto& design : kConfigDialogDesign)
-        if (design.kind != ControlKind::label) order.push_back(&design);
-    std::sort(order.begin(), order.end(),
-              [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+    const std::vector<ConfigControl> order = tabOrder(kConfigDialogDesign);
     for (size_t i = 0; i + 1 < order.size(); ++i)
-        QWidget::setTabOrder(controls_.at(order[i]->id), controls_.at(order[i + 1]->id));
+        QWidget::setTabOrder(controls_.at(order[i]), controls_.at(order[i + 1]));
     controls_.at(ConfigControl::txtServer)->setFocus();
 
     connect(qobject_cast<QPushButton*>(controls_.at(ConfigControl::cmdOK)), &QPushButton::clicked,

@@ -15,17 +15,9 @@ int idOf(MainControl c) {
     return static_cast<int>(c);
 }
 
-bool isUserTypeBox(int id) {
-    using C = MainControl;
-    for (C c : {C::chkNetwork, C::chkRemote, C::chkConcurrent, C::chkTemplate, C::chkWebViewer,
-                C::chkWebOnly, C::chkRetired})
-        if (id == idOf(c)) return true;
-    return false;
-}
-
-bool isFamilyBox(int id) {
-    using C = MainControl;
-    return id == idOf(C::chkAccount) || id == idOf(C::chkContact) || id == idOf(C::chkOpportunity);
+bool isOneOf(int id, const auto& boxes) {
+    return std::find_if(boxes.begin(), boxes.end(),
+                        [id](MainControl c) { return idOf(c) == id; }) != boxes.end();
 }
 
 std::string localeText(bool time, const SYSTEMTIME& st) {
@@ -306,8 +298,8 @@ void WinMainWindow::command(int id, int code) {
     if (id == idOf(C::mnuExcel)) return logic_->mnuExcel_Click();
     if (id == idOf(C::mnuExit)) return logic_->mnuExit_Click();
     if (id == idOf(C::mnuConfigure)) return logic_->mnuConfigure_Click();
-    if (code == BN_CLICKED && isUserTypeBox(id)) return logic_->userTypeBox_Click();
-    if (code == BN_CLICKED && isFamilyBox(id)) return logic_->familyBox_Click();
+    if (code == BN_CLICKED && isOneOf(id, kUserTypeBoxes)) return logic_->userTypeBox_Click();
+    if (code == BN_CLICKED && isOneOf(id, kFamilyBoxes)) return logic_->familyBox_Click();
     if (code == BN_CLICKED && id == idOf(C::cmdExportToExcel))
         return logic_->cmdExportToExcel_Click();
     if (code == EN_CHANGE && id == idOf(C::txtUsernameFilter))
