@@ -66,6 +66,24 @@ frmWhoCanSee::frmWhoCanSee(std::unique_ptr<WhoCanSee> model, bool canExport,
     connect(cmdExport_, &QPushButton::clicked, this, [this] {
         if (exportGrid_) exportGrid_(model_->grid());
     });
+
+    // The Tab key goes as the design says (the Windows window takes the same
+    // order), not in the order the widgets were made.
+    const auto widgetOf = [this](C c) -> QWidget* {
+        switch (c) {
+            case C::txtNameFilter:
+                return txtNameFilter_;
+            case C::cmdExport:
+                return cmdExport_;
+            case C::flxUsers:
+                return flxUsers_;
+            default:
+                return nullptr;
+        }
+    };
+    const std::vector<C> order = tabOrder(kWhoCanSeeDesign);
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(widgetOf(order[i]), widgetOf(order[i + 1]));
 }
 
 frmWhoCanSee::~frmWhoCanSee() = default;

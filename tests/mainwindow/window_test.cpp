@@ -1181,6 +1181,15 @@ class WindowTest : public QObject {
         frmWhoCanSee* w = windows.front();
         QVERIFY(w->isVisible());
         QCOMPARE(w->windowTitle(), QString("Who can see Account/All Accounts"));
+        // Tab goes from the filter to the grid, then to the button, as in the
+        // Windows window.
+        QWidget* stop = w->txtNameFilter();
+        for (QWidget* next :
+             {static_cast<QWidget*>(w->flxUsers()), static_cast<QWidget*>(w->cmdExport())}) {
+            do stop = stop->nextInFocusChain();
+            while (stop->focusPolicy() == Qt::NoFocus);
+            QCOMPARE(stop, next);
+        }
         FlexGrid* users = w->flxUsers();
         QCOMPARE(users->TextMatrix(0, 0), QString("Last Name"));
         QCOMPARE(users->TextMatrix(0, 4), QString("Route"));
