@@ -4,9 +4,17 @@
 
 #include <objbase.h>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+    const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(initialized)) {
+        // Nothing else would be printed: say why the run stopped before any test.
+        std::fprintf(stderr, "CoInitializeEx failed: 0x%08lx\n",
+                     static_cast<unsigned long>(initialized));
+        return 2;
+    }
     int result = RUN_ALL_TESTS();
     CoUninitialize();
     return result;
