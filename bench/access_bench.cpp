@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/generated_database.h"
 #include "database/database.h"
-#include "database/sqlite_script.h"
-#include "demo/generator_output.h"
 #include "mainwindow/group_routes.h"
 #include "mainwindow/queries.h"
 #include "mainwindow/routes.h"
@@ -27,18 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace torvane;
-
-std::string databasePath(const GeneratorSizes& sizes) {
-    const std::string path = std::string(TORVANE_BENCH_DIR) + "/user-list-" +
-                             std::to_string(sizes.users) + "-" + std::to_string(sizes.groups) +
-                             "-" + std::to_string(sizes.grants) + ".sqlite";
-    if (!std::filesystem::exists(path)) {
-        std::printf("generating %s (once)...\n", path.c_str());
-        std::fflush(stdout);
-        buildSqliteDatabaseFromScript(generatorScript(TORVANE_DEMO_GENERATOR, sizes), path);
-    }
-    return path;
-}
 
 struct ProcessRun {
     double wallMs = 0, cpuMs = 0;
@@ -97,7 +84,7 @@ std::string firstText(Connection& conn, const std::string& query) {
 }
 
 void figures(const GeneratorSizes& sizes, bool lookups) {
-    const std::string path = databasePath(sizes);
+    const std::string path = bench::generatedDatabase(sizes);
     std::printf("\n%d users, %d groups, %d grants (%s, %ld KB)\n", sizes.users, sizes.groups,
                 sizes.grants, path.c_str(),
                 static_cast<long>(std::filesystem::file_size(path) / 1024));

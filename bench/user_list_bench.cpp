@@ -10,12 +10,10 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <string>
 
+#include "bench/generated_database.h"
 #include "database/database.h"
-#include "database/sqlite_script.h"
-#include "demo/generator_output.h"
 #include "mainwindow/queries.h"
 
 namespace {
@@ -23,19 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr torvane::GeneratorSizes kSizes{20000, 200000, 100000, 1};
-
-std::string databasePath() {
-    const std::string path = std::string(TORVANE_BENCH_DIR) + "/user-list-" +
-                             std::to_string(kSizes.users) + "-" + std::to_string(kSizes.groups) +
-                             "-" + std::to_string(kSizes.grants) + ".sqlite";
-    if (!std::filesystem::exists(path)) {
-        std::printf("generating %s (once)...\n", path.c_str());
-        std::fflush(stdout);
-        torvane::buildSqliteDatabaseFromScript(
-            torvane::generatorScript(TORVANE_DEMO_GENERATOR, kSizes), path);
-    }
-    return path;
-}
 
 struct Run {
     double wallMs = 0, cpuMs = 0;
@@ -86,7 +71,7 @@ void compare(torvane::Connection& conn, const char* label, const std::string& fi
 
 int main() {
     try {
-        const std::string path = databasePath();
+        const std::string path = torvane::bench::generatedDatabase(kSizes);
         auto conn = torvane::createConnection();
         conn->Open("Provider=SQLOLEDB.1;Data Source=sqlite:" + path);
         conn->setCommandTimeout(0);

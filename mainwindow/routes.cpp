@@ -10,7 +10,11 @@ constexpr const char* kGroupTest =
     "p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') ";
 
 std::string literal(std::string_view text) {
-    return "'" + doubleApostrophes(text) + "'";
+    // Appended rather than "'" + text: GCC 12 warns falsely about the latter.
+    std::string q = "'";
+    q += doubleApostrophes(text);
+    q += '\'';
+    return q;
 }
 
 // "and p.family = 'F' and p.name = 'N' " for one group, nothing for all.
@@ -56,8 +60,11 @@ std::optional<GroupKey> parseGroupKey(std::string_view text) {
 }
 
 std::string routesQuery(const RouteSelection& s) {
-    const std::string users = usersTest(s.users);
-    const std::string group = groupTest(s.group);
+    // Each branch picks the same groups and users.
+    std::string where = "where ";
+    where += kGroupTest;
+    where += groupTest(s.group);
+    where += usersTest(s.users);
     std::string q;
     q += "select ui.lastname, ui.firstname, us.usercode, us.type, ui.userid, ";
     q += "r.family, r.name, r.route, r.via_id, r.via_name ";
@@ -68,7 +75,7 @@ std::string routesQuery(const RouteSelection& s) {
     q += "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name ";
     q += "from sysdba.userinfo ui ";
     q += "inner join sysdba.plugin p on (p.userid = ui.userid) ";
-    q += "where " + std::string(kGroupTest) + group + users;
+    q += where;
     // The codes granted to the user, as the owner subquery takes them.
     q += "union all ";
     q += "select ui.userid, p.family, p.name, 2, 'team', sr.seccodeid, ";
@@ -79,7 +86,7 @@ std::string routesQuery(const RouteSelection& s) {
          "'SYST00000001') ";
     q += "inner join sysdba.plugin p on (p.userid = sr.seccodeid) ";
     q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
-    q += "where " + std::string(kGroupTest) + group + users;
+    q += where;
     if (s.everyone) {
         q += "union all ";
         q += "select ui.userid, p.family, p.name, 3, 'everyone', p.userid, ";
@@ -87,7 +94,7 @@ std::string routesQuery(const RouteSelection& s) {
         q += "from sysdba.userinfo ui ";
         q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
         q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
-        q += "where " + std::string(kGroupTest) + group + users;
+        q += where;
     }
     q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id) r ";
     q += "inner join sysdba.userinfo ui on (ui.userid = r.viewer) ";

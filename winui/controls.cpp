@@ -235,9 +235,8 @@ void ListViewCtrl::applyWidths() {
 
 void ListViewCtrl::refresh() {
     // A tip speaks of a row that may now hold another group.
-    hideTip();
+    cancelTip();
     tipRow_ = -1;
-    if (hwnd_) KillTimer(hwnd_, kRowTipTimer);
     const int cols = cells_ ? cells_->Cols() : 0;
     const int fixed = cells_ ? cells_->FixedRows() : 0;
     if (static_cast<size_t>(cols) > widths_.size()) widths_.resize(static_cast<size_t>(cols), 0);
@@ -302,8 +301,7 @@ LRESULT CALLBACK ListViewCtrl::subclassProc(HWND window, UINT message, WPARAM wp
         case WM_MOUSELEAVE:
             self->trackingLeave_ = false;
             self->tipRow_ = -1;
-            KillTimer(window, kRowTipTimer);
-            self->hideTip();
+            self->cancelTip();
             break;
         case WM_TIMER:
             if (wp == kRowTipTimer) {
@@ -326,8 +324,7 @@ LRESULT CALLBACK ListViewCtrl::subclassProc(HWND window, UINT message, WPARAM wp
                 return 0;
             }
             if (message == WM_KEYUP || message == WM_SYSKEYUP) break;
-            KillTimer(window, kRowTipTimer);
-            self->hideTip();
+            self->cancelTip();
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
@@ -337,8 +334,7 @@ LRESULT CALLBACK ListViewCtrl::subclassProc(HWND window, UINT message, WPARAM wp
         case WM_HSCROLL:
         case WM_KILLFOCUS:
             // The row stays the tip's: it comes back on another row only.
-            KillTimer(window, kRowTipTimer);
-            self->hideTip();
+            self->cancelTip();
             break;
         case WM_NCDESTROY:
             KillTimer(window, kRowTipTimer);
@@ -362,8 +358,7 @@ void ListViewCtrl::mouseMoved(POINT client) {
     const int row = rowAt(client);
     if (row == tipRow_) return;
     tipRow_ = row;
-    hideTip();
-    KillTimer(hwnd_, kRowTipTimer);
+    cancelTip();
     // The tip asks the database: only once the mouse rests.
     if (row >= 0) SetTimer(hwnd_, kRowTipTimer, GetDoubleClickTime(), nullptr);
 }
@@ -386,6 +381,11 @@ void ListViewCtrl::showTip() {
     at.y += GetSystemMetricsForDpi(SM_CYCURSOR, windowDpi(hwnd_)) / 2 + 4;
     SendMessageW(tip_.get(), TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y));
     SendMessageW(tip_.get(), TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void ListViewCtrl::cancelTip() {
+    if (hwnd_) KillTimer(hwnd_, kRowTipTimer);
+    hideTip();
 }
 
 void ListViewCtrl::hideTip() const {

@@ -194,10 +194,10 @@ class ListViewCtrl : public Control {
     HWND tipWindow() const { return tip_.get(); }
 
     // The parent forwards WM_CONTEXTMENU whose window is the list. By mouse it
-    // is the row under the pointer; by keyboard (Shift+F10, the menu key,
-    // which the list takes itself once `onContextMenu` is set, after
-    // enableRowTips) the focused row, with the menu at its lower left corner. `onContextMenu`
-    // gets a data row and where to put the menu, in screen coordinates.
+    // is the row under the pointer; by keyboard the focused row, with the menu
+    // at its lower left corner. `onContextMenu` gets a data row and where to
+    // put the menu, in screen coordinates. The list takes Shift+F10 and the
+    // menu key itself once `onContextMenu` is set and enableRowTips has run.
     void handleContextMenu(LPARAM at);
     std::function<void(int row, POINT screen)> onContextMenu;
 
@@ -206,6 +206,8 @@ class ListViewCtrl : public Control {
                                          UINT_PTR id, DWORD_PTR self);
     void mouseMoved(POINT client);
     void showTip();
+    // Hides the tip and stops the wait for one.
+    void cancelTip();
     void hideTip() const;
     void applyWidths();
     const GridData* cells_ = nullptr;

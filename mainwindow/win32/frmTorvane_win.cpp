@@ -85,7 +85,8 @@ void WinMainWindow::dispatch(MSG& msg) {
     // Tab, Escape and the access keys in the windows of who can see. Their
     // handles are taken first: what the message runs may open another.
     std::vector<HWND> open;
-    for (const WinWhoCanSeeWindow* w : whoCanSeeWindows()) open.push_back(w->hwnd());
+    for (const auto& w : whoCanSee_)
+        if (!w->closed()) open.push_back(w->hwnd());
     for (HWND window : open) {
         if (IsWindow(window) && (msg.hwnd == window || IsChild(window, msg.hwnd)))
             if (IsDialogMessageW(window, &msg)) return;

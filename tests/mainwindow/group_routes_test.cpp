@@ -16,25 +16,16 @@
 namespace torvane {
 namespace {
 
-using testing::openScriptDatabase;
-using testing::TempDir;
+using testing::SuiteDatabase;
 
 class GroupRoutes : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        conn_ = openScriptDatabase(TORVANE_QUERIES_FIXTURE_SQL, *dir_, "routes").release();
+        db_ = std::make_unique<SuiteDatabase>(TORVANE_QUERIES_FIXTURE_SQL, "routes");
     }
-    static void TearDownTestSuite() {
-        delete conn_;
-        delete dir_;
-    }
-    static TempDir* dir_;
-    static Connection* conn_;
+    static void TearDownTestSuite() { db_.reset(); }
+    static inline std::unique_ptr<SuiteDatabase> db_;
 };
-
-TempDir* GroupRoutes::dir_ = nullptr;
-Connection* GroupRoutes::conn_ = nullptr;
 
 // The chosen entry as the list gives it: each name followed by one blank.
 TEST_F(GroupRoutes, TooltipNamesTheRoutesOfTheChosenEntry) {
@@ -67,7 +58,7 @@ TEST_F(GroupRoutes, TooltipNamesTheRoutesOfTheChosenEntry) {
         {{"Smith ", "Ann "}, {"Contact", "Hot Leads"}, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(routesTooltip(*conn_, c.chosen, c.group), c.tooltip)
+        EXPECT_EQ(routesTooltip(db_->conn(), c.chosen, c.group), c.tooltip)
             << c.chosen.last << "|" << c.chosen.first << " " << c.group.name;
 }
 
@@ -77,14 +68,14 @@ TEST_F(GroupRoutes, GridRowsGiveTheirGroup) {
     groups.AddItem("Opportunity\tBig Deals\tbrown\t\t0");
     groups.AddItem("Account\tKey Accounts\tajones\t\t0");
     const NameParts smith{"Smith ", "Ann "};
-    EXPECT_EQ(groupRowTooltip(*conn_, smith, groups, 1),
+    EXPECT_EQ(groupRowTooltip(db_->conn(), smith, groups, 1),
               "Visible through: team Sales East (F6UJ9A000001)");
-    EXPECT_EQ(groupRowTooltip(*conn_, smith, groups, 2), "Visible through: own");
+    EXPECT_EQ(groupRowTooltip(db_->conn(), smith, groups, 2), "Visible through: own");
     for (const int row : {-1, 0, 3}) {
-        EXPECT_EQ(groupRowTooltip(*conn_, smith, groups, row), "") << row;
-        EXPECT_EQ(whoCanSeeRow(*conn_, groups, row), nullptr) << row;
+        EXPECT_EQ(groupRowTooltip(db_->conn(), smith, groups, row), "") << row;
+        EXPECT_EQ(whoCanSeeRow(db_->conn(), groups, row), nullptr) << row;
     }
-    const auto who = whoCanSeeRow(*conn_, groups, 2);
+    const auto who = whoCanSeeRow(db_->conn(), groups, 2);
     ASSERT_NE(who, nullptr);
     EXPECT_EQ(who->caption(), "Who can see Account/Key Accounts");
     EXPECT_EQ(who->grid().Rows(), 1 + 2);  // Jones by her own group, Smith by hers
@@ -100,7 +91,7 @@ using Texts = std::vector<std::string>;
 
 TEST_F(GroupRoutes, WhoCanSeeListsFiltersAndSorts) {
     WhoCanSee who;
-    who.load(*conn_, {"opportunity", "big deals"});
+    who.load(db_->conn(), {"opportunity", "big deals"});
     EXPECT_EQ(who.caption(), "Who can see opportunity/big deals");
     const GridData& g = who.grid();
     EXPECT_EQ((Texts{g.TextMatrix(0, 0), g.TextMatrix(0, 1), g.TextMatrix(0, 2), g.TextMatrix(0, 3),
@@ -143,7 +134,7 @@ TEST_F(GroupRoutes, WhoCanSeeListsFiltersAndSorts) {
 
 TEST_F(GroupRoutes, WhoCanSeeAGroupOfEveryoneListsEveryUser) {
     WhoCanSee who;
-    who.load(*conn_, {"Contact", "All Contacts"});
+    who.load(db_->conn(), {"Contact", "All Contacts"});
     EXPECT_EQ(who.grid().Rows(), 1 + 16);
     const auto routes = column(who.grid(), 4);
     EXPECT_TRUE(std::all_of(routes.begin(), routes.end(),
@@ -154,7 +145,7 @@ TEST_F(GroupRoutes, WhoCanSeeAGroupOfEveryoneListsEveryUser) {
 // the hidden user id.
 TEST_F(GroupRoutes, WhoCanSeeExportsLikeTheGrid) {
     WhoCanSee who;
-    who.load(*conn_, {"Opportunity", "Big Deals"});
+    who.load(db_->conn(), {"Opportunity", "Big Deals"});
     who.setNameFilter("brown");
     testing::CallLog log;
     {

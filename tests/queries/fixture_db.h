@@ -30,6 +30,20 @@ std::string readTextFile(const std::string& path);
 std::unique_ptr<Connection> openScriptDatabase(const std::string& scriptPath, const TempDir& dir,
                                                const std::string& name);
 
+// A database built from a script for a whole test suite: made in the suite's
+// SetUpTestSuite, dropped in its TearDownTestSuite; the connection closes
+// before its folder goes.
+class SuiteDatabase {
+  public:
+    SuiteDatabase(const std::string& scriptPath, const std::string& name)
+        : conn_(openScriptDatabase(scriptPath, dir_, name)) {}
+    Connection& conn() const { return *conn_; }
+
+  private:
+    TempDir dir_;
+    std::unique_ptr<Connection> conn_;
+};
+
 // A field as test text: NULL as "NULL", dates in braces "{2004-02-05 14:03:09}".
 std::string cellText(const FieldValue& value);
 

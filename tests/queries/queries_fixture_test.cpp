@@ -19,6 +19,7 @@ namespace {
 using testing::cellText;
 using testing::openScriptDatabase;
 using testing::rowsOf;
+using testing::SuiteDatabase;
 using testing::TempDir;
 using Rows = std::vector<std::string>;
 
@@ -27,20 +28,14 @@ const std::string kFixtureDir = TORVANE_QUERIES_FIXTURE_DIR;
 class QueriesOnFixture : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        conn_ = openScriptDatabase(kFixtureDir + "/fixture.sql", *dir_, "fixture").release();
+        db_ = std::make_unique<SuiteDatabase>(kFixtureDir + "/fixture.sql", "fixture");
     }
-    static void TearDownTestSuite() {
-        delete conn_;
-        conn_ = nullptr;
-        delete dir_;
-        dir_ = nullptr;
-    }
+    static void TearDownTestSuite() { db_.reset(); }
 
     // "lastname|firstname|groupCount", read by the names the list reads.
     static Rows userList(const UserTypeBoxes& boxes, const std::string& filter) {
         Rows rows;
-        auto rs = conn_->Execute(userListQuery(boxes, filter));
+        auto rs = db_->conn().Execute(userListQuery(boxes, filter));
         while (!rs->atEOF()) {
             rows.push_back(cellText(rs->Fields("lastname")) + "|" +
                            cellText(rs->Fields("firstname")) + "|" +
@@ -53,7 +48,7 @@ class QueriesOnFixture : public ::testing::Test {
     // "FAMILY|NAME|createUser|createDate", in the order of the result.
     static Rows groups(const NameParts& name, const FamilyBoxes& families = {}) {
         Rows rows;
-        auto rs = conn_->Execute(groupsQuery(name, families));
+        auto rs = db_->conn().Execute(groupsQuery(name, families));
         while (!rs->atEOF()) {
             rows.push_back(cellText(rs->Fields("FAMILY")) + "|" + cellText(rs->Fields("NAME")) +
                            "|" + cellText(rs->Fields("createUser")) + "|" +
@@ -65,7 +60,7 @@ class QueriesOnFixture : public ::testing::Test {
 
     // The counts query has no ORDER BY: its rows are compared as a sorted set.
     static Rows counts(const NameParts& name) {
-        auto rows = rowsOf(*conn_, countsQuery(name));
+        auto rows = rowsOf(db_->conn(), countsQuery(name));
         std::sort(rows.begin(), rows.end());
         return rows;
     }
@@ -73,17 +68,13 @@ class QueriesOnFixture : public ::testing::Test {
     // Every usercode the lookup could give; the caller reads the first row, whose
     // place among these the server does not fix.
     static Rows userCodes(const NameParts& name) {
-        auto rows = rowsOf(*conn_, userCodeQuery(name));
+        auto rows = rowsOf(db_->conn(), userCodeQuery(name));
         std::sort(rows.begin(), rows.end());
         return rows;
     }
 
-    static TempDir* dir_;
-    static Connection* conn_;
+    static inline std::unique_ptr<SuiteDatabase> db_;
 };
-
-TempDir* QueriesOnFixture::dir_ = nullptr;
-Connection* QueriesOnFixture::conn_ = nullptr;
 
 // The names of a list entry whose row holds `last` and `first`; nullptr for NULL.
 NameParts named(const char* last, const char* first) {
@@ -109,7 +100,7 @@ TEST_F(QueriesOnFixture, UserListWithAllTypesAndNoFilter) {
 
 TEST_F(QueriesOnFixture, UserListEntriesShowNullNamesAsEmpty) {
     Rows entries;
-    auto rs = conn_->Execute(userListQuery(kAllTypes, ""));
+    auto rs = db_->conn().Execute(userListQuery(kAllTypes, ""));
     while (!rs->atEOF()) {
         entries.push_back(userListEntry(rs->Fields("lastname"), rs->Fields("firstname"),
                                         rs->Fields("groupCount")));

@@ -12,41 +12,29 @@
 namespace torvane {
 namespace {
 
-using testing::openScriptDatabase;
-using testing::TempDir;
+using testing::SuiteDatabase;
 using Rows = std::vector<std::string>;
 
 class RoutesOnFixture : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        conn_ = openScriptDatabase(std::string(TORVANE_QUERIES_FIXTURE_DIR) + "/fixture.sql", *dir_,
-                                   "routes")
-                    .release();
+        db_ = std::make_unique<SuiteDatabase>(
+            std::string(TORVANE_QUERIES_FIXTURE_DIR) + "/fixture.sql", "routes");
     }
-    static void TearDownTestSuite() {
-        delete conn_;
-        conn_ = nullptr;
-        delete dir_;
-        dir_ = nullptr;
-    }
+    static void TearDownTestSuite() { db_.reset(); }
 
     // "lastname|firstname|userid|family|name|route text", in the statement's order.
     static Rows routes(const RouteSelection& s) {
         Rows rows;
-        forEachRoute(*conn_, routesQuery(s), [&](const RouteRow& r) {
+        forEachRoute(db_->conn(), routesQuery(s), [&](const RouteRow& r) {
             rows.push_back(r.lastname + "|" + r.firstname + "|" + r.userid + "|" + r.family + "|" +
                            r.name + "|" + routeText(r));
         });
         return rows;
     }
 
-    static TempDir* dir_;
-    static Connection* conn_;
+    static inline std::unique_ptr<SuiteDatabase> db_;
 };
-
-TempDir* RoutesOnFixture::dir_ = nullptr;
-Connection* RoutesOnFixture::conn_ = nullptr;
 
 // Smith Ann's grants of her own id and of SYST00000001 give no team route.
 TEST_F(RoutesOnFixture, OneUserByUsercode) {
@@ -114,7 +102,7 @@ TEST_F(RoutesOnFixture, ABlankDescriptionNamesTheTeamByItsId) {
 
 TEST_F(RoutesOnFixture, TheEveryoneGroups) {
     Rows rows;
-    for (auto rs = conn_->Execute(everyoneGroupsQuery()); !rs->atEOF(); rs->MoveNext())
+    for (auto rs = db_->conn().Execute(everyoneGroupsQuery()); !rs->atEOF(); rs->MoveNext())
         rows.push_back(testing::cellText(rs->Fields("family")) + "|" +
                        testing::cellText(rs->Fields("name")));
     EXPECT_EQ(rows, (Rows{"Contact|All Contacts", "Opportunity|Open Opportunities"}));
