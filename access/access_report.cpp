@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "mainwindow/user_list.h"
+#include "visibility/user_list.h"
 
 namespace torvane::access {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "database/database.h"
-#include "mainwindow/routes.h"
+#include "visibility/routes.h"
 
 namespace torvane::access {
 

@@ -17,10 +17,10 @@
 
 #include "bench/generated_database.h"
 #include "database/database.h"
-#include "mainwindow/group_routes.h"
-#include "mainwindow/queries.h"
-#include "mainwindow/routes.h"
-#include "mainwindow/user_list.h"
+#include "visibility/queries.h"
+#include "visibility/route_text.h"
+#include "visibility/routes.h"
+#include "visibility/user_list.h"
 
 namespace {
 
@@ -131,10 +131,17 @@ void figures(const GeneratorSizes& sizes, bool lookups) {
     }
     for (const auto& [label, group] :
          {std::pair{"everyone's group", everyone}, std::pair{"top team's group", teamGroup}}) {
-        WhoCanSee who;
-        const double ms = bestMs(3, [&] { who.load(*conn, group); });
-        std::printf("  reverse lookup, %s %s/%s: %8.1f ms, %ld rows\n", label, group.family.c_str(),
-                    group.name.c_str(), ms, who.allRows());
+        // What the window of who can see a group reads: every user's routes,
+        // everyone's route once per user.
+        std::vector<RouteRow> who;
+        const double ms = bestMs(3, [&] {
+            RouteSelection s;
+            s.group = group;
+            who.clear();
+            forEachRoute(*conn, routesQuery(s), [&](const RouteRow& r) { who.push_back(r); });
+        });
+        std::printf("  reverse lookup, %s %s/%s: %8.1f ms, %zu rows\n", label, group.family.c_str(),
+                    group.name.c_str(), ms, who.size());
         const double once = bestMs(3, [&] {
             RouteSelection s;
             s.group = group;

@@ -15,7 +15,7 @@
 #include "database/database.h"
 #include "database/sqlite_script.h"
 #include "demo/crm_schema.h"
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "bench/generated_database.h"
 #include "database/database.h"
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 
 namespace {
 

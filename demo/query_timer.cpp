@@ -15,8 +15,8 @@
 #include <string>
 
 #include "database/database.h"
-#include "mainwindow/queries.h"
-#include "mainwindow/user_list.h"
+#include "visibility/queries.h"
+#include "visibility/user_list.h"
 
 namespace {
 

@@ -13,22 +13,14 @@
 
 #include "database/database.h"
 #include "grid/grid_data.h"
-#include "mainwindow/queries.h"
-#include "mainwindow/routes.h"
+#include "visibility/queries.h"
+#include "visibility/route_text.h"
+#include "visibility/routes.h"
 #include "mainwindow/sort_state.h"
 
 namespace torvane {
 
 inline constexpr const char* kWhoCanSeeMenuText = "Who can see this group…";
-
-// The tooltip of the grid row `group` while the entry of `chosen` is chosen:
-// "Visible through: team Sales East (F6UJ9A000003); everyone" for one user;
-// for an entry that stands for several users, a line per user who reaches
-// the group, named by name and usercode. For "Everybody" (both parts empty) a
-// group owned by "SYST00000001" reads "Visible to every user"; any other
-// group of that grid is there through users without names, named as above.
-// Empty when nothing reaches the group (the grid changed meanwhile).
-std::string routesTooltip(Connection& conn, const NameParts& chosen, const GroupKey& group);
 
 // The group of a data row of the group grid (family and name from columns 0
 // and 1); nothing for the header row or a row outside the grid.
@@ -37,9 +29,6 @@ std::optional<GroupKey> groupOfRow(const GridData& groups, int row);
 // The tooltip of data row `row` of the group grid; empty off the data rows.
 std::string groupRowTooltip(Connection& conn, const NameParts& chosen, const GridData& groups,
                             int row);
-
-// The rows of the tooltip's statement, as text: for tests and figures.
-std::string routesTooltipText(const std::vector<RouteRow>& rows);
 
 // Every user who sees one group, as a grid: "Last Name", "First Name",
 // "Usercode", "Type", "Route", and a hidden column with the user's id. A user
@@ -88,8 +77,5 @@ class WhoCanSee {
 // "Who can see this group…" on data row `row` of the group grid: the window's
 // rows, loaded; nothing off the data rows.
 std::unique_ptr<WhoCanSee> whoCanSeeRow(Connection& conn, const GridData& groups, int row);
-
-// True when every word of `filter` begins `last` or `first` under LIKE.
-bool nameFilterMatches(std::string_view filter, std::string_view last, std::string_view first);
 
 }  // namespace torvane

@@ -4,7 +4,7 @@
 // system stores these sizes.
 #pragma once
 
-#include "settings/form_design.h"
+#include "design/form_design.h"
 
 namespace torvane {
 

@@ -1,11 +1,11 @@
 // The designs of the main window frmTorvane and the progress window
-// frmAccessingDB, as data for the front ends (see settings/form_design.h).
+// frmAccessingDB, as data for the front ends (see design/form_design.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 
-#include "settings/form_design.h"
+#include "design/form_design.h"
 
 namespace torvane {
 

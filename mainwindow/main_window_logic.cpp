@@ -6,7 +6,7 @@
 #include "mainwindow/command_timeout.h"
 #include "mainwindow/date_key.h"
 #include "mainwindow/layout.h"
-#include "mainwindow/spreadsheet_export.h"
+#include "spreadsheet/spreadsheet_export.h"
 
 namespace torvane {
 

@@ -15,10 +15,10 @@
 #include "grid/grid_data.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_view.h"
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 #include "mainwindow/sort_state.h"
-#include "mainwindow/spreadsheet_app.h"
-#include "mainwindow/user_list.h"
+#include "spreadsheet/spreadsheet_app.h"
+#include "visibility/user_list.h"
 #include "settings/config.h"
 
 namespace torvane {

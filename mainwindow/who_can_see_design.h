@@ -1,12 +1,12 @@
 // The design of the window "Who can see this group…" (see
-// settings/form_design.h): a name filter with its label, the export button,
+// design/form_design.h): a name filter with its label, the export button,
 // the grid of users and the count of rows shown, and how they follow the
 // window's size.
 #pragma once
 
 #include <array>
 
-#include "settings/form_design.h"
+#include "design/form_design.h"
 
 namespace torvane {
 

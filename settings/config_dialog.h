@@ -8,7 +8,7 @@
 #include <string>
 
 #include "settings/config.h"
-#include "settings/form_design.h"
+#include "design/form_design.h"
 #include "settings/message_boxes.h"
 
 namespace torvane {

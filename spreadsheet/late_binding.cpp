@@ -1,4 +1,4 @@
-#include "mainwindow/late_binding.h"
+#include "spreadsheet/late_binding.h"
 
 #include <iterator>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "mainwindow/spreadsheet_app.h"
+#include "spreadsheet/spreadsheet_app.h"
 
 namespace torvane {
 

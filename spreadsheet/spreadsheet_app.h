@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "mainwindow/late_binding.h"
+#include "spreadsheet/late_binding.h"
 
 namespace torvane {
 

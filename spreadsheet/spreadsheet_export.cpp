@@ -1,6 +1,6 @@
-#include "mainwindow/spreadsheet_export.h"
+#include "spreadsheet/spreadsheet_export.h"
 
-#include "mainwindow/late_binding.h"
+#include "spreadsheet/late_binding.h"
 
 namespace torvane {
 

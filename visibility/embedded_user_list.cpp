@@ -1,6 +1,6 @@
-#include "mainwindow/embedded_user_list.h"
+#include "visibility/embedded_user_list.h"
 
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 
 namespace torvane {
 

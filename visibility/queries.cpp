@@ -1,9 +1,9 @@
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 
 #include <utility>
 #include <vector>
 
-#include "mainwindow/embedded_user_list.h"
+#include "visibility/embedded_user_list.h"
 
 namespace torvane {
 

@@ -1,6 +1,6 @@
-#include "mainwindow/routes.h"
+#include "visibility/routes.h"
 
-#include "mainwindow/user_list.h"
+#include "visibility/user_list.h"
 
 namespace torvane {
 

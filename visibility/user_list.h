@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "database/database.h"
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 
 namespace torvane {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "grid/grid_data.h"
-#include "settings/form_design.h"
+#include "design/form_design.h"
 
 namespace torvane::winui {
 

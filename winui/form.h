@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/form_design.h"
+#include "design/form_design.h"
 #include "winui/controls.h"
 
 namespace torvane::winui {

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "grid/flexgrid.h"
+#include "grid/qt/flexgrid.h"
 #endif
 
 namespace {

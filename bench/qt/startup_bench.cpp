@@ -16,8 +16,8 @@
 
 #include <cstdio>
 
-#include "mainwindow/frmTorvane.h"
-#include "mainwindow/program_icon.h"
+#include "mainwindow/qt/frmTorvane.h"
+#include "mainwindow/qt/program_icon.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <QtMath>
 
-#include "settings/form_design.h"
+#include "design/form_design.h"
 
 namespace torvane {
 

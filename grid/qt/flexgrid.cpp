@@ -1,4 +1,4 @@
-#include "grid/flexgrid.h"
+#include "grid/qt/flexgrid.h"
 
 #include <QAbstractTableModel>
 #include <QByteArray>

@@ -1,9 +1,9 @@
-#include "mainwindow/frmAccessingDB.h"
+#include "mainwindow/qt/frmAccessingDB.h"
 
 #include <QLabel>
 
 #include "mainwindow/main_window_design.h"
-#include "settings/form_design_qt.h"
+#include "design/qt/form_design_qt.h"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "mainwindow/frmTorvane.h"
+#include "mainwindow/qt/frmTorvane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,12 +19,12 @@
 
 #include <vector>
 
-#include "grid/flexgrid.h"
-#include "mainwindow/frmAccessingDB.h"
-#include "mainwindow/frmWhoCanSee.h"
-#include "mainwindow/user_list_box.h"
-#include "settings/config_prompts_qt.h"
-#include "settings/form_design_qt.h"
+#include "grid/qt/flexgrid.h"
+#include "mainwindow/qt/frmAccessingDB.h"
+#include "mainwindow/qt/frmWhoCanSee.h"
+#include "mainwindow/qt/user_list_box.h"
+#include "settings/qt/config_prompts_qt.h"
+#include "design/qt/form_design_qt.h"
 
 namespace torvane {
 

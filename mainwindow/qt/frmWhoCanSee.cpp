@@ -1,4 +1,4 @@
-#include "mainwindow/frmWhoCanSee.h"
+#include "mainwindow/qt/frmWhoCanSee.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "grid/flexgrid.h"
+#include "grid/qt/flexgrid.h"
 #include "mainwindow/main_window_logic.h"
 #include "mainwindow/who_can_see_design.h"
 

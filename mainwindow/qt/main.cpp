@@ -1,10 +1,10 @@
 // Torvane: which saved groups can each user of the database see?
 #include <QApplication>
 
-#include "mainwindow/frmTorvane.h"
+#include "mainwindow/qt/frmTorvane.h"
 #include "mainwindow/main_prompts.h"
-#include "mainwindow/program_icon.h"
-#include "settings/message_boxes_qt.h"
+#include "mainwindow/qt/program_icon.h"
+#include "settings/qt/message_boxes_qt.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -1,6 +1,6 @@
-#include "settings/config_prompts_qt.h"
+#include "settings/qt/config_prompts_qt.h"
 
-#include "settings/frmConfig.h"
+#include "settings/qt/frmConfig.h"
 
 namespace torvane {
 

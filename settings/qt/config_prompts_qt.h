@@ -8,7 +8,7 @@
 
 #include "settings/config.h"
 #include "settings/config_dialog.h"
-#include "settings/message_boxes_qt.h"
+#include "settings/qt/message_boxes_qt.h"
 
 namespace torvane {
 

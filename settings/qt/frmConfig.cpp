@@ -1,4 +1,4 @@
-#include "settings/frmConfig.h"
+#include "settings/qt/frmConfig.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "settings/config.h"
-#include "settings/form_design_qt.h"
+#include "design/qt/form_design_qt.h"
 
 namespace torvane {
 

@@ -1,4 +1,4 @@
-#include "settings/message_boxes_qt.h"
+#include "settings/qt/message_boxes_qt.h"
 
 #include <QMessageBox>
 

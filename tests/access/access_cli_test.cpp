@@ -1,6 +1,6 @@
 // torvane-access run as users run it: the real program as a process, on a
 // fixture database, over a private settings store. The answers were worked out
-// by hand from the fixture (tests/queries/fixture.sql with the rows below).
+// by hand from the fixture (tests/visibility/fixture.sql with the rows below).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include "database/sqlite_script.h"
 #include "demo/crm_schema.h"
 #include "settings/config.h"
-#include "tests/queries/fixture_db.h"
+#include "tests/visibility/fixture_db.h"
 #include "tests/settings/registry_home.h"
 
 namespace torvane {

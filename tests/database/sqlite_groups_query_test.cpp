@@ -7,7 +7,7 @@
 
 #include "database/tsql_collation.h"
 #include "demo/crm_schema.h"
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {

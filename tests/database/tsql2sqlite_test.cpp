@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {

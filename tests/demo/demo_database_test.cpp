@@ -17,8 +17,8 @@
 #include "database/database.h"
 #include "database/sqlite_script.h"
 #include "demo/crm_schema.h"
-#include "mainwindow/queries.h"
-#include "mainwindow/user_list.h"
+#include "visibility/queries.h"
+#include "visibility/user_list.h"
 
 namespace torvane {
 namespace {

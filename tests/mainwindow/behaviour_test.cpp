@@ -13,7 +13,7 @@
 
 #include "database/sqlite_script.h"
 #include "mainwindow/main_window_logic.h"
-#include "tests/mainwindow/recording_dispatch.h"
+#include "tests/spreadsheet/recording_dispatch.h"
 #include "tests/mainwindow/recording_view.h"
 #include "tests/mainwindow/spy_connection.h"
 #include "tests/settings/registry_home.h"

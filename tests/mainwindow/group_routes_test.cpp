@@ -1,6 +1,6 @@
 // The tooltip of a grid row and the window of who can see a group, on the
 // embedded engine against the queries' fixture. The expected texts were
-// worked out by hand from tests/queries/fixture.sql.
+// worked out by hand from tests/visibility/fixture.sql.
 #include "mainwindow/group_routes.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/spreadsheet_export.h"
-#include "tests/mainwindow/recording_dispatch.h"
-#include "tests/queries/fixture_db.h"
+#include "spreadsheet/spreadsheet_export.h"
+#include "tests/spreadsheet/recording_dispatch.h"
+#include "tests/visibility/fixture_db.h"
 
 namespace torvane {
 namespace {

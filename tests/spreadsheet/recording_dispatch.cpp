@@ -1,4 +1,4 @@
-#include "tests/mainwindow/recording_dispatch.h"
+#include "tests/spreadsheet/recording_dispatch.h"
 
 #include <algorithm>
 #include <cctype>

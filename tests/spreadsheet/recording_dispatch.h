@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/late_binding.h"
+#include "spreadsheet/late_binding.h"
 
 namespace torvane::testing {
 

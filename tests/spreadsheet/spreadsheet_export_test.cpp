@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/spreadsheet_export.h"
-#include "tests/mainwindow/recording_dispatch.h"
+#include "spreadsheet/spreadsheet_export.h"
+#include "tests/spreadsheet/recording_dispatch.h"
 
 using namespace torvane;
 using torvane::testing::CallLog;

@@ -9,8 +9,8 @@
 
 #include "database/raised_error.h"
 #include "text/unicode.h"
-#include "mainwindow/late_binding.h"
-#include "mainwindow/spreadsheet_export.h"
+#include "spreadsheet/late_binding.h"
+#include "spreadsheet/spreadsheet_export.h"
 
 namespace torvane::test {
 

@@ -26,9 +26,9 @@
 #include "database/tsql_like.h"
 #include "demo/crm_schema.h"
 #include "demo/generator_output.h"
-#include "mainwindow/embedded_user_list.h"
-#include "mainwindow/queries.h"
-#include "tests/queries/fixture_db.h"
+#include "visibility/embedded_user_list.h"
+#include "visibility/queries.h"
+#include "tests/visibility/fixture_db.h"
 
 namespace torvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/queries/fixture_db.h"
+#include "tests/visibility/fixture_db.h"
 
 #include <cstdio>
 #include <cstdlib>

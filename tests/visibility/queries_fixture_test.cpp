@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/queries.h"
-#include "mainwindow/user_list.h"
-#include "tests/queries/fixture_db.h"
+#include "visibility/queries.h"
+#include "visibility/user_list.h"
+#include "tests/visibility/fixture_db.h"
 
 namespace torvane {
 namespace {

@@ -1,7 +1,7 @@
 // The query texts are an interface with the database: each is checked here
 // once, character for character, against a text written out by hand. What the
 // queries find is shown by the fixture tests.
-#include "mainwindow/queries.h"
+#include "visibility/queries.h"
 
 #include <gtest/gtest.h>
 

@@ -18,10 +18,10 @@
 #include "database/tsql_collation.h"
 #include "demo/crm_schema.h"
 #include "demo/generator_output.h"
-#include "mainwindow/queries.h"
-#include "mainwindow/routes.h"
-#include "mainwindow/user_list.h"
-#include "tests/queries/fixture_db.h"
+#include "visibility/queries.h"
+#include "visibility/routes.h"
+#include "visibility/user_list.h"
+#include "tests/visibility/fixture_db.h"
 
 namespace torvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/routes.h"
-#include "tests/queries/fixture_db.h"
+#include "visibility/routes.h"
+#include "tests/visibility/fixture_db.h"
 
 namespace torvane {
 namespace {

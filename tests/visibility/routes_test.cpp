@@ -1,7 +1,7 @@
 // The routes statements go to the server as they are built: each is checked
 // once, character for character, against a text written out by hand. What
 // they find is shown by the consistency test on the embedded engine.
-#include "mainwindow/routes.h"
+#include "visibility/routes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/user_list.h"
+#include "visibility/user_list.h"
 
 #include <gtest/gtest.h>
 

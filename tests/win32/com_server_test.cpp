@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "registry/registry_interface.h"
-#include "tests/windows/win_test_support.h"
+#include "tests/win32/win_test_support.h"
 
 namespace torvane::wintest {
 namespace {

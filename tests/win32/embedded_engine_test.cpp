@@ -8,8 +8,8 @@
 
 #include "database/database.h"
 #include "database/database_errors.h"
-#include "mainwindow/queries.h"
-#include "mainwindow/user_list.h"
+#include "visibility/queries.h"
+#include "visibility/user_list.h"
 
 namespace torvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "registry/registry_interface.h"
-#include "tests/windows/win_test_support.h"
+#include "tests/win32/win_test_support.h"
 
 namespace torvane::wintest {
 namespace {

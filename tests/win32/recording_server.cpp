@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/mainwindow/recording_dispatch.h"
+#include "tests/spreadsheet/recording_dispatch.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the main window takes as "no export for this run".
 #include <gtest/gtest.h>
 
-#include "mainwindow/spreadsheet_app.h"
+#include "spreadsheet/spreadsheet_app.h"
 
 TEST(SpreadsheetApplication, AClassNobodyRegisteredRaises429) {
     try {

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "database/sqlite_script.h"
-#include "grid/flexgrid.h"
-#include "mainwindow/frmTorvane.h"
+#include "grid/qt/flexgrid.h"
+#include "mainwindow/qt/frmTorvane.h"
 
 using namespace torvane;
 

@@ -25,16 +25,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "grid/flexgrid.h"
+#include "grid/qt/flexgrid.h"
 #include "database/sqlite_script.h"
-#include "mainwindow/frmTorvane.h"
-#include "mainwindow/frmWhoCanSee.h"
-#include "mainwindow/program_icon.h"
-#include "settings/message_boxes_qt.h"
+#include "mainwindow/qt/frmTorvane.h"
+#include "mainwindow/qt/frmWhoCanSee.h"
+#include "mainwindow/qt/program_icon.h"
+#include "settings/qt/message_boxes_qt.h"
 #include "settings/config.h"
-#include "tests/mainwindow/recording_dispatch.h"
+#include "tests/spreadsheet/recording_dispatch.h"
 #include "tests/mainwindow/spy_connection.h"
-#include "tests/settings/modal_script.h"
+#include "tests/settings/qt/modal_script.h"
 
 using namespace torvane;
 

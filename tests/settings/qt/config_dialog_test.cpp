@@ -7,13 +7,13 @@
 #include <QtTest>
 
 #include "settings/config.h"
-#include "settings/config_prompts_qt.h"
-#include "settings/frmConfig.h"
+#include "settings/qt/config_prompts_qt.h"
+#include "settings/qt/frmConfig.h"
 #include "tests/settings/fake_connection.h"
 #include "tests/settings/fake_random.h"
-#include "tests/settings/modal_script.h"
+#include "tests/settings/qt/modal_script.h"
 #include "tests/settings/registry_home.h"
-#include "tests/settings/type_text.h"
+#include "tests/settings/qt/type_text.h"
 
 namespace torvane {
 

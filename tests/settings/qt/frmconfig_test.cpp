@@ -1,6 +1,6 @@
 // The settings dialog on its own: layout, keyboard, and what it does to the
 // config object it edits.
-#include "settings/frmConfig.h"
+#include "settings/qt/frmConfig.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +9,9 @@
 #include <QtTest>
 
 #include "settings/config.h"
-#include "settings/config_prompts_qt.h"
+#include "settings/qt/config_prompts_qt.h"
 #include "tests/settings/fake_connection.h"
-#include "tests/settings/type_text.h"
+#include "tests/settings/qt/type_text.h"
 
 namespace torvane {
 
