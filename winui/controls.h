@@ -143,6 +143,15 @@ class ButtonCtrl : public Control {
     void setPicture(HBITMAP picture) const;
 };
 
+// A progress bar from 0 to 100; the window text is its accessible name.
+class ProgressCtrl : public Control {
+  public:
+    static ProgressCtrl of(HWND window) { return wrap<ProgressCtrl>(window); }
+    void create(HWND parent, int id, std::string_view accessibleName);
+    void setPercent(int percent) const;
+    int percent() const;
+};
+
 class ListBoxCtrl : public Control {
   public:
     static ListBoxCtrl of(HWND window) { return wrap<ListBoxCtrl>(window); }

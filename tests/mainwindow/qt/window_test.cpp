@@ -78,6 +78,12 @@ class FakeMainPrompts : public MainPrompts {
         return yes;
     }
     void reportRunTimeError(const RaisedError& error) override { reported.push_back(error); }
+    std::vector<std::string> reviewFailures;  // the reasons
+    std::vector<std::string> notOpened;
+    void reportReviewFailed(const std::string&, const std::string& reason) override {
+        reviewFailures.push_back(reason);
+    }
+    void reportReviewNotOpened(const std::string& path) override { notOpened.push_back(path); }
 };
 
 QStringList listEntries(QListWidget* list) {
