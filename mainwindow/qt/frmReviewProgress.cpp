@@ -54,6 +54,9 @@ frmReviewProgress::frmReviewProgress(std::function<void()> cancel, QWidget* pare
         w->setGeometry(twipRect(design.rect));
         if (design.font.family) w->setFont(qtFont(design.font));
     }
+    // The one stop of the Tab key has the focus, for the keyboard and for
+    // screen readers, which then read the window's title and label.
+    if (cmdCancel_) cmdCancel_->setFocus();
 }
 
 void frmReviewProgress::setPercent(int percent) {
