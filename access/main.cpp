@@ -124,6 +124,7 @@ Options parse(int argc, char** argv) {
         } else if (arg == "--diff") {
             if (o.diffOld) throw UsageError{"--diff is given once."};
             o.diffOld = value();
+            if (o.diffOld->substr(0, 2) == "--") throw UsageError{"--diff needs OLD.csv first."};
             if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
                 o.diffNew = argv[++i];
         } else if (arg == "--review") {
