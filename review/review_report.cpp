@@ -262,7 +262,7 @@ std::string userCells(const UserEntry& u) {
 void writeChart(std::ostream& out, const std::vector<Count>& buckets) {
     long most = 1;
     for (const auto& b : buckets) most = std::max(most, b.count);
-    constexpr int kBarWidth = 44, kGap = 8, kHeight = 200, kLeft = 10, kTop = 20, kBottom = 40;
+    constexpr int kBarWidth = 64, kGap = 8, kHeight = 200, kLeft = 10, kTop = 20, kBottom = 40;
     const int width = kLeft * 2 + static_cast<int>(buckets.size()) * (kBarWidth + kGap);
     out << "<svg role=\"img\" aria-labelledby=\"chart-title\" "
            "id=\"distribution-chart\" width=\""
