@@ -242,7 +242,8 @@ template <class T, class Row>
 void htmlTable(std::ostream& out, const char* id, const char* title,
                std::initializer_list<const char*> heads, const std::vector<T>& list, Row row) {
     out << "<section aria-labelledby=\"h-" << id << "\">\n<h2 id=\"h-" << id << "\">" << title
-        << " <span class=\"count\" data-count=\"" << id << "\">" << list.size() << "</span></h2>\n";
+        << " (<span class=\"count\" data-count=\"" << id << "\">" << list.size()
+        << "</span>)</h2>\n";
     if (list.empty()) {
         out << "<p class=\"none\">None.</p>\n</section>\n";
         return;
