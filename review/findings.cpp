@@ -1,7 +1,10 @@
 #include "review/findings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "database/tsql_collation.h"
 #include "visibility/user_list.h"
@@ -23,24 +26,38 @@ struct TextLess {
     }
 };
 
-// What the walk learns of a group from its viewers.
-struct GroupSeen {
-    long viewers = 0;                   // users with a route other than everyone
-    long active = 0;                    // of them, not retired and with a security row
-    long several = 0;                   // of them, reaching it through more than one owner
-    std::vector<std::size_t> inactive;  // while no active one is known: who
+// What the walk learns of a group from its viewers, in a vector sorted as
+// the server sorts groups: family and name in one text to keep the slot small
+// (there may be hundreds of thousands).
+struct GroupSlot {
+    std::string text;  // family, a NUL, name
+    std::uint32_t cut = 0;
+    std::int32_t viewers = 0;         // users with a route other than everyone
+    std::int32_t active = 0;          // of them, not retired and with a security row
+    std::int32_t several = 0;         // of them, reaching it through more than one owner
+    std::int32_t inactive = -1;       // while no active one is known: the list of who
+    std::vector<std::string> owners;  // one per id under the server's rules
+    std::string_view family() const { return std::string_view(text).substr(0, cut); }
+    std::string_view name() const { return std::string_view(text).substr(cut + 1); }
 };
+
+int compareGroup(const GroupSlot& slot, std::string_view family, std::string_view name) {
+    if (const int f = tsqlCompare(slot.family(), family)) return f;
+    return tsqlCompare(slot.name(), name);
+}
 
 constexpr const char* kUsersQuery =
     "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type, us.userid as secid "
     "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
     "order by ui.userid";
 
-// Every group's rows with their owners, as the routes pick groups.
+// Every group's rows with their owners, in the same order: the order of the
+// index on family and name, so that the engine sorts nothing (a group's
+// owners, a few, are sorted here).
 constexpr const char* kGroupOwnersQuery =
     "select p.family, p.name, p.userid from sysdba.plugin p "
     "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
-    "order by p.family, p.name, p.userid";
+    "order by p.family, p.name";
 
 bool active(const UserEntry& u) {
     return u.hasSecurityRow && !isRetired(u);
@@ -86,24 +103,71 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     std::vector<GroupKey> everyone;
     for (auto rs = conn.Execute(everyoneGroupsQuery()); !rs->atEOF(); rs->MoveNext())
         everyone.push_back({fieldText(rs->Fields("family")), fieldText(rs->Fields("name"))});
-    const auto isEveryoneGroup = [&](const GroupKey& g) {
-        return std::binary_search(everyone.begin(), everyone.end(), g, GroupLess{});
+    const auto isEveryoneAt = [&](std::string_view family, std::string_view name) {
+        const auto at =
+            std::lower_bound(everyone.begin(), everyone.end(), std::pair{family, name},
+                             [](const GroupKey& g, const auto& key) {
+                                 const int f = tsqlCompare(g.family, key.first);
+                                 return f != 0 ? f < 0 : tsqlCompare(g.name, key.second) < 0;
+                             });
+        return at != everyone.end() && tsqlCompare(at->family, family) == 0 &&
+               tsqlCompare(at->name, name) == 0;
     };
 
-    // Every user's own and team routes, user by user and a user's groups in
-    // order, so that a user's routes to one group come together.
-    std::map<GroupKey, GroupSeen, GroupLess> seen;
+    // The groups, then every user's own and team routes, user by user and a
+    // user's groups in order, so that a user's routes to one group come
+    // together and the groups' slots are met in ascending order.
+    std::vector<GroupSlot> slots;
+    {
+        const auto endSlot = [](GroupSlot& g) {
+            std::stable_sort(g.owners.begin(), g.owners.end(),
+                             [](const auto& x, const auto& y) { return tsqlCompare(x, y) < 0; });
+            g.owners.erase(
+                std::unique(g.owners.begin(), g.owners.end(),
+                            [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
+                g.owners.end());
+            g.owners.shrink_to_fit();
+        };
+        for (auto rs = conn.Execute(kGroupOwnersQuery); !rs->atEOF(); rs->MoveNext()) {
+            const std::string family = fieldText(rs->Fields("family")),
+                              name = fieldText(rs->Fields("name"));
+            std::string owner = fieldText(rs->Fields("userid"));
+            if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
+                slots.back().owners.push_back(std::move(owner));
+                continue;
+            }
+            if (!slots.empty()) endSlot(slots.back());
+            GroupSlot slot;
+            slot.cut = static_cast<std::uint32_t>(family.size());
+            slot.text = family + '\0' + name;
+            slot.owners.push_back(std::move(owner));
+            slots.push_back(std::move(slot));
+        }
+        if (!slots.empty()) endSlot(slots.back());
+    }
+    slots.shrink_to_fit();
+    std::vector<std::vector<std::uint32_t>> inactiveLists;
+    const auto slotOf = [&](std::size_t from, std::string_view family,
+                            std::string_view name) -> std::size_t {
+        // Past the previous slot first: a user's groups come in ascending order.
+        auto begin = slots.begin();
+        if (from < slots.size() && compareGroup(slots[from], family, name) < 0)
+            begin += static_cast<long>(from) + 1;
+        const auto at = std::lower_bound(begin, slots.end(), std::pair{family, name},
+                                         [](const GroupSlot& s, const auto& key) {
+                                             return compareGroup(s, key.first, key.second) < 0;
+                                         });
+        if (at == slots.end() || compareGroup(*at, family, name) != 0) return slots.size();
+        return static_cast<std::size_t>(at - slots.begin());
+    };
+
     std::vector<long> distinct(users.size()), alsoEveryone(users.size());
     long own = 0, team = 0;
-    std::size_t at = 0;
-    bool inPair = false;
-    GroupKey pairGroup;
-    std::size_t pairUser = 0;
+    std::size_t at = 0, slot = slots.size(), pairUser = users.size();
     long pairVias = 0;
-    GroupSeen* pairSeen = nullptr;
     const auto endPair = [&] {
-        if (inPair && pairVias > 1) ++pairSeen->several;
-        inPair = false;
+        if (slot < slots.size() && pairVias > 1) ++slots[slot].several;
+        pairVias = 0;
     };
     forEachRouteOfAllUsers(
         conn, false,
@@ -111,28 +175,33 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             (r.route == Route::Own ? own : team) += 1;
             while (at < users.size() && tsqlCompare(users[at].userid, r.userid) < 0) ++at;
             if (at == users.size() || tsqlCompare(users[at].userid, r.userid) != 0) return;
-            GroupKey g{r.family, r.name};
-            if (inPair && pairUser == at && !GroupLess{}(pairGroup, g) &&
-                !GroupLess{}(g, pairGroup)) {
+            if (pairUser == at && slot < slots.size() &&
+                compareGroup(slots[slot], r.family, r.name) == 0) {
                 ++pairVias;
                 return;
             }
             endPair();
-            GroupSeen& s = seen[g];
+            slot = slotOf(pairUser == at ? slot : slots.size(), r.family, r.name);
+            pairUser = at;
+            pairVias = 1;
+            if (slot == slots.size()) return;
+            GroupSlot& s = slots[slot];
             ++distinct[at];
-            if (isEveryoneGroup(g)) ++alsoEveryone[at];
+            if (isEveryoneAt(s.family(), s.name())) ++alsoEveryone[at];
             ++s.viewers;
             if (active(users[at])) {
                 ++s.active;
-                std::vector<std::size_t>().swap(s.inactive);
+                if (s.inactive >= 0)
+                    std::vector<std::uint32_t>().swap(
+                        inactiveLists[static_cast<std::size_t>(s.inactive)]);
             } else if (s.active == 0) {
-                s.inactive.push_back(at);
+                if (s.inactive < 0) {
+                    s.inactive = static_cast<std::int32_t>(inactiveLists.size());
+                    inactiveLists.emplace_back();
+                }
+                inactiveLists[static_cast<std::size_t>(s.inactive)].push_back(
+                    static_cast<std::uint32_t>(at));
             }
-            inPair = true;
-            pairGroup = std::move(g);
-            pairUser = at;
-            pairVias = 1;
-            pairSeen = &s;
         },
         [&](long done) { report(done); });
     endPair();
@@ -141,7 +210,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     std::vector<long>().swap(distinct);
     std::vector<long>().swap(alsoEveryone);
 
-    // The groups with their owners.
+    // The findings of each group.
     const std::size_t top = options.top < 0 ? 0 : static_cast<std::size_t>(options.top);
     const auto wider = [](const WideGroup& a, const WideGroup& b) {
         if (a.users != b.users) return a.users > b.users;
@@ -149,46 +218,32 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     };
     std::map<std::string, long, TextLess> families;
     std::vector<std::string> familyOrder;
-    const auto endGroup = [&](GroupEntry& g) {
+    for (auto& slot : slots) {
+        GroupEntry g{std::string(slot.family()), std::string(slot.name()), std::move(slot.owners)};
         ++review.groups;
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
         ++f->second;
-        const GroupKey key{g.family, g.name};
-        const bool isEveryone = isEveryoneGroup(key);
-        const auto s = seen.find(key);
-        const GroupSeen* stats = s == seen.end() ? nullptr : &s->second;
+        const bool isEveryone = isEveryoneAt(g.family, g.name);
+        const GroupSlot* stats = slot.viewers > 0 ? &slot : nullptr;
         const long viewers = isEveryone ? review.users : stats ? stats->viewers : 0;
         if (!stats && !isEveryone) review.nobodySees.push_back(g);
         if (stats && stats->active == 0) {
             StrandedGroup st{g, {}};
-            for (const auto u : stats->inactive) st.users.push_back(users[u]);
+            if (stats->inactive >= 0)
+                for (const auto u : inactiveLists[static_cast<std::size_t>(stats->inactive)])
+                    st.users.push_back(users[u]);
             review.stranded.push_back(std::move(st));
         }
         if (viewers > 0)
             keepTop(review.widest, top, WideGroup{g.family, g.name, viewers, isEveryone}, wider);
         if (g.owners.size() > 1)
-            review.nameClashes.push_back({g, isEveryone ? (stats ? stats->viewers : 0)
-                                             : stats    ? stats->several
-                                                        : 0});
-    };
-    {
-        std::optional<GroupEntry> group;
-        for (auto rs = conn.Execute(kGroupOwnersQuery); !rs->atEOF(); rs->MoveNext()) {
-            std::string family = fieldText(rs->Fields("family")),
-                        name = fieldText(rs->Fields("name")),
-                        owner = fieldText(rs->Fields("userid"));
-            if (group && tsqlCompare(group->family, family) == 0 &&
-                tsqlCompare(group->name, name) == 0) {
-                if (tsqlCompare(group->owners.back(), owner) != 0)
-                    group->owners.push_back(std::move(owner));
-                continue;
-            }
-            if (group) endGroup(*group);
-            group = GroupEntry{std::move(family), std::move(name), {std::move(owner)}};
-        }
-        if (group) endGroup(*group);
+            review.nameClashes.push_back({std::move(g), isEveryone ? (stats ? stats->viewers : 0)
+                                                        : stats    ? stats->several
+                                                                   : 0});
+        std::string().swap(slot.text);
     }
+    std::vector<GroupSlot>().swap(slots);
     report(review.users + 1);
 
     // The users.

@@ -129,11 +129,20 @@ bool SnapshotReader::readRecord() {
             if (c != ',' && c != '\r' && c != '\n' && c != EOF)
                 fail(line_, "text after the closing quote of a field");
         } else {
-            while (c != ',' && c != '\r' && c != '\n' && c != EOF) {
+            // The common field: a run of plain bytes taken from the buffer at once.
+            for (;;) {
+                if (c == ',' || c == '\r' || c == '\n' || c == EOF) break;
                 if (c == '"') fail(line_, "a quote inside a field that is not quoted");
-                if (++bytes > kMaxRecordBytes)
-                    fail(recordLine_, "a record longer than 1 MiB: not a snapshot");
                 field += static_cast<char>(c);
+                const char* from = buffer_ + bufferAt_;
+                const char* to = from;
+                const char* const end = buffer_ + bufferEnd_;
+                while (to < end && *to != ',' && *to != '\r' && *to != '\n' && *to != '"') ++to;
+                field.append(from, to);
+                bufferAt_ += static_cast<std::size_t>(to - from);
+                bytes += static_cast<std::size_t>(to - from) + 1;
+                if (bytes > kMaxRecordBytes)
+                    fail(recordLine_, "a record longer than 1 MiB: not a snapshot");
                 c = get();
             }
         }
@@ -151,29 +160,30 @@ bool SnapshotReader::readRecord() {
     }
 }
 
-std::optional<SnapshotRow> SnapshotReader::next() {
-    if (!readRecord()) return std::nullopt;
+const SnapshotRow* SnapshotReader::next() {
+    if (!readRecord()) return nullptr;
     if (fieldCount_ != kColumnCount)
         fail(recordLine_, "a record of " + std::to_string(fieldCount_) +
                               " fields where a snapshot has 10 (" +
                               "lastname,firstname,usercode,type,userid,family,name,route,via_id,"
                               "via_name)");
-    SnapshotRow row;
+    current_ = 1 - current_;
+    SnapshotRow& row = rows_[current_];
     row.line = recordLine_;
+    row.everyUser = false;
     RouteRow& r = row.route;
-    r.lastname = std::move(fields_[0]);
-    r.firstname = std::move(fields_[1]);
-    r.usercode = std::move(fields_[2]);
-    r.type = std::move(fields_[3]);
-    r.userid = std::move(fields_[4]);
-    r.family = std::move(fields_[5]);
-    r.name = std::move(fields_[6]);
+    r.lastname.swap(fields_[0]);
+    r.firstname.swap(fields_[1]);
+    r.usercode.swap(fields_[2]);
+    r.type.swap(fields_[3]);
+    r.userid.swap(fields_[4]);
+    r.family.swap(fields_[5]);
+    r.name.swap(fields_[6]);
     const auto route = routeOf(fields_[7]);
-    if (!route)
-        fail(recordLine_, "the route \"" + fields_[7] + "\" is none of own, team, everyone");
+    if (!route) fail(recordLine_, "the route \"" + fields_[7] + "\" is none of own, team, everyone");
     r.route = *route;
-    r.viaId = std::move(fields_[8]);
-    r.viaName = std::move(fields_[9]);
+    r.viaId.swap(fields_[8]);
+    r.viaName.swap(fields_[9]);
     if (r.userid.empty()) {
         if (r.route != Route::Everyone || !r.lastname.empty() || !r.firstname.empty() ||
             !r.usercode.empty() || !r.type.empty())
@@ -181,12 +191,13 @@ std::optional<SnapshotRow> SnapshotReader::next() {
         row.everyUser = true;
     }
     if (r.family.empty()) fail(recordLine_, "a record without a family");
-    if (previous_ && compareSnapshotRows(*previous_, row) >= 0)
+    const SnapshotRow& previous = rows_[1 - current_];
+    if (hasPrevious_ && compareSnapshotRows(previous, row) >= 0)
         fail(recordLine_, "out of the order torvane-access --all writes: " + describe(row) +
-                              " comes after " + describe(*previous_) + " (line " +
-                              std::to_string(previous_->line) + ")");
-    previous_ = row;
-    return row;
+                              " comes after " + describe(previous) + " (line " +
+                              std::to_string(previous.line) + ")");
+    hasPrevious_ = true;
+    return &row;
 }
 
 }  // namespace torvane::review

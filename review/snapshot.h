@@ -59,10 +59,10 @@ class SnapshotReader {
     SnapshotReader(const SnapshotReader&) = delete;
     SnapshotReader& operator=(const SnapshotReader&) = delete;
 
-    // The next record, or nothing at the end of the file. Throws
-    // SnapshotError on a malformed record, a record out of order or a file
-    // that ends inside a record.
-    std::optional<SnapshotRow> next();
+    // The next record, or null at the end of the file; valid until the next
+    // call. Throws SnapshotError on a malformed record, a record out of order
+    // or a file that ends inside a record.
+    const SnapshotRow* next();
 
     const std::string& name() const { return name_; }
 
@@ -79,7 +79,11 @@ class SnapshotReader {
     long recordLine_ = 0;
     std::string fields_[10];
     int fieldCount_ = 0;
-    std::optional<SnapshotRow> previous_;
+    // The record returned and the one before it, for the order, taking turns
+    // so that no record is copied.
+    SnapshotRow rows_[2];
+    int current_ = 0;
+    bool hasPrevious_ = false;
     char buffer_[1 << 16];
     std::size_t bufferAt_ = 0, bufferEnd_ = 0;
 };

@@ -26,43 +26,41 @@ SnapshotFile::SnapshotFile(const std::string& path) : main_(path) {
     }
     // The first user's rows, looking for an everyone route.
     first_ = std::make_unique<SnapshotReader>(path);
-    while (auto row = first_->next()) {
+    while (const SnapshotRow* row = first_->next()) {
         if (!sameUser(row->route, pending_->route)) break;
         if (row->route.route == Route::Everyone) {
             form_ = SnapshotForm::Expanded;
-            firstPending_ = std::move(row);
+            firstPending_ = row;
             return;
         }
     }
     first_.reset();
 }
 
-std::optional<SnapshotRow> SnapshotFile::next() {
+const SnapshotRow* SnapshotFile::next() {
     if (firstPending_) {
-        SnapshotRow row = std::move(*firstPending_);
-        firstPending_.reset();
+        every_.everyUser = true;
+        every_.route.family = firstPending_->route.family;
+        every_.route.name = firstPending_->route.name;
+        every_.route.route = Route::Everyone;
+        every_.route.viaId = kEveryoneOwner;
+        every_.line = firstPending_->line;
         // The next everyone route of the first user, if any.
-        while (auto more = first_->next()) {
-            if (!sameUser(more->route, row.route)) break;
+        const std::string user = firstPending_->route.userid;
+        firstPending_ = nullptr;
+        while (const SnapshotRow* more = first_->next()) {
+            if (tsqlCompare(more->route.userid, user) != 0) break;
             if (more->route.route == Route::Everyone) {
-                firstPending_ = std::move(more);
+                firstPending_ = more;
                 break;
             }
         }
         if (!firstPending_) first_.reset();
-        const long line = row.line;
-        SnapshotRow every;
-        every.everyUser = true;
-        every.route.family = std::move(row.route.family);
-        every.route.name = std::move(row.route.name);
-        every.route.route = Route::Everyone;
-        every.route.viaId = kEveryoneOwner;
-        every.line = line;
-        return every;
+        return &every_;
     }
     if (pending_) {
-        auto row = std::move(pending_);
-        pending_.reset();
+        const SnapshotRow* row = pending_;
+        pending_ = nullptr;
         return row;
     }
     return main_.next();
@@ -115,11 +113,11 @@ void SnapshotDiff::add(const SnapshotRow& row) {
         head_ = old_();
     }
     if (head_ && compareSnapshotRows(*head_, row) == 0) {
-        userStarts(row, &*head_, &row);
+        userStarts(row, head_, &row);
         head_ = old_();
         return;
     }
-    const SnapshotRow* o = head_ ? &*head_ : nullptr;
+    const SnapshotRow* o = head_;
     userStarts(row, isUserRow(o) && sameUser(o->route, row.route) ? o : nullptr, &row);
     onlyNew(row);
 }
@@ -157,7 +155,7 @@ void diffSnapshots(const std::string& oldPath, const std::string& newPath, DiffS
     const bool expanded =
         old.form() == SnapshotForm::Expanded || now.form() == SnapshotForm::Expanded;
     SnapshotDiff diff([&] { return old.next(); }, sink, expanded);
-    while (auto row = now.next()) diff.add(*row);
+    while (const SnapshotRow* row = now.next()) diff.add(*row);
     diff.finish();
 }
 

@@ -30,8 +30,9 @@ class DiffSink {
     virtual void routeLost(const RouteRow& route) = 0;
 };
 
-// Where records come from, one at a time, in order; nothing at the end.
-using RowSource = std::function<std::optional<SnapshotRow>()>;
+// Where records come from, one at a time, in order; null at the end. A record
+// stays valid until the next call.
+using RowSource = std::function<const SnapshotRow*()>;
 
 // How a snapshot says a group owned by SYST00000001: once for every user
 // (written without --expand), on every user's rows (--expand), or not at all
@@ -47,12 +48,14 @@ class SnapshotFile {
     explicit SnapshotFile(const std::string& path);
     SnapshotForm form() const { return form_; }
     const std::string& name() const { return main_.name(); }
-    std::optional<SnapshotRow> next();
+    const SnapshotRow* next();
 
   private:
     SnapshotReader main_;
     std::unique_ptr<SnapshotReader> first_;  // the first user's everyone routes, of --expand
-    std::optional<SnapshotRow> pending_, firstPending_;
+    const SnapshotRow* pending_ = nullptr;   // main_'s first record, not yet handed out
+    const SnapshotRow* firstPending_ = nullptr;
+    SnapshotRow every_;
     SnapshotForm form_ = SnapshotForm::NoEveryoneGroups;
 };
 
@@ -74,7 +77,7 @@ class SnapshotDiff {
     RowSource old_;
     DiffSink& sink_;
     bool expanded_;
-    std::optional<SnapshotRow> head_;
+    const SnapshotRow* head_ = nullptr;
     bool pulled_ = false;
     std::optional<RouteRow> user_;  // the user whose rows are being merged
 };

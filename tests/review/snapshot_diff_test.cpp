@@ -35,7 +35,7 @@ class Snapshots : public ::testing::Test {
     std::vector<std::string> records(const std::string& path) {
         SnapshotReader reader(path);
         std::vector<std::string> rows;
-        while (auto r = reader.next())
+        while (const SnapshotRow* r = reader.next())
             rows.push_back((r->everyUser ? "*" : r->route.userid) + "|" + r->route.lastname + "|" +
                            r->route.family + "|" + r->route.name + "|" + routeName(r->route.route) +
                            "|" + r->route.viaId + "|" + r->route.viaName + "|" +
