@@ -334,13 +334,10 @@ int reviewAll(const Options& o, config& cfg, int argc, char** argv) {
     options.top = o.top;
     const review::Review found =
         review::runReview(cfg.conn(), options, isatty(STDERR_FILENO) ? &terminal : nullptr);
-    review::RunDetails run;
-    run.version = TORVANE_VERSION;
-    run.server = cfg.server();
-    run.database = cfg.alias();
-    run.time = review::isoLocalTime(std::time(nullptr));
     // The options as typed: a password is never among them.
-    for (int i = 1; i < argc; ++i) run.options += (i > 1 ? " " : "") + std::string(argv[i]);
+    std::string typed;
+    for (int i = 1; i < argc; ++i) typed += (i > 1 ? " " : "") + std::string(argv[i]);
+    const review::RunDetails run = review::runDetailsNow(cfg.server(), cfg.alias(), typed);
     const review::ReviewFormat format = o.formatName == "html"   ? review::ReviewFormat::Html
                                         : o.formatName == "csv"  ? review::ReviewFormat::Csv
                                         : o.formatName == "json" ? review::ReviewFormat::Json

@@ -376,6 +376,11 @@ std::vector<Tile> summaryTiles(const Review& r) {
             {"sees_nothing", "users who see nothing", static_cast<long>(r.seeNothing.size())}};
 }
 
+RunDetails runDetailsNow(const std::string& server, const std::string& database,
+                         const std::string& options) {
+    return {TORVANE_VERSION, server, database, isoLocalTime(std::time(nullptr)), options};
+}
+
 std::string isoLocalTime(std::time_t when) {
     std::tm local{};
 #ifdef _WIN32

@@ -24,6 +24,12 @@ struct RunDetails {
     std::string options;   // the options that shaped it, as typed
 };
 
+// This program's version, the time now, and what the caller says of the
+// connection (as the settings name it: `config::server()` and `alias()`) and of
+// the options.
+RunDetails runDetailsNow(const std::string& server, const std::string& database,
+                         const std::string& options);
+
 void writeReview(std::ostream& out, const Review& review, const RunDetails& run,
                  ReviewFormat format);
 

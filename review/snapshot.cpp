@@ -180,7 +180,8 @@ const SnapshotRow* SnapshotReader::next() {
     r.family.swap(fields_[5]);
     r.name.swap(fields_[6]);
     const auto route = routeOf(fields_[7]);
-    if (!route) fail(recordLine_, "the route \"" + fields_[7] + "\" is none of own, team, everyone");
+    if (!route)
+        fail(recordLine_, "the route \"" + fields_[7] + "\" is none of own, team, everyone");
     r.route = *route;
     r.viaId.swap(fields_[8]);
     r.viaName.swap(fields_[9]);
