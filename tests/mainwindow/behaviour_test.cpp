@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "database/sqlite_script.h"
 #include "mainwindow/main_window_logic.h"
+#include "mainwindow/review_file_writer.h"
 #include "tests/mainwindow/fake_review_writer.h"
 #include "tests/spreadsheet/recording_dispatch.h"
 #include "tests/mainwindow/recording_view.h"
@@ -937,6 +939,67 @@ TEST_F(Behaviour, APendingFilterTickWaitsForTheReview) {
     EXPECT_EQ(spy_.userListQueries, before);
     ASSERT_TRUE(view_.fireTimer(*logic_)) << "armed again after the review";
     EXPECT_EQ(spy_.userListQueries, before + 1);
+}
+
+// The review library's own writer behind the same command, on the real
+// engine: the dated name; a stop in the middle over an older report leaves
+// that report as it was and nothing beside it; then the whole page.
+TEST_F(Behaviour, TheReviewLibrarysWriterLeavesTheOldReportOrWritesTheWholePage) {
+    ReviewFileWriter real;
+    MainWindowServices s = services();
+    s.reviewWriter = &real;
+    logic_ = std::make_unique<MainWindowLogic>(view_, s);
+    ASSERT_TRUE(logic_->load());
+    ReportFolder folder;
+    const std::string path = folder.file("review.html");
+    std::ofstream(path, std::ios::binary) << "last month's review";
+    const auto before = folder.contents();
+
+    view_.savePath = path;
+    int passes = 0;
+    view_.onDoEvents = [&] {
+        // The first pass is before the review's first step.
+        if (++passes == 3) logic_->cmdReviewCancel_Click();
+    };
+    logic_->mnuAccessReview_Click();
+    view_.onDoEvents = nullptr;
+    ASSERT_EQ(view_.saveQuestions.size(), 1u);
+    EXPECT_TRUE(std::regex_match(view_.saveQuestions[0].fileName,
+                                 std::regex(R"(Torvane access review \d{4}-\d{2}-\d{2}\.html)")))
+        << view_.saveQuestions[0].fileName;
+    EXPECT_GE(passes, 3) << "the review had steps to stop";
+    EXPECT_EQ(folder.contents(), before);
+    EXPECT_TRUE(view_.opened.empty());
+    EXPECT_TRUE(view_.messages.empty());
+
+    logic_->mnuAccessReview_Click();
+    EXPECT_EQ(view_.opened, Strings{path});
+    EXPECT_TRUE(view_.messages.empty());
+    const auto after = folder.contents();
+    ASSERT_EQ(after.size(), 1u) << "no temporary left beside it";
+    const std::string& page = after.at("review.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("</html>"), std::string::npos);
+    EXPECT_NE(page.find(goodServer()), std::string::npos) << "the run names its database";
+    EXPECT_EQ(view_.reviewPercents.back(), 100);
+}
+
+// A folder that is not there: the library's failure, said, nothing made.
+TEST_F(Behaviour, TheReviewLibrarysFailureIsSaid) {
+    ReviewFileWriter real;
+    MainWindowServices s = services();
+    s.reviewWriter = &real;
+    logic_ = std::make_unique<MainWindowLogic>(view_, s);
+    ASSERT_TRUE(logic_->load());
+    ReportFolder folder;
+    view_.savePath = folder.file("gone") + "/review.html";
+    logic_->mnuAccessReview_Click();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].name, "reviewFailed");
+    EXPECT_FALSE(view_.messages[0].detail.empty());
+    EXPECT_TRUE(folder.contents().empty());
+    EXPECT_TRUE(view_.opened.empty());
+    EXPECT_FALSE(view_.ended);
 }
 
 TEST_F(Behaviour, WithoutAReportWriterTheCommandIsOff) {
