@@ -1,22 +1,34 @@
 // Figures for the routes on generated databases (5 000 and 20 000 users, ten
 // groups and five grants per user): torvane-access --all as a process, its
-// time and peak memory, with everyone's groups once and expanded; the reverse
-// lookup of the groups most users see; the tooltip's statement for the entry
-// that sees most groups. The databases are generated once into the build tree
-// and kept (the 20 000-user one is the user-list benchmark's). Run
+// time and peak memory, with everyone's groups once and expanded, against the
+// single statement: the same rows from one routes statement over all users,
+// run by SQLite's own interface with the same collation and written as CSV
+// by plain stdio, in a process of its own (its output must equal the
+// program's byte for byte); the reverse lookup of the groups most users see;
+// the tooltip's statement for the entry that sees most groups. The databases
+// are generated once into the build tree and kept (the 20 000-user one is the
+// user-list benchmark's). Run
 //   <build>/bench/access_bench
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/generated_database.h"
 #include "database/database.h"
+#include "database/sqlite_engine.h"
+#include "database/tsql_rewrite.h"
 #include "visibility/queries.h"
 #include "visibility/route_text.h"
 #include "visibility/routes.h"
@@ -34,15 +46,9 @@ struct ProcessRun {
     long bytes = 0;
 };
 
-// The program with its standard output into a file (then measured and
-// removed), standard error kept.
-ProcessRun runProgram(const std::vector<std::string>& args) {
-    const std::string out = std::string(TORVANE_BENCH_DIR) + "/access-bench.out";
-    std::vector<char*> argv;
-    std::vector<std::string> all{TORVANE_ACCESS_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
+// `child` in a process of its own with its standard output into `out`;
+// standard error kept.
+ProcessRun runChild(const std::string& out, const std::function<int()>& child) {
     ProcessRun r;
     // The child must not write out what this process still holds unwritten.
     std::fflush(stdout);
@@ -50,8 +56,9 @@ ProcessRun runProgram(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
+        const int status = child();
+        std::fflush(stdout);
+        _exit(status);
     }
     int status = 0;
     rusage usage{};
@@ -62,8 +69,108 @@ ProcessRun runProgram(const std::vector<std::string>& args) {
     r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.bytes = static_cast<long>(std::filesystem::file_size(out));
-    std::filesystem::remove(out);
     return r;
+}
+
+std::string outputPath(const char* name) {
+    return std::string(TORVANE_BENCH_DIR) + "/access-bench-" + name + ".out";
+}
+
+// The program, its output kept in outputPath("program") for a comparison.
+ProcessRun runProgram(const std::vector<std::string>& args) {
+    std::vector<std::string> all{TORVANE_ACCESS_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return runChild(outputPath("program"), [&] {
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        return 127;
+    });
+}
+
+void csvField(const unsigned char* text, int size) {
+    if (!text) return;
+    const char* t = reinterpret_cast<const char*>(text);
+    const auto n = static_cast<size_t>(size);
+    if (!std::memchr(t, ',', n) && !std::memchr(t, '"', n) && !std::memchr(t, '\r', n) &&
+        !std::memchr(t, '\n', n)) {
+        std::fwrite(t, 1, n, stdout);
+        return;
+    }
+    std::putchar('"');
+    for (size_t i = 0; i < n; ++i) {
+        if (t[i] == '"') std::putchar('"');
+        std::putchar(t[i]);
+    }
+    std::putchar('"');
+}
+
+// Every row of `sql` (the server's text made SQLite's as the engine makes
+// it) as a CSV line: `emptyColumnsFirst` empty fields, the row's columns,
+// then `suffix`. False on a failure, said on standard error.
+bool writeCsvRows(sqlite3* db, const std::string& sql, int emptyColumnsFirst, const char* suffix) {
+    const std::string text = collateTextLiterals(wrapOuterAggregates(sql));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db));
+        return false;
+    }
+    const int columns = sqlite3_column_count(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int i = 0; i < emptyColumnsFirst; ++i) std::putchar(',');
+        for (int c = 0; c < columns; ++c) {
+            if (c) std::putchar(',');
+            csvField(sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c));
+        }
+        std::fputs(suffix, stdout);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db));
+    return rc == SQLITE_DONE;
+}
+
+// The single statement's figure: --all's rows from one routes statement over
+// all users by SQLite's own interface, the file attached and the cache sized
+// as the embedded engine does, the server's collation registered. Everyone's
+// groups once, as --all writes them, come first from their own small
+// statement, unless `expand`.
+int singleStatement(const std::string& path, bool expand) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK)
+        return 1;
+    registerTsqlFunctions(db);
+    sqlite3_stmt* attach = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS sysdba", -1, &attach, nullptr);
+    const std::string uri = "file:" + path + "?mode=ro";
+    sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+    const bool attached = sqlite3_step(attach) == SQLITE_DONE;
+    sqlite3_finalize(attach);
+    if (!attached) return 1;
+    sqlite3_exec(db,
+                 "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
+                 "PRAGMA main.cache_size = -65536",
+                 nullptr, nullptr, nullptr);
+    std::fputs("lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name\r\n",
+               stdout);
+    bool ok = true;
+    if (!expand)
+        ok = writeCsvRows(db, everyoneGroupsQuery(), 5,
+                          (std::string(",everyone,") + kEveryoneOwner + ",\r\n").c_str());
+    RouteSelection all;
+    all.everyone = expand;
+    all.order = RouteSelection::Order::ByUserId;
+    ok = ok && writeCsvRows(db, routesQuery(all), 0, "\r\n");
+    sqlite3_close(db);
+    return ok ? 0 : 1;
+}
+
+bool sameFiles(const std::string& a, const std::string& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
 }
 
 template <class F>
@@ -101,15 +208,36 @@ void figures(const GeneratorSizes& sizes, bool lookups) {
         "  --user %-8s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
         "  exit %d\n",
         usercode.c_str(), one.wallMs, one.cpuMs, one.maxRssKb, one.bytes, one.status);
+    // Program and single statement taken turn about, each its best of two,
+    // so that both meet the same page cache and machine load.
     for (const bool expand : {false, true}) {
         std::vector<std::string> args{"--server", "sqlite:" + path, "--all", "--format", "csv"};
         if (expand) args.push_back("--expand");
-        const ProcessRun r = runProgram(args);
+        ProcessRun program, single;
+        program.wallMs = single.wallMs = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            const ProcessRun p = runProgram(args);
+            if (p.wallMs < program.wallMs) program = p;
+            const ProcessRun s =
+                runChild(outputPath("single"), [&] { return singleStatement(path, expand); });
+            if (s.wallMs < single.wallMs) single = s;
+        }
+        const bool same = sameFiles(outputPath("program"), outputPath("single"));
+        const char* label = expand ? " --expand" : "";
         std::printf(
             "  --all%-9s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
             "  exit %d\n",
-            expand ? " --expand" : "", r.wallMs, r.cpuMs, r.maxRssKb, r.bytes, r.status);
+            label, program.wallMs, program.cpuMs, program.maxRssKb, program.bytes, program.status);
+        std::printf(
+            "  single stmt%-3s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
+            "  exit %d, %s\n",
+            expand ? " -e" : "", single.wallMs, single.cpuMs, single.maxRssKb, single.bytes,
+            single.status, same ? "the same bytes" : "OTHER BYTES THAN THE PROGRAM'S");
+        std::printf("  --all%s / single statement: %.2f wall, %.2f cpu\n", label,
+                    program.wallMs / single.wallMs, program.cpuMs / single.cpuMs);
     }
+    std::remove(outputPath("program").c_str());
+    std::remove(outputPath("single").c_str());
     if (!lookups) return;
 
     // The groups most users see: one of SYST00000001 (every user), and one of
