@@ -20,7 +20,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "bench/generated_database.h"
 #include "database/database.h"
 #include "database/sqlite_engine.h"
+#include "database/sqlite_handles.h"
 #include "database/tsql_rewrite.h"
 #include "visibility/queries.h"
 #include "visibility/route_text.h"
@@ -46,9 +46,16 @@ struct ProcessRun {
     long bytes = 0;
 };
 
-// `child` in a process of its own with its standard output into `out`;
-// standard error kept.
-ProcessRun runChild(const std::string& out, const std::function<int()>& child) {
+// `program` with `args` in a process of its own, its standard output into
+// `out` (kept for a comparison), standard error kept. A new program, not a
+// copy of this one: the peak memory is that program's alone.
+ProcessRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& out) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
     ProcessRun r;
     // The child must not write out what this process still holds unwritten.
     std::fflush(stdout);
@@ -56,9 +63,8 @@ ProcessRun runChild(const std::string& out, const std::function<int()>& child) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
-        const int status = child();
-        std::fflush(stdout);
-        _exit(status);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
     int status = 0;
     rusage usage{};
@@ -76,17 +82,17 @@ std::string outputPath(const char* name) {
     return std::string(TORVANE_BENCH_DIR) + "/access-bench-" + name + ".out";
 }
 
-// The program, its output kept in outputPath("program") for a comparison.
-ProcessRun runProgram(const std::vector<std::string>& args) {
-    std::vector<std::string> all{TORVANE_ACCESS_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    return runChild(outputPath("program"), [&] {
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        return 127;
-    });
+// torvane-access.
+ProcessRun runAccess(const std::vector<std::string>& args) {
+    return runProgram(TORVANE_ACCESS_PATH, args, outputPath("program"));
+}
+
+// This benchmark again, as the single statement alone.
+ProcessRun runSingleStatement(const std::string& path, bool expand) {
+    std::vector<std::string> args{"--single-statement", path};
+    if (expand) args.push_back("--expand");
+    return runProgram(std::filesystem::read_symlink("/proc/self/exe").string(), args,
+                      outputPath("single"));
 }
 
 void csvField(const unsigned char* text, int size) {
@@ -109,24 +115,26 @@ void csvField(const unsigned char* text, int size) {
 // Every row of `sql` (the server's text made SQLite's as the engine makes
 // it) as a CSV line: `emptyColumnsFirst` empty fields, the row's columns,
 // then `suffix`. False on a failure, said on standard error.
-bool writeCsvRows(sqlite3* db, const std::string& sql, int emptyColumnsFirst, const char* suffix) {
+bool writeCsvRows(sqlite3* db, const std::string& sql, int emptyColumnsFirst,
+                  const std::string& suffix) {
     const std::string text = collateTextLiterals(wrapOuterAggregates(sql));
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, text.c_str(), -1, &raw, nullptr);
+    const StmtHandle stmt(raw);
+    if (prepared != SQLITE_OK) {
         std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db));
         return false;
     }
-    const int columns = sqlite3_column_count(stmt);
+    const int columns = sqlite3_column_count(stmt.get());
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         for (int i = 0; i < emptyColumnsFirst; ++i) std::putchar(',');
         for (int c = 0; c < columns; ++c) {
             if (c) std::putchar(',');
-            csvField(sqlite3_column_text(stmt, c), sqlite3_column_bytes(stmt, c));
+            csvField(sqlite3_column_text(stmt.get(), c), sqlite3_column_bytes(stmt.get(), c));
         }
-        std::fputs(suffix, stdout);
+        std::fputs(suffix.c_str(), stdout);
     }
-    sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db));
     return rc == SQLITE_DONE;
 }
@@ -137,34 +145,34 @@ bool writeCsvRows(sqlite3* db, const std::string& sql, int emptyColumnsFirst, co
 // groups once, as --all writes them, come first from their own small
 // statement, unless `expand`.
 int singleStatement(const std::string& path, bool expand) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
-        SQLITE_OK)
-        return 1;
-    registerTsqlFunctions(db);
-    sqlite3_stmt* attach = nullptr;
-    sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS sysdba", -1, &attach, nullptr);
+    sqlite3* raw = nullptr;
+    const int opened =
+        sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const DbHandle db(raw);
+    if (opened != SQLITE_OK) return 1;
+    registerTsqlFunctions(db.get());
+    sqlite3_stmt* rawAttach = nullptr;
+    sqlite3_prepare_v2(db.get(), "ATTACH DATABASE ?1 AS sysdba", -1, &rawAttach, nullptr);
+    const StmtHandle attach(rawAttach);
     const std::string uri = "file:" + path + "?mode=ro";
-    sqlite3_bind_text(attach, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
-    const bool attached = sqlite3_step(attach) == SQLITE_DONE;
-    sqlite3_finalize(attach);
-    if (!attached) return 1;
-    sqlite3_exec(db,
+    sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(attach.get()) != SQLITE_DONE) {
+        std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db.get()));
+        return 1;
+    }
+    sqlite3_exec(db.get(),
                  "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
                  "PRAGMA main.cache_size = -65536",
                  nullptr, nullptr, nullptr);
     std::fputs("lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name\r\n",
                stdout);
-    bool ok = true;
-    if (!expand)
-        ok = writeCsvRows(db, everyoneGroupsQuery(), 5,
-                          (std::string(",everyone,") + kEveryoneOwner + ",\r\n").c_str());
+    if (!expand && !writeCsvRows(db.get(), everyoneGroupsQuery(), 5,
+                                 std::string(",everyone,") + kEveryoneOwner + ",\r\n"))
+        return 1;
     RouteSelection all;
     all.everyone = expand;
     all.order = RouteSelection::Order::ByUserId;
-    ok = ok && writeCsvRows(db, routesQuery(all), 0, "\r\n");
-    sqlite3_close(db);
-    return ok ? 0 : 1;
+    return writeCsvRows(db.get(), routesQuery(all), 0, "\r\n") ? 0 : 1;
 }
 
 bool sameFiles(const std::string& a, const std::string& b) {
@@ -203,7 +211,7 @@ void figures(const GeneratorSizes& sizes, bool lookups) {
     // without the rows of everyone.
     const std::string usercode = firstText(*conn, "select min(usercode) from sysdba.usersecurity");
     const ProcessRun one =
-        runProgram({"--server", "sqlite:" + path, "--user", usercode, "--format", "csv"});
+        runAccess({"--server", "sqlite:" + path, "--user", usercode, "--format", "csv"});
     std::printf(
         "  --user %-8s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
         "  exit %d\n",
@@ -216,10 +224,9 @@ void figures(const GeneratorSizes& sizes, bool lookups) {
         ProcessRun program, single;
         program.wallMs = single.wallMs = 1e300;
         for (int round = 0; round < 2; ++round) {
-            const ProcessRun p = runProgram(args);
+            const ProcessRun p = runAccess(args);
             if (p.wallMs < program.wallMs) program = p;
-            const ProcessRun s =
-                runChild(outputPath("single"), [&] { return singleStatement(path, expand); });
+            const ProcessRun s = runSingleStatement(path, expand);
             if (s.wallMs < single.wallMs) single = s;
         }
         const bool same = sameFiles(outputPath("program"), outputPath("single"));
@@ -307,7 +314,10 @@ void figures(const GeneratorSizes& sizes, bool lookups) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Run by itself for the single statement's figure.
+    if (argc >= 3 && std::string(argv[1]) == "--single-statement")
+        return singleStatement(argv[2], argc > 3 && std::string(argv[3]) == "--expand");
     try {
         figures({5000, 50000, 25000, 1}, false);
         figures({20000, 200000, 100000, 1}, true);
