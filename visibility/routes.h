@@ -107,8 +107,8 @@ std::string routeText(const RouteRow& row);
 // Every user's routes to every group, users taken `batchSize` at a time by
 // userid so that memory does not grow with the number of users: the rows and
 // the order of routesQuery for all users by userid. The embedded engine gets
-// its own statements for it. `progress`,
-// when set, hears the number of users done after each batch.
+// its own statements for it. `progress`, when set, hears the number of users
+// done after each batch.
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
                             const std::function<void(long usersDone)>& progress = {},
