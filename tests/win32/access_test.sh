@@ -6,7 +6,8 @@
 #       as the Linux program answers them on the same database file
 #   access_test.sh windows WINE_RUN BIN_DIR DATABASE
 #       the exit statuses, a missing Registry class, the stored settings
-#       through Registry.dll once it is registered, the password prompt
+#       through Registry.dll once it is registered, the password prompt, and
+#       on a console the progress and the password without echo
 #
 # Each mode runs in a fresh Wine prefix of its own, removed afterwards, so
 # that nothing is registered or stored but what the test does.
@@ -158,6 +159,27 @@ expect 3 "" "a SQL Server that is not there"
 [ "$(head -c 32 "$work/w.err")" = "Password for sa on 127.0.0.1,1: " ] ||
     fail "no password prompt first on standard error: $(cat "$work/w.err")"
 ! grep -q s3cr3t "$work/w.out" "$work/w.err" || fail "the password was shown"
+
+# On a console (Wine makes one of a terminal, here a pseudo-terminal from
+# script(1)): the progress of --all shows there and never in the answer, and
+# what is typed at the password prompt does not show, where the console
+# otherwise echoes what a program reads (cmd's set /p, the control).
+on_console() {  # command line -> $work/console: what the terminal showed, escapes and blanks removed
+    local input=$1; shift
+    (sleep 3; printf '%s\r' "$input") | timeout 120 script -qec "$*" /dev/null >"$work/tty" 2>&1
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$work/tty" | tr -d ' \r\n' >"$work/console"
+}
+q() { printf '%q' "$1"; }
+on_console "" "wine $(q "$exe") --all --format csv --server $(q "$server") >$(q "$work/all.csv")"
+grep -qE 'torvane-access:([0-9]+)of\1users' "$work/console" ||
+    fail "no progress on the console: $(head -c 300 "$work/console")"
+[ "$(head -c 9 "$work/all.csv")" = lastname, ] && ! grep -q torvane-access "$work/all.csv" ||
+    fail "the answer holds more than the answer: $(head -c 200 "$work/all.csv")"
+on_console "typed-s3cr3t" "wine cmd /c set /p X=Type:"
+grep -q "typed-s3cr3t" "$work/console" || fail "the control: the console echoes nothing at all"
+on_console "typed-s3cr3t" "wine $(q "$exe") --all --server 127.0.0.1,1 --login sa"
+grep -q "Passwordforsaon127.0.0.1,1:" "$work/console" || fail "no prompt on the console: $(head -c 300 "$work/console")"
+! grep -q "typed-s3cr3t" "$work/console" || fail "the password showed on the console"
 
 [ "$failures" -eq 0 ] && echo "all Windows cases passed"
 [ "$failures" -eq 0 ]
