@@ -24,6 +24,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -173,8 +174,8 @@ q() { printf '%q' "$1"; }
 on_console "" "wine $(q "$exe") --all --format csv --server $(q "$server") >$(q "$work/all.csv")"
 grep -qE 'torvane-access:([0-9]+)of\1users' "$work/console" ||
     fail "no progress on the console: $(head -c 300 "$work/console")"
-[ "$(head -c 9 "$work/all.csv")" = lastname, ] && ! grep -q torvane-access "$work/all.csv" ||
-    fail "the answer holds more than the answer: $(head -c 200 "$work/all.csv")"
+[ "$(head -c 9 "$work/all.csv")" = lastname, ] || fail "no answer: $(head -c 200 "$work/all.csv")"
+! grep -q torvane-access "$work/all.csv" || fail "the progress went into the answer"
 on_console "typed-s3cr3t" "wine cmd /c set /p X=Type:"
 grep -q "typed-s3cr3t" "$work/console" || fail "the control: the console echoes nothing at all"
 on_console "typed-s3cr3t" "wine $(q "$exe") --all --server 127.0.0.1,1 --login sa"

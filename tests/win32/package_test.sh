@@ -25,6 +25,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -43,7 +44,8 @@ classes='HKLM\Software\Classes'
 settings='HKCU\Software\Quennel\Torvane\Connection Settings'
 clsid='{449481E0-8F2F-47D2-BD48-834DBB1D9672}'
 # Every file the package carries: what dist/ holds.
-mapfile -t files < <(cd "$dist" && ls)
+files=()
+for f in "$dist"/*; do files+=("${f##*/}"); done
 
 msiexec() {  # args... -> $mstatus
     "$wine_run" msiexec "$@" >"$work/msiexec.out" 2>&1
@@ -92,8 +94,9 @@ install)
         if [ ! -f "$program_files/$f" ]; then fail "$f is not installed"
         elif ! cmp -s "$dist/$f" "$program_files/$f"; then fail "$f differs from dist/$f"; fi
     done
-    extra=$(cd "$program_files" && ls | grep -vxF -f <(printf '%s\n' "${files[@]}"))
-    [ -z "$extra" ] || fail "files installed that dist/ does not hold: $extra"
+    for f in "$program_files"/*; do
+        [ -f "$dist/${f##*/}" ] || fail "installed, but not a file of dist/: ${f##*/}"
+    done
     link=$(shortcut)
     [ -n "$link" ] || fail "no Start menu shortcut Torvane.lnk"
     # The package's own tables: the shortcut in the programs menu to the
