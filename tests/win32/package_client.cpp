@@ -40,6 +40,19 @@ std::string utf8(const std::wstring& text) {
     return out;
 }
 
+// The started program's process and thread handles, closed however the
+// caller leaves.
+struct StartedProcess {
+    PROCESS_INFORMATION info{};
+    StartedProcess() = default;
+    StartedProcess(const StartedProcess&) = delete;
+    StartedProcess& operator=(const StartedProcess&) = delete;
+    ~StartedProcess() {
+        if (info.hThread) CloseHandle(info.hThread);
+        if (info.hProcess) CloseHandle(info.hProcess);
+    }
+};
+
 struct Apartment {
     Apartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
     ~Apartment() { CoUninitialize(); }
@@ -205,7 +218,8 @@ int start(const wchar_t* link, int seconds) {
     std::wstring command = L"\"" + std::wstring(target) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
+    StartedProcess started;
+    PROCESS_INFORMATION& process = started.info;
     if (!CreateProcessW(target, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         folder[0] ? folder : nullptr, &startup, &process)) {
         std::printf("FAILED: the target did not start (%lu)\n", GetLastError());
@@ -236,8 +250,6 @@ int start(const wchar_t* link, int seconds) {
     if (!ended) TerminateProcess(process.hProcess, 1);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     std::printf("window: %s, list entries: %d, ended: %s, exit code: %lu\n",
                 found.window ? "found" : "not found", entries, ended ? "yes" : "no", code);
     return found.window && entries > 1 && ended && code == 0 ? 0 : 1;
