@@ -117,7 +117,9 @@ install)
     # Its icon there (Wine writes no DisplayIcon; Windows takes it from these).
     msiinfo export "$msi" Property | tr -d '\r' | grep -qx "ARPPRODUCTICON	Torvane.exe" ||
         fail "no icon named for Programs and Features"
-    msiinfo export "$msi" Icon | tr -d '\r' | grep -q "^Torvane.exe	" || fail "no icon in the package"
+    # (The export writes the icon's file to ./Icon/: in the test's own folder.)
+    (cd "$work" && msiinfo export "$msi" Icon) | tr -d '\r' | grep -q "^Torvane.exe	" ||
+        fail "no icon in the package"
     # The class, as its own registration writes it, under HKLM.
     expect_value "$classes\\CLSID\\$clsid" "" QuennelRegistryEditor.Registry
     expect_value "$classes\\CLSID\\$clsid\\InprocServer32" "" "$installed\\Registry.dll"
