@@ -1,9 +1,6 @@
 // torvane-access: why a user sees a group and who sees it, from the command
 // line, on the stored connection settings or on a server named here. Data on
 // standard output, everything else on standard error.
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "access/access_report.h"
+#include "access/console.h"
 #include "review/diff_report.h"
 #include "review/report_file.h"
 #include "review/review_report.h"
@@ -197,41 +195,10 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// Echo stays off while the password is typed on a terminal, and comes back
-// whatever happens.
-class EchoOff {
-  public:
-    EchoOff() {
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-            termios quiet = saved_;
-            quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-            active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-        }
-    }
-    ~EchoOff() {
-        if (active_) {
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-            std::fputs("\n", stderr);
-        }
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-  private:
-    termios saved_{};
-    bool active_ = false;
-};
-
 std::string askPassword(const std::string& login, const std::string& server) {
     std::fprintf(stderr, "Password for %s on %s: ", login.c_str(), server.c_str());
     std::fflush(stderr);
-    std::string password;
-    {
-        EchoOff quiet;
-        if (!std::getline(std::cin, password)) password.clear();
-    }
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
+    return access::readSecretLine();
 }
 
 // No dialog: a connection that fails is reported and not retried.
@@ -309,13 +276,13 @@ int diff(const Options& o, Connection* conn) {
         review::diffSnapshots(*o.diffOld, *o.diffNew, report);
     } else {
         long all = 0;
-        if (isatty(STDERR_FILENO)) {
+        if (access::errorIsTerminal()) {
             auto rs = conn->Execute("select count(*) from sysdba.userinfo");
             all = rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
         }
         review::diffSnapshotWithDatabase(
             *o.diffOld, *conn, report,
-            isatty(STDERR_FILENO)
+            access::errorIsTerminal()
                 ? std::function<void(long)>([&](long done) { showProgress(done, all); })
                 : std::function<void(long)>());
     }
@@ -333,7 +300,7 @@ int reviewAll(const Options& o, config& cfg, int argc, char** argv) {
     review::ReviewOptions options;
     options.top = o.top;
     const review::Review found =
-        review::runReview(cfg.conn(), options, isatty(STDERR_FILENO) ? &terminal : nullptr);
+        review::runReview(cfg.conn(), options, access::errorIsTerminal() ? &terminal : nullptr);
     // The options as typed: a password is never among them.
     std::string typed;
     for (int i = 1; i < argc; ++i) typed += (i > 1 ? " " : "") + std::string(argv[i]);
@@ -359,6 +326,7 @@ int whyNot(const Options& o, Connection& conn) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const access::ProgramSetup setup(argc, argv);
     Options options;
     try {
         options = parse(argc, argv);
@@ -380,7 +348,7 @@ int main(int argc, char** argv) {
         if (options.review) return reviewAll(options, cfg, argc, argv);
         if (options.whyNot) return whyNot(options, cfg.conn());
         auto writer = access::makeWriter(options.format, stdout);
-        const bool showProgress = isatty(STDERR_FILENO) != 0;
+        const bool showProgress = access::errorIsTerminal();
         const auto notFound = access::answer(
             cfg.conn(), *options.question, *writer,
             showProgress ? std::function<void(long, long)>([](long done, long all) {

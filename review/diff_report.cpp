@@ -1,6 +1,11 @@
 #include "review/diff_report.h"
 
 #include <stdexcept>
+#ifdef _WIN32
+#include <process.h>
+
+#include <filesystem>
+#endif
 
 #include "review/text_forms.h"
 
@@ -23,11 +28,29 @@ RouteRow everyUserRow(const GroupKey& g) {
     return r;
 }
 
+// A file that goes when it is closed, or when the program ends however it
+// ends. Windows' tmpfile() makes it in the root of the drive, where a user may
+// not write, so there it is a file of the user's temporary folder opened to be
+// deleted on close.
+std::FILE* temporarySpool() {
+#ifdef _WIN32
+    static unsigned counter = 0;
+    std::error_code ec;
+    const auto dir = std::filesystem::temp_directory_path(ec);
+    if (ec) return nullptr;
+    const auto name = dir / ("torvane-access-diff-" + std::to_string(_getpid()) + "-" +
+                             std::to_string(counter++) + ".tmp");
+    return _wfopen(name.c_str(), L"w+bTD");
+#else
+    return std::tmpfile();
+#endif
+}
+
 }  // namespace
 
 DiffReport::DiffReport(AnswerFormat format, std::string oldName, std::string newName)
     : format_(format), oldName_(std::move(oldName)), newName_(std::move(newName)) {
-    spool_ = std::tmpfile();
+    spool_ = temporarySpool();
     if (!spool_) throw std::runtime_error("cannot make a temporary file for the changes");
 }
 

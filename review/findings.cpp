@@ -244,6 +244,11 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         std::string().swap(slot.text);
     }
     std::vector<GroupSlot>().swap(slots);
+    // The clashes someone meets first, most users first; latent ones after.
+    std::stable_sort(review.nameClashes.begin(), review.nameClashes.end(),
+                     [](const NameClash& a, const NameClash& b) {
+                         return a.usersSeeingSeveral > b.usersSeeingSeveral;
+                     });
     report(review.users + 1);
 
     // The users.

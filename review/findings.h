@@ -56,6 +56,7 @@ struct WideGroup {
     bool everyone = false;  // owned by SYST00000001, so every user's
 };
 
+// Listed by usersSeeingSeveral, most first, then by family and name.
 struct NameClash {
     GroupEntry group;
     // Users who reach it through more than one owner, so see one name twice.

@@ -25,7 +25,13 @@ fs::path temporaryBeside(const fs::path& target) {
     for (;;) {
         fs::path name = u8".";
         name += target.filename();
-        name += "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".part";
+        // Appended piece by piece: GCC 12 warns falsely about "literal" + std::string.
+        std::string tail = ".";
+        tail += std::to_string(stamp);
+        tail += '-';
+        tail += std::to_string(counter++);
+        tail += ".part";
+        name += tail;
         const fs::path candidate = target.parent_path() / name;
         std::error_code ec;
         if (!fs::exists(candidate, ec)) return candidate;

@@ -135,7 +135,10 @@ void writeCsv(std::ostream& out, const Review& r) {
 
 std::string jsonOwners(const std::vector<std::string>& owners) {
     std::string t = "[";
-    for (std::size_t i = 0; i < owners.size(); ++i) t += (i ? "," : "") + jsonString(owners[i]);
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i) t += ',';
+        t += jsonString(owners[i]);
+    }
     return t + "]";
 }
 
@@ -191,8 +194,11 @@ void writeJson(std::ostream& out, const Review& r, const RunDetails& run) {
                ",\"owners\":" + jsonOwners(c.group.owners) +
                ",\"users_seeing_several\":" + std::to_string(c.usersSeeingSeveral) + "}";
     });
-    jsonList(out, "sees_nothing", r.seeNothing,
-             [](const UserEntry& u, std::size_t) { return "{" + jsonUser(u) + "}"; });
+    jsonList(out, "sees_nothing", r.seeNothing, [](const UserEntry& u, std::size_t) {
+        std::string t = "{";
+        t += jsonUser(u);
+        return t + "}";
+    });
     jsonList(out, "sees_most", r.seeMost, [](const UserEntry& u, std::size_t i) {
         return "{\"rank\":" + std::to_string(i + 1) + "," + jsonUser(u) +
                ",\"groups\":" + std::to_string(u.groupsSeen) + "}";
