@@ -1089,66 +1089,68 @@ TEST_F(ProgramWindow, AccessReviewFailureIsSaidAndLeavesNothing) {
     EXPECT_TRUE(opened_.empty());
     EXPECT_TRUE(IsWindowEnabled(window_->hwnd()));
     EXPECT_FALSE(window_->unloaded());
-    // No application is registered as "Excel.Application" here, so the export is
-    // disabled for the run. Its button still says what it is: the picture, with
-    // the words "Export to Excel" in it, greyed in its own shape, as the Linux
-    // window shows it; enabled, the same picture in colour.
-    TEST_F(ProgramWindow, TheDisabledExportButtonShowsItsPictureGreyed) {
-        ASSERT_TRUE(start(kDemoServer));
-        const HWND button = at(C::cmdExportToExcel);
-        ASSERT_FALSE(IsWindowEnabled(button));
-        EXPECT_EQ(windowText(button), "Export to Excel") << "its name, for screen readers";
-        pump(*window_, 100);
-        const ShownPixels disabled = shownPixels(button);
-        window_->setEnabled(C::cmdExportToExcel, true);
-        pump(*window_, 100);
-        const ShownPixels enabled = shownPixels(button);
-        window_->setEnabled(C::cmdExportToExcel, false);
-        ASSERT_GT(enabled.width, 20);
-        ASSERT_EQ(enabled.width, disabled.width);
-        ASSERT_EQ(enabled.height, disabled.height);
+}
 
-        // Ink: what differs from the button's face, inside the frame and the
-        // focus rectangle.
-        const COLORREF face = GetSysColor(COLOR_BTNFACE);
-        auto isInk = [&](const RGBQUAD& p) {
-            return std::abs(p.rgbRed - GetRValue(face)) > 24 ||
-                   std::abs(p.rgbGreen - GetGValue(face)) > 24 ||
-                   std::abs(p.rgbBlue - GetBValue(face)) > 24;
-        };
-        auto isColoured = [](const RGBQUAD& p) {
-            return std::abs(p.rgbRed - p.rgbGreen) > 16 || std::abs(p.rgbGreen - p.rgbBlue) > 16;
-        };
-        int enabledInk = 0, disabledInk = 0, both = 0, enabledColoured = 0, disabledColoured = 0;
-        constexpr int kInside = 4;
-        for (int y = kInside; y < enabled.height - kInside; ++y) {
-            for (int x = kInside; x < enabled.width - kInside; ++x) {
-                const bool e = isInk(enabled.at(x, y)), d = isInk(disabled.at(x, y));
-                enabledInk += e;
-                disabledInk += d;
-                both += e && d;
-                enabledColoured += e && isColoured(enabled.at(x, y));
-                disabledColoured += d && isColoured(disabled.at(x, y));
-            }
+// No application is registered as "Excel.Application" here, so the export is
+// disabled for the run. Its button still says what it is: the picture, with
+// the words "Export to Excel" in it, greyed in its own shape, as the Linux
+// window shows it; enabled, the same picture in colour.
+TEST_F(ProgramWindow, TheDisabledExportButtonShowsItsPictureGreyed) {
+    ASSERT_TRUE(start(kDemoServer));
+    const HWND button = at(C::cmdExportToExcel);
+    ASSERT_FALSE(IsWindowEnabled(button));
+    EXPECT_EQ(windowText(button), "Export to Excel") << "its name, for screen readers";
+    pump(*window_, 100);
+    const ShownPixels disabled = shownPixels(button);
+    window_->setEnabled(C::cmdExportToExcel, true);
+    pump(*window_, 100);
+    const ShownPixels enabled = shownPixels(button);
+    window_->setEnabled(C::cmdExportToExcel, false);
+    ASSERT_GT(enabled.width, 20);
+    ASSERT_EQ(enabled.width, disabled.width);
+    ASSERT_EQ(enabled.height, disabled.height);
+
+    // Ink: what differs from the button's face, inside the frame and the
+    // focus rectangle.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto isInk = [&](const RGBQUAD& p) {
+        return std::abs(p.rgbRed - GetRValue(face)) > 24 ||
+               std::abs(p.rgbGreen - GetGValue(face)) > 24 ||
+               std::abs(p.rgbBlue - GetBValue(face)) > 24;
+    };
+    auto isColoured = [](const RGBQUAD& p) {
+        return std::abs(p.rgbRed - p.rgbGreen) > 16 || std::abs(p.rgbGreen - p.rgbBlue) > 16;
+    };
+    int enabledInk = 0, disabledInk = 0, both = 0, enabledColoured = 0, disabledColoured = 0;
+    constexpr int kInside = 4;
+    for (int y = kInside; y < enabled.height - kInside; ++y) {
+        for (int x = kInside; x < enabled.width - kInside; ++x) {
+            const bool e = isInk(enabled.at(x, y)), d = isInk(disabled.at(x, y));
+            enabledInk += e;
+            disabledInk += d;
+            both += e && d;
+            enabledColoured += e && isColoured(enabled.at(x, y));
+            disabledColoured += d && isColoured(disabled.at(x, y));
         }
-        // The picture: a green sheet and fifteen letters.
-        EXPECT_GT(enabledInk, 150);
-        EXPECT_GT(enabledColoured, 20);
-        // Disabled: the same shapes, in grey, and not a bar over the picture.
-        EXPECT_GE(both, enabledInk * 9 / 10)
-            << disabledInk << " pixels of ink, " << enabledInk << " enabled";
-        EXPECT_LE(disabledInk, enabledInk * 11 / 10);
-        EXPECT_EQ(disabledColoured, 0);
     }
+    // The picture: a green sheet and fifteen letters.
+    EXPECT_GT(enabledInk, 150);
+    EXPECT_GT(enabledColoured, 20);
+    // Disabled: the same shapes, in grey, and not a bar over the picture.
+    EXPECT_GE(both, enabledInk * 9 / 10)
+        << disabledInk << " pixels of ink, " << enabledInk << " enabled";
+    EXPECT_LE(disabledInk, enabledInk * 11 / 10);
+    EXPECT_EQ(disabledColoured, 0);
+}
 
-    TEST_F(ProgramWindow, FileExitUnloadsTheWindow) {
-        ASSERT_TRUE(start(kDemoServer));
-        SendMessageW(window_->hwnd(), WM_COMMAND,
-                     MAKEWPARAM(winui::kFirstControlId + static_cast<int>(C::mnuExit), 0), 0);
-        EXPECT_TRUE(window_->unloaded());
-        EXPECT_EQ(window_->exitStatus(), 0);
-        EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
-    }
+TEST_F(ProgramWindow, FileExitUnloadsTheWindow) {
+    ASSERT_TRUE(start(kDemoServer));
+    SendMessageW(window_->hwnd(), WM_COMMAND,
+                 MAKEWPARAM(winui::kFirstControlId + static_cast<int>(C::mnuExit), 0), 0);
+    EXPECT_TRUE(window_->unloaded());
+    EXPECT_EQ(window_->exitStatus(), 0);
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+}
 
 }  // namespace
 }  // namespace torvane
