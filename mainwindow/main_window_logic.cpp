@@ -425,7 +425,7 @@ void MainWindowLogic::mnuAccessReview_Click() {
                 }
                 // Cancel is a click in the progress window: it arrives here.
                 view_.doEvents();
-                return !reviewCancelled_ && !ended_;
+                return !reviewCancelled_;
             };
             try {
                 view_.doEvents();
@@ -438,7 +438,6 @@ void MainWindowLogic::mnuAccessReview_Click() {
                 failure = e.what();
             }
         }
-        if (ended_) return;
         if (filterWasPending) armFilterTimer(kNameBoxDelayMs);
         if (failed) {
             mainPrompts_.reportReviewFailed(path, failure);
