@@ -898,7 +898,9 @@ std::function<bool()> inSaveDialog(std::string typed, std::vector<std::string>& 
         // older edit box.
         HWND name = GetDlgItem(dialog, cmb13);
         if (!name) name = GetDlgItem(dialog, edt1);
-        if (!name) return false;
+        // Ready once it shows the name it proposes: a press that came while
+        // it still sets itself up would be lost, a name typed overwritten.
+        if (!name || windowText(name).empty()) return false;
         proposed.push_back(windowText(name));
         if (typed.empty()) {
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
