@@ -27,8 +27,10 @@ fail() {
 
 lintian_check() {
   local deb=$1 readme=$2 out tag
-  out=$(lintian --fail-on error,warning --show-overrides "$deb" 2>&1 | grep -v '^running with root privileges') ||
+  out=$(lintian --fail-on error,warning "$deb" 2>&1) ||
     fail "lintian reports errors or warnings:"$'\n'"$out"
+  # What it was told to accept (shown, these count as failures: listed only).
+  out=$(lintian --show-overrides "$deb" 2>&1 || true)
   echo "$out"
   for tag in $(awk '/^O: / {print $3}' <<<"$out" | sort -u); do
     grep -q "\`$tag\`" "$readme" || fail "the lintian override $tag is not explained in $readme"
@@ -80,7 +82,7 @@ end_leftovers() {
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [ "$pid" = $$ ] && continue
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qE "^(HOME|XDG_CONFIG_HOME)=$work/"; then
+    if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qE "^(HOME|XDG_CONFIG_HOME)=$work/"; then
       kill -KILL "$pid" 2>/dev/null || true
     fi
   done
@@ -126,7 +128,8 @@ window_entries() {
     fi
     wait "$pid" || { echo "deb_test: $program ended with status $?" >&2; status=1; }
     exit $status
-  ' window "$program" "$probe" "$out" || fail "reading the window of $program failed:"$'\n'"$(cat "$out.stderr" 2>/dev/null)"
+  ' window "$program" "$probe" "$out" 2>"$work/session.log" ||
+    fail "reading the window of $program failed:"$'\n'"$(cat "$work/session.log" "$out.stderr" 2>/dev/null)"
 }
 
 install_check() {
@@ -232,6 +235,7 @@ install_check() {
   installed && fail "$package is still known to dpkg after the purge"
   local path left=""
   while IFS= read -r path; do
+    [ "$path" = /. ] && continue
     if [ -d "$path" ] && [ ! -L "$path" ]; then
       # A folder stays only while another package owns it too.
       dpkg-query -S "$path" >/dev/null 2>&1 || left+="$path"$'\n'
