@@ -49,9 +49,7 @@ class MachineClasses : public ::testing::Test {
     void TearDown() override { ::unsetenv("TORVANE_MACHINE_REGISTRY_DIR"); }
 
     std::filesystem::path machineFolder() const { return home_.path() / "machine"; }
-    std::filesystem::path machineFile() const {
-        return machineFolder() / "HKEY_LOCAL_MACHINE.reg";
-    }
+    std::filesystem::path machineFile() const { return machineFolder() / "HKEY_LOCAL_MACHINE.reg"; }
     void writeMachineHive(const std::string& text) {
         std::ofstream(machineFile(), std::ios::binary | std::ios::trunc) << text;
     }
@@ -154,7 +152,8 @@ TEST_F(MachineClasses, ChangesGoToTheUsersHiveAndNeverToTheMachines) {
     EXPECT_EQ(text("CLSID\\{B}\\InprocServer32", ""), "/home/me/b.so");
     EXPECT_EQ(text("Software\\Classes\\CLSID\\{B}\\InprocServer32", "", HKEY_CURRENT_USER),
               "/home/me/b.so");
-    EXPECT_NE(fileText(home_.hiveFile()).find("[HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{B}\\ProgID]"),
+    EXPECT_NE(fileText(home_.hiveFile())
+                  .find("[HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\{B}\\ProgID]"),
               std::string::npos);
 
     // Deleting the user's key shows the machine's again.
