@@ -69,7 +69,9 @@ installed() {
 }
 
 apt() {
-  DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@" >>"$work/apt.log" 2>&1 ||
+  # Another apt or dpkg at work is waited for, a while.
+  DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 "$@" \
+    >>"$work/apt.log" 2>&1 ||
     fail "apt-get $* failed:"$'\n'"$(tail -n 20 "$work/apt.log")"
 }
 
@@ -139,12 +141,14 @@ install_check() {
     exit 77
   fi
   deb=$(realpath "$deb")
-  probe=$(dirname "$(realpath "$0")")/window_probe.py
   # shellcheck source=/dev/null
   source "$build/mainwindow/run-paths.sh"
   work=$(mktemp -d /tmp/torvane-deb-test-XXXXXX)
   chmod 0755 "$work"
   trap cleanup EXIT
+  # Where the user can read it, wherever this tree is.
+  probe=$work/window_probe.py
+  install -m 0644 "$(dirname "$(realpath "$0")")/window_probe.py" "$probe"
   local started=$SECONDS
 
   if installed; then
