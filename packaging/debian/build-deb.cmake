@@ -23,7 +23,13 @@ function(run)
 endfunction()
 
 file(REMOVE_RECURSE "${STAGE}")
-run(${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install "${BUILD_DIR}" --strip)
+# Each file it installs is no news; a failure says all.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND}
+    --install "${BUILD_DIR}" --strip
+  RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+if(failed)
+  message(FATAL_ERROR "build-deb: installing into ${STAGE} failed (${failed}):\n${said}")
+endif()
 
 # Every binary: programs in usr/bin, libraries in the package's folder.
 file(GLOB programs RELATIVE "${STAGE}" "${STAGE}/usr/bin/*")
