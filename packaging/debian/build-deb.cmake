@@ -5,7 +5,7 @@
 # debian_package) as
 #
 #   cmake -DBUILD_DIR= -DSOURCE_DIR= -DSTAGE= -DOUTPUT= -DPRIVATE_DIR=
-#         -DRECOMMENDED="files..." -P build-deb.cmake
+#         -DVERSION= -DRECOMMENDED="files..." -P build-deb.cmake
 #
 # SOURCE_DIR holds debian/control and debian/changelog; PRIVATE_DIR is the
 # package's library folder below the staging root; RECOMMENDED names the
@@ -70,7 +70,7 @@ if(failed)
 endif()
 # No maintainer scripts, so nothing of debhelper's own.
 file(APPEND "${SOURCE_DIR}/debian/substvars" "misc:Depends=\n")
-run(dpkg-gencontrol -ptorvane -Tdebian/substvars "-P${STAGE}" -fdebian/files)
+run(dpkg-gencontrol -ptorvane "-v${VERSION}" -Tdebian/substvars "-P${STAGE}" -fdebian/files)
 
 # The files' checksums, as dpkg --verify and debsums read them.
 file(GLOB_RECURSE files RELATIVE "${STAGE}" "${STAGE}/usr/*")

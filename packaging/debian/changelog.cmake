@@ -1,11 +1,13 @@
 # cmake -DCHANGELOG=CHANGELOG.md -DDEBIAN_CHANGELOG=OUT -DRELEASES=OUT
-#       -DPACKAGE=NAME -DMAINTAINER="NAME <ADDRESS>" -P changelog.cmake
+#       -DPACKAGE=NAME -DMAINTAINER="NAME <ADDRESS>" -DVERSION=X.Y.Z -P changelog.cmake
 #
 # Makes, from the users' CHANGELOG.md, the package's changelog in Debian's
 # form and the <release> elements of the AppStream metadata, so that the
 # changes are written once. CHANGELOG.md's headings are
 # "## VERSION (YYYY-MM-DD)" and its entries "- " lines continued on lines
 # indented by two blanks; anything before the first heading is left out.
+# The newest section must be VERSION's, the version of CMakeLists.txt: a
+# version is not built before its changes are written down.
 cmake_minimum_required(VERSION 3.25)
 
 file(STRINGS "${CHANGELOG}" lines ENCODING UTF-8)
@@ -48,6 +50,10 @@ endmacro()
 
 foreach(line IN LISTS lines)
   if(line MATCHES "^## ([0-9][0-9A-Za-z.+~-]*) \\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)$")
+    if(version STREQUAL "" AND NOT CMAKE_MATCH_1 STREQUAL VERSION)
+      message(FATAL_ERROR "CHANGELOG.md: its newest section is ${CMAKE_MATCH_1}, but the "
+        "version in CMakeLists.txt is ${VERSION}: write what changed for users in ${VERSION}")
+    endif()
     close_version()
     set(version "${CMAKE_MATCH_1}")
     set(date "${CMAKE_MATCH_2}")
