@@ -46,6 +46,11 @@ foreach(library IN LISTS libraries)
 endforeach()
 list(TRANSFORM required PREPEND "${STAGE}/")
 
+# As Debian strips: the compiler's notes in .comment and .note go too.
+foreach(binary IN LISTS required recommended)
+  run(strip --remove-section=.comment --remove-section=.note "${binary}")
+endforeach()
+
 file(MAKE_DIRECTORY "${STAGE}/DEBIAN")
 file(REMOVE "${SOURCE_DIR}/debian/substvars")
 # STAGE is debian/torvane below SOURCE_DIR: the libraries the programs find

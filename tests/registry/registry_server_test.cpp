@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 #include <string>
@@ -297,7 +298,8 @@ TEST(RegistryServer, TheMachinesRegistrationServesAUserWithNoneOfTheirOwn) {
 
     ASSERT_EQ(unsetenv("TORVANE_MACHINE_REGISTRY_DIR"), 0);
     EXPECT_EQ(text(kClassKey + "\\InprocServer32"), "<none>");
-    std::system(("rm -rf " + shellQuoted(folder)).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace
