@@ -1,5 +1,6 @@
 #include "access/access_report.h"
 
+#include <algorithm>
 #include <string>
 
 #include "visibility/user_list.h"
@@ -12,14 +13,22 @@ void put(std::FILE* out, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), out);
 }
 
-std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string q = "\"";
-    for (const char c : text) {
-        if (c == '"') q += '"';
-        q += c;
+// Appends `text` to `line` as a CSV field.
+void appendCsvField(std::string& line, std::string_view text) {
+    // One pass over the bytes: most fields need no quotes.
+    const bool quoted = std::any_of(text.begin(), text.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    if (!quoted) {
+        line += text;
+        return;
     }
-    return q + "\"";
+    line += '"';
+    for (const char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
 }
 
 class CsvWriter : public ReportWriter {
@@ -39,16 +48,20 @@ class CsvWriter : public ReportWriter {
     }
 
   private:
+    // A row is written whole, from one buffer kept for every row.
     void line(std::initializer_list<std::string_view> fields) {
+        line_.clear();
         bool first = true;
         for (const auto field : fields) {
-            if (!first) put(out_, ",");
-            put(out_, csvField(field));
+            if (!first) line_ += ',';
+            appendCsvField(line_, field);
             first = false;
         }
-        put(out_, "\r\n");
+        line_ += "\r\n";
+        put(out_, line_);
     }
     std::FILE* out_;
+    std::string line_;
 };
 
 std::string jsonString(std::string_view text) {

@@ -1,19 +1,16 @@
 // torvane-access: why a user sees a group and who sees it, from the command
 // line, on the stored connection settings or on a server named here. Data on
 // standard output, everything else on standard error.
-#include <termios.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "access/access_report.h"
+#include "access/console.h"
 #include "settings/config.h"
 #include "text/case_fold.h"
 
@@ -132,41 +129,10 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// Echo stays off while the password is typed on a terminal, and comes back
-// whatever happens.
-class EchoOff {
-  public:
-    EchoOff() {
-        if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-            termios quiet = saved_;
-            quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-            active_ = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-        }
-    }
-    ~EchoOff() {
-        if (active_) {
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-            std::fputs("\n", stderr);
-        }
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
-
-  private:
-    termios saved_{};
-    bool active_ = false;
-};
-
 std::string askPassword(const std::string& login, const std::string& server) {
     std::fprintf(stderr, "Password for %s on %s: ", login.c_str(), server.c_str());
     std::fflush(stderr);
-    std::string password;
-    {
-        EchoOff quiet;
-        if (!std::getline(std::cin, password)) password.clear();
-    }
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
+    return access::readSecretLine();
 }
 
 // No dialog: a connection that fails is reported and not retried.
@@ -211,6 +177,7 @@ void connect(config& cfg, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const access::ProgramSetup setup(argc, argv);
     Options options;
     try {
         options = parse(argc, argv);
@@ -227,7 +194,7 @@ int main(int argc, char** argv) {
         config cfg(prompts);
         connect(cfg, options);
         auto writer = access::makeWriter(options.format, stdout);
-        const bool showProgress = isatty(STDERR_FILENO) != 0;
+        const bool showProgress = access::errorIsTerminal();
         const auto notFound = access::answer(
             cfg.conn(), *options.question, *writer,
             showProgress ? std::function<void(long, long)>([](long done, long all) {

@@ -1,22 +1,34 @@
 // Figures for the routes on generated databases (5 000 and 20 000 users, ten
 // groups and five grants per user): torvane-access --all as a process, its
-// time and peak memory, with everyone's groups once and expanded; the reverse
-// lookup of the groups most users see; the tooltip's statement for the entry
-// that sees most groups. The databases are generated once into the build tree
-// and kept (the 20 000-user one is the user-list benchmark's). Run
+// time and peak memory, with everyone's groups once and expanded, against the
+// single statement: the same rows from one routes statement over all users,
+// run by SQLite's own interface with the same collation and written as CSV
+// by plain stdio, in a process of its own (its output must equal the
+// program's byte for byte); the reverse lookup of the groups most users see;
+// the tooltip's statement for the entry that sees most groups. The databases
+// are generated once into the build tree and kept (the 20 000-user one is the
+// user-list benchmark's). Run
 //   <build>/bench/access_bench
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/generated_database.h"
 #include "database/database.h"
+#include "database/sqlite_engine.h"
+#include "database/sqlite_handles.h"
+#include "database/tsql_rewrite.h"
 #include "visibility/queries.h"
 #include "visibility/route_text.h"
 #include "visibility/routes.h"
@@ -34,13 +46,14 @@ struct ProcessRun {
     long bytes = 0;
 };
 
-// The program with its standard output into a file (then measured and
-// removed), standard error kept.
-ProcessRun runProgram(const std::vector<std::string>& args) {
-    const std::string out = std::string(TORVANE_BENCH_DIR) + "/access-bench.out";
-    std::vector<char*> argv;
-    std::vector<std::string> all{TORVANE_ACCESS_PATH};
+// `program` with `args` in a process of its own, its standard output into
+// `out` (kept for a comparison), standard error kept. A new program, not a
+// copy of this one: the peak memory is that program's alone.
+ProcessRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& out) {
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     ProcessRun r;
@@ -62,8 +75,110 @@ ProcessRun runProgram(const std::vector<std::string>& args) {
     r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.bytes = static_cast<long>(std::filesystem::file_size(out));
-    std::filesystem::remove(out);
     return r;
+}
+
+std::string outputPath(const char* name) {
+    return std::string(TORVANE_BENCH_DIR) + "/access-bench-" + name + ".out";
+}
+
+// torvane-access.
+ProcessRun runAccess(const std::vector<std::string>& args) {
+    return runProgram(TORVANE_ACCESS_PATH, args, outputPath("program"));
+}
+
+// This benchmark again, as the single statement alone.
+ProcessRun runSingleStatement(const std::string& path, bool expand) {
+    std::vector<std::string> args{"--single-statement", path};
+    if (expand) args.push_back("--expand");
+    return runProgram(std::filesystem::read_symlink("/proc/self/exe").string(), args,
+                      outputPath("single"));
+}
+
+void csvField(const unsigned char* text, int size) {
+    if (!text) return;
+    const char* t = reinterpret_cast<const char*>(text);
+    const auto n = static_cast<size_t>(size);
+    if (!std::memchr(t, ',', n) && !std::memchr(t, '"', n) && !std::memchr(t, '\r', n) &&
+        !std::memchr(t, '\n', n)) {
+        std::fwrite(t, 1, n, stdout);
+        return;
+    }
+    std::putchar('"');
+    for (size_t i = 0; i < n; ++i) {
+        if (t[i] == '"') std::putchar('"');
+        std::putchar(t[i]);
+    }
+    std::putchar('"');
+}
+
+// Every row of `sql` (the server's text made SQLite's as the engine makes
+// it) as a CSV line: `emptyColumnsFirst` empty fields, the row's columns,
+// then `suffix`. False on a failure, said on standard error.
+bool writeCsvRows(sqlite3* db, const std::string& sql, int emptyColumnsFirst,
+                  const std::string& suffix) {
+    const std::string text = collateTextLiterals(wrapOuterAggregates(sql));
+    sqlite3_stmt* raw = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, text.c_str(), -1, &raw, nullptr);
+    const StmtHandle stmt(raw);
+    if (prepared != SQLITE_OK) {
+        std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db));
+        return false;
+    }
+    const int columns = sqlite3_column_count(stmt.get());
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        for (int i = 0; i < emptyColumnsFirst; ++i) std::putchar(',');
+        for (int c = 0; c < columns; ++c) {
+            if (c) std::putchar(',');
+            csvField(sqlite3_column_text(stmt.get(), c), sqlite3_column_bytes(stmt.get(), c));
+        }
+        std::fputs(suffix.c_str(), stdout);
+    }
+    if (rc != SQLITE_DONE) std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db));
+    return rc == SQLITE_DONE;
+}
+
+// The single statement's figure: --all's rows from one routes statement over
+// all users by SQLite's own interface, the file attached and the cache sized
+// as the embedded engine does, the server's collation registered. Everyone's
+// groups once, as --all writes them, come first from their own small
+// statement, unless `expand`.
+int singleStatement(const std::string& path, bool expand) {
+    sqlite3* raw = nullptr;
+    const int opened =
+        sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const DbHandle db(raw);
+    if (opened != SQLITE_OK) return 1;
+    registerTsqlFunctions(db.get());
+    sqlite3_stmt* rawAttach = nullptr;
+    sqlite3_prepare_v2(db.get(), "ATTACH DATABASE ?1 AS sysdba", -1, &rawAttach, nullptr);
+    const StmtHandle attach(rawAttach);
+    const std::string uri = "file:" + path + "?mode=ro";
+    sqlite3_bind_text(attach.get(), 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(attach.get()) != SQLITE_DONE) {
+        std::fprintf(stderr, "single statement: %s\n", sqlite3_errmsg(db.get()));
+        return 1;
+    }
+    sqlite3_exec(db.get(),
+                 "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
+                 "PRAGMA main.cache_size = -65536",
+                 nullptr, nullptr, nullptr);
+    std::fputs("lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name\r\n",
+               stdout);
+    if (!expand && !writeCsvRows(db.get(), everyoneGroupsQuery(), 5,
+                                 std::string(",everyone,") + kEveryoneOwner + ",\r\n"))
+        return 1;
+    RouteSelection all;
+    all.everyone = expand;
+    all.order = RouteSelection::Order::ByUserId;
+    return writeCsvRows(db.get(), routesQuery(all), 0, "\r\n") ? 0 : 1;
+}
+
+bool sameFiles(const std::string& a, const std::string& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
 }
 
 template <class F>
@@ -96,20 +211,40 @@ void figures(const GeneratorSizes& sizes, bool lookups) {
     // without the rows of everyone.
     const std::string usercode = firstText(*conn, "select min(usercode) from sysdba.usersecurity");
     const ProcessRun one =
-        runProgram({"--server", "sqlite:" + path, "--user", usercode, "--format", "csv"});
+        runAccess({"--server", "sqlite:" + path, "--user", usercode, "--format", "csv"});
     std::printf(
         "  --user %-8s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
         "  exit %d\n",
         usercode.c_str(), one.wallMs, one.cpuMs, one.maxRssKb, one.bytes, one.status);
+    // Program and single statement taken turn about, each its best of two,
+    // so that both meet the same page cache and machine load.
     for (const bool expand : {false, true}) {
         std::vector<std::string> args{"--server", "sqlite:" + path, "--all", "--format", "csv"};
         if (expand) args.push_back("--expand");
-        const ProcessRun r = runProgram(args);
+        ProcessRun program, single;
+        program.wallMs = single.wallMs = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            const ProcessRun p = runAccess(args);
+            if (p.wallMs < program.wallMs) program = p;
+            const ProcessRun s = runSingleStatement(path, expand);
+            if (s.wallMs < single.wallMs) single = s;
+        }
+        const bool same = sameFiles(outputPath("program"), outputPath("single"));
+        const char* label = expand ? " --expand" : "";
         std::printf(
             "  --all%-9s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
             "  exit %d\n",
-            expand ? " --expand" : "", r.wallMs, r.cpuMs, r.maxRssKb, r.bytes, r.status);
+            label, program.wallMs, program.cpuMs, program.maxRssKb, program.bytes, program.status);
+        std::printf(
+            "  single stmt%-3s %8.0f ms wall %8.0f ms cpu %7ld KB peak memory %10ld bytes of CSV"
+            "  exit %d, %s\n",
+            expand ? " -e" : "", single.wallMs, single.cpuMs, single.maxRssKb, single.bytes,
+            single.status, same ? "the same bytes" : "OTHER BYTES THAN THE PROGRAM'S");
+        std::printf("  --all%s / single statement: %.2f wall, %.2f cpu\n", label,
+                    program.wallMs / single.wallMs, program.cpuMs / single.cpuMs);
     }
+    std::remove(outputPath("program").c_str());
+    std::remove(outputPath("single").c_str());
     if (!lookups) return;
 
     // The groups most users see: one of SYST00000001 (every user), and one of
@@ -179,7 +314,10 @@ void figures(const GeneratorSizes& sizes, bool lookups) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Run by itself for the single statement's figure.
+    if (argc >= 3 && std::string(argv[1]) == "--single-statement")
+        return singleStatement(argv[2], argc > 3 && std::string(argv[3]) == "--expand");
     try {
         figures({5000, 50000, 25000, 1}, false);
         figures({20000, 200000, 100000, 1}, true);

@@ -4,7 +4,8 @@
 #   - start-up to the filled window on the demo database: Torvane.exe under
 #     Wine against the Linux Torvane, in the same run;
 #   - the list-view filling and sorting 100 000 rows (listview_bench.exe);
-#   - the sizes of the files in build-win/dist.
+#   - the sizes of the files in build-win/dist and of the installer, and a
+#     silent install and removal of the installer in a fresh prefix.
 #
 #   bench/windows_figures.sh [BUILD-DIR [WINDOWS-BUILD-DIR]]   (build, build-win)
 set -euo pipefail
@@ -57,3 +58,23 @@ scripts/wine-run "$win/bin/listview_bench.exe"
 
 echo "== the files shipped in $dist"
 ls -l "$dist" | awk 'NR > 1 {printf "%-18s %10d bytes\n", $9, $5}'
+
+echo "== the installer"
+for msi in "$win"/Torvane-*-x64.msi; do
+    [ -f "$msi" ] || continue
+    printf '%-26s %10d bytes\n' "${msi##*/}" "$(stat -c %s "$msi")"
+    # Silent install and removal in a prefix of their own, once Wine is up.
+    scripts/wine-run --shutdown
+    export WINEPREFIX=$win/wineprefix-bench-msi
+    rm -rf "$WINEPREFIX"
+    scripts/wine-run cmd /c exit 0
+    start=$(date +%s.%N)
+    scripts/wine-run msiexec /i "Z:${msi//\//\\}" /qn
+    installed=$(date +%s.%N)
+    scripts/wine-run msiexec /x "Z:${msi//\//\\}" /qn
+    removed=$(date +%s.%N)
+    awk -v a="$start" -v b="$installed" -v c="$removed" \
+        'BEGIN {printf "msiexec /i /qn %.2f s, msiexec /x /qn %.2f s (Wine, one run)\n", b - a, c - b}'
+    scripts/wine-run --shutdown
+    rm -rf "$WINEPREFIX"
+done

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -273,6 +277,24 @@ class SqliteEngine : public DatabaseEngine {
     std::optional<Clock::time_point> deadline_;
 };
 
+// Every statement's rows are read into memory and freed when the caller has
+// gone through them, and a long walk (every user's routes) runs thousands of
+// statements of a few megabytes each. The C library's default hands such
+// memory back to the system at each free and takes it again, page by page,
+// at the next statement: a fifth of that walk's time went to the system.
+// Blocks up to 32 MB come from the heap and up to 64 MB of free heap is kept;
+// the peak stays what the largest statement needs.
+void keepFreedMemoryForTheNextStatement() {
+#ifdef __GLIBC__
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)once;
+#endif
+}
+
 }  // namespace
 
 void registerTsqlFunctions(sqlite3* db) {
@@ -286,6 +308,7 @@ void registerTsqlFunctions(sqlite3* db) {
 }
 
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
+    keepFreedMemoryForTheNextStatement();
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     DbHandle db(raw);

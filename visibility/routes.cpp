@@ -1,5 +1,9 @@
 #include "visibility/routes.h"
 
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
 #include "visibility/user_list.h"
 
 namespace torvane {
@@ -59,16 +63,19 @@ std::optional<GroupKey> parseGroupKey(std::string_view text) {
     return GroupKey{std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
 }
 
-std::string routesQuery(const RouteSelection& s) {
+namespace {
+
+// "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id,
+// via_name from (...) rr group by ...)": one row per user, group, route and
+// owner, for the routes statement to join with the users' columns.
+std::string routesOfViewers(const RouteSelection& s, bool ordered) {
     // Each branch picks the same groups and users.
     std::string where = "where ";
     where += kGroupTest;
     where += groupTest(s.group);
     where += usersTest(s.users);
     std::string q;
-    q += "select ui.lastname, ui.firstname, us.usercode, us.type, ui.userid, ";
-    q += "r.family, r.name, r.route, r.via_id, r.via_name ";
-    q += "from (select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, ";
+    q += "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, ";
     q += "max(rr.via_name) as via_name from (";
     // The user's own id.
     q += "select ui.userid as viewer, p.family, p.name, 1 as rank, 'own' as route, ";
@@ -96,13 +103,48 @@ std::string routesQuery(const RouteSelection& s) {
         q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
     }
-    q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id) r ";
+    q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id";
+    // Ordered as grouped, the embedded engine hands the groups on in this
+    // order instead of sorting them again.
+    if (ordered) q += " order by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id";
+    q += ") r ";
+    return q;
+}
+
+}  // namespace
+
+std::string routesQuery(const RouteSelection& s) {
+    std::string q;
+    q += "select ui.lastname, ui.firstname, us.usercode, us.type, ui.userid, ";
+    q += "r.family, r.name, r.route, r.via_id, r.via_name ";
+    q += "from " + routesOfViewers(s, false);
     q += "inner join sysdba.userinfo ui on (ui.userid = r.viewer) ";
     q += "left outer join sysdba.usersecurity us on (us.userid = ui.userid) ";
     q += s.order == RouteSelection::Order::ByName
              ? "order by ui.lastname, ui.firstname, ui.userid, "
              : "order by ui.userid, ";
     q += "r.family, r.name, r.rank, r.via_id";
+    return q;
+}
+
+std::string embeddedUserBatchQuery(std::string_view after, int count) {
+    std::string q;
+    q += "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type ";
+    q += "from sysdba.userinfo ui ";
+    q += "left outer join sysdba.usersecurity us on (us.userid = ui.userid) ";
+    if (!after.empty()) q += "where ui.userid > " + literal(after) + " ";
+    q += "order by ui.userid limit " + std::to_string(count);
+    return q;
+}
+
+std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone) {
+    RouteSelection s;
+    s.users = users;
+    s.everyone = everyone;
+    std::string q;
+    q += "select r.viewer, r.family, r.name, r.route, r.via_id, r.via_name ";
+    q += "from " + routesOfViewers(s, true);
+    q += "order by r.viewer, r.family, r.name, r.rank, r.route, r.via_id";
     return q;
 }
 
@@ -190,9 +232,94 @@ std::string routeText(const RouteRow& row) {
     return {};
 }
 
+namespace {
+
+Route routeOf(const std::string& word) {
+    return word == "own" ? Route::Own : word == "team" ? Route::Team : Route::Everyone;
+}
+
+// Copies into `to`'s own buffer, which a row reused for every route keeps.
+void assignText(std::string& to, const FieldValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value))
+        to.assign(*text);
+    else
+        to = fieldText(value);
+}
+
+// The embedded engine's walk: each batch's users with their columns in one
+// statement, their routes without them in another, joined here by the id
+// both give in the same order. The engine then neither looks up a user per
+// route nor sorts the routes twice, and it finds the batch's end through the
+// id's index.
+void forEachEmbeddedRoute(Connection& conn, bool everyone,
+                          const std::function<void(const RouteRow&)>& sink,
+                          const std::function<void(long usersDone)>& progress, int batchSize) {
+    // Positions in the statements' select lists.
+    enum { kUserId, kLastname, kFirstname, kUsercode, kType };
+    enum { kViewer, kFamily, kName, kRoute, kViaId, kViaName };
+    struct User {
+        std::string lastname, firstname, usercode, type, userid;
+    };
+    std::vector<User> users;
+    std::string after;
+    long done = 0;
+    RouteRow row;
+    for (;;) {
+        users.clear();
+        for (auto rs = conn.Execute(embeddedUserBatchQuery(after, batchSize)); !rs->atEOF();
+             rs->MoveNext())
+            users.push_back({fieldText(rs->Fields(kLastname)), fieldText(rs->Fields(kFirstname)),
+                             fieldText(rs->Fields(kUsercode)), fieldText(rs->Fields(kType)),
+                             fieldText(rs->Fields(kUserId))});
+        if (users.empty()) break;
+        const std::string& upTo = users.back().userid;
+        auto routes =
+            conn.Execute(embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone));
+        // The routes come in the users' order, each user's together; the
+        // users without a route are passed over.
+        size_t user = 0;
+        bool userSet = false;
+        for (; !routes->atEOF(); routes->MoveNext()) {
+            const FieldValue& viewer = routes->Fields(kViewer);
+            const std::string* viewerId = std::get_if<std::string>(&viewer);
+            if (!viewerId) throw std::logic_error("A route without its user's id.");
+            if (!userSet || *viewerId != users[user].userid) {
+                if (userSet) ++user;
+                while (user < users.size() && users[user].userid != *viewerId) ++user;
+                if (user == users.size())
+                    throw std::logic_error("The routes of user '" + *viewerId +
+                                           "' came out of the order of the users.");
+                const User& u = users[user];
+                row.lastname = u.lastname;
+                row.firstname = u.firstname;
+                row.usercode = u.usercode;
+                row.type = u.type;
+                row.userid = u.userid;
+                userSet = true;
+            }
+            assignText(row.family, routes->Fields(kFamily));
+            assignText(row.name, routes->Fields(kName));
+            const FieldValue& route = routes->Fields(kRoute);
+            const std::string* routeWord = std::get_if<std::string>(&route);
+            row.route = routeOf(routeWord ? *routeWord : std::string());
+            assignText(row.viaId, routes->Fields(kViaId));
+            assignText(row.viaName, routes->Fields(kViaName));
+            sink(row);
+        }
+        const long count = static_cast<long>(users.size());
+        after = upTo;
+        done += count;
+        if (progress) progress(done);
+    }
+}
+
+}  // namespace
+
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
                             const std::function<void(long usersDone)>& progress, int batchSize) {
+    if (conn.dialect() == SqlDialect::EmbeddedSqlite)
+        return forEachEmbeddedRoute(conn, everyone, sink, progress, batchSize);
     std::string after;
     long done = 0;
     for (;;) {

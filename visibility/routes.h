@@ -76,6 +76,17 @@ std::string typedUserCondition(std::string_view typed);
 // The users whose userid lies above `after` (any when empty) and up to `upTo`.
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo);
 
+// The embedded engine's statements for the walk over every user, in its own
+// dialect. The users above `after` (all when empty), the first `count` by
+// userid: userid, lastname, firstname, usercode and type, in that order.
+std::string embeddedUserBatchQuery(std::string_view after, int count);
+
+// The routes of the users that `users` picks (a condition on `ui`, as in
+// RouteSelection) without the users' own columns: viewer (the userid), family,
+// name, route, via_id and via_name, in that order and in the order of
+// routesQuery by userid.
+std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone);
+
 // A row of a routes statement; NULL fields as empty text.
 struct RouteRow {
     std::string lastname, firstname, usercode, type, userid, family, name;
@@ -94,8 +105,10 @@ void forEachRoute(Connection& conn, const std::string& query,
 std::string routeText(const RouteRow& row);
 
 // Every user's routes to every group, users taken `batchSize` at a time by
-// userid so that memory does not grow with the number of users. `progress`,
-// when set, hears the number of users done after each batch.
+// userid so that memory does not grow with the number of users: the rows and
+// the order of routesQuery for all users by userid. The embedded engine gets
+// its own statements for it. `progress`, when set, hears the number of users
+// done after each batch.
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
                             const std::function<void(long usersDone)>& progress = {},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "text/unicode.h"
 
@@ -134,9 +135,92 @@ void ButtonCtrl::create(HWND parent, int id, std::string_view caption) {
     Control::create(WC_BUTTONW, parent, id, caption, BS_PUSHBUTTON | WS_TABSTOP);
 }
 
-void ButtonCtrl::setPicture(HBITMAP picture) const {
-    SetWindowLongPtrW(hwnd_, GWL_STYLE, GetWindowLongPtrW(hwnd_, GWL_STYLE) | BS_BITMAP);
-    SendMessageW(hwnd_, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+void ButtonCtrl::createPicture(HWND parent, int id, std::string_view caption) {
+    Control::create(WC_BUTTONW, parent, id, caption, BS_OWNERDRAW | WS_TABSTOP);
+}
+
+namespace {
+
+// A device context of the screen's kind with one bitmap selected, both
+// released however the caller leaves.
+class BitmapDc {
+  public:
+    explicit BitmapDc(HBITMAP bitmap) : dc_(CreateCompatibleDC(nullptr)) {
+        if (dc_) old_ = SelectObject(dc_, bitmap);
+    }
+    ~BitmapDc() {
+        if (dc_) {
+            SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+    }
+    BitmapDc(const BitmapDc&) = delete;
+    BitmapDc& operator=(const BitmapDc&) = delete;
+    HDC get() const { return dc_; }
+
+  private:
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+};
+
+}  // namespace
+
+HBITMAP greyedPicture(HBITMAP picture) {
+    BITMAP info{};
+    if (!picture || !GetObjectW(picture, sizeof info, &info)) return nullptr;
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = info.bmWidth;
+    format.bmiHeader.biHeight = -info.bmHeight;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<RGBQUAD> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+    {
+        BitmapDc screen(nullptr);
+        if (!GetDIBits(screen.get(), picture, 0, static_cast<UINT>(info.bmHeight), pixels.data(),
+                       &format, DIB_RGB_COLORS))
+            return nullptr;
+    }
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const int faceGrey =
+        (GetRValue(face) * 299 + GetGValue(face) * 587 + GetBValue(face) * 114) / 1000;
+    for (RGBQUAD& p : pixels) {
+        if (RGB(p.rgbRed, p.rgbGreen, p.rgbBlue) == face) continue;
+        const int grey = (p.rgbRed * 299 + p.rgbGreen * 587 + p.rgbBlue * 114) / 1000;
+        const auto dimmed = static_cast<BYTE>((grey + faceGrey) / 2);
+        p.rgbRed = p.rgbGreen = p.rgbBlue = dimmed;
+    }
+    void* bits = nullptr;
+    HBITMAP greyed = CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (greyed) std::memcpy(bits, pixels.data(), pixels.size() * sizeof(RGBQUAD));
+    return greyed;
+}
+
+void drawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP picture, HBITMAP greyed) {
+    RECT face = item.rcItem;
+    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    DrawFrameControl(item.hDC, &face, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | (pushed ? DFCS_PUSHED : 0));
+    HBITMAP shown = disabled && greyed ? greyed : picture;
+    BITMAP info{};
+    if (shown && GetObjectW(shown, sizeof info, &info)) {
+        const int shift = pushed ? 1 : 0;
+        const int x = (item.rcItem.left + item.rcItem.right - info.bmWidth) / 2 + shift;
+        const int y = (item.rcItem.top + item.rcItem.bottom - info.bmHeight) / 2 + shift;
+        BitmapDc source(shown);
+        // Inside the frame only, on a button smaller than its picture.
+        const int saved = SaveDC(item.hDC);
+        IntersectClipRect(item.hDC, face.left, face.top, face.right, face.bottom);
+        BitBlt(item.hDC, x, y, info.bmWidth, info.bmHeight, source.get(), 0, 0, SRCCOPY);
+        RestoreDC(item.hDC, saved);
+    }
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+        RECT focus = face;
+        InflateRect(&focus, -1, -1);
+        DrawFocusRect(item.hDC, &focus);
+    }
 }
 
 // ------------------------------------------------------------------ list box

@@ -2,7 +2,7 @@
 // one small class each, and the conversions they need: UTF-8 to the system's
 // wide text and back, and twips to pixels at a window's DPI. A wrapper does
 // not own its control: a child window ends with its parent. Top-level windows
-// and GDI objects are owned (WindowOwner, FontOwner).
+// and GDI objects are owned (WindowOwner, FontOwner, BitmapOwner).
 #pragma once
 
 #ifndef NOMINMAX
@@ -50,23 +50,26 @@ class WindowOwner {
     HWND window_ = nullptr;
 };
 
-// Deletes a font with its owner.
-class FontOwner {
+// Deletes a GDI object (a font, a bitmap) with its owner.
+template <class Handle>
+class GdiObjectOwner {
   public:
-    FontOwner() = default;
-    explicit FontOwner(HFONT font) : font_(font) {}
-    FontOwner(const FontOwner&) = delete;
-    FontOwner& operator=(const FontOwner&) = delete;
-    ~FontOwner() { reset(); }
-    void reset(HFONT font = nullptr) {
-        if (font_) DeleteObject(font_);
-        font_ = font;
+    GdiObjectOwner() = default;
+    explicit GdiObjectOwner(Handle object) : object_(object) {}
+    GdiObjectOwner(const GdiObjectOwner&) = delete;
+    GdiObjectOwner& operator=(const GdiObjectOwner&) = delete;
+    ~GdiObjectOwner() { reset(); }
+    void reset(Handle object = nullptr) {
+        if (object_) DeleteObject(object_);
+        object_ = object;
     }
-    HFONT get() const { return font_; }
+    Handle get() const { return object_; }
 
   private:
-    HFONT font_ = nullptr;
+    Handle object_ = nullptr;
 };
+using FontOwner = GdiObjectOwner<HFONT>;
+using BitmapOwner = GdiObjectOwner<HBITMAP>;
 
 // A font of `points` at `dpi`, by face name; `bold`, `underline` as asked.
 HFONT createFont(const wchar_t* face, double points, UINT dpi, bool bold, bool underline);
@@ -138,10 +141,21 @@ class ButtonCtrl : public Control {
   public:
     static ButtonCtrl of(HWND window) { return wrap<ButtonCtrl>(window); }
     void create(HWND parent, int id, std::string_view caption);
-    // A graphical button: the picture in place of a caption; `caption`
-    // stays its accessible name.
-    void setPicture(HBITMAP picture) const;
+    // A graphical button, drawn by its parent with drawPictureButton: the
+    // picture in place of a caption; `caption` stays its text, the name
+    // screen readers say.
+    void createPicture(HWND parent, int id, std::string_view caption);
 };
+
+// The picture as a disabled button shows it: every pixel that is not the
+// button face made grey and brought halfway to the face, so that picture and
+// lettering stay readable, dimmed (the system's own disabled bitmap keeps
+// only the dark outlines, and on a picture of small lettering nothing is left).
+HBITMAP greyedPicture(HBITMAP picture);
+// Paints a picture button for its parent's WM_DRAWITEM: the face and frame
+// (pushed when pressed), the picture centred (`greyed` when disabled) and the
+// focus rectangle.
+void drawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP picture, HBITMAP greyed);
 
 class ListBoxCtrl : public Control {
   public:

@@ -50,7 +50,6 @@ Form::Form() {
 Form::~Form() {
     window_.reset();
     if (accelerators_) DestroyAcceleratorTable(accelerators_);
-    if (picture_) DeleteObject(picture_);
 }
 
 HWND Form::control(int designId) const {
@@ -105,6 +104,16 @@ LRESULT Form::onMessage(UINT message, WPARAM wp, LPARAM lp) {
                 if (listView_->handleNotify(*reinterpret_cast<NMHDR*>(lp), result)) return result;
             }
             break;
+        case WM_DRAWITEM: {
+            const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+            auto it = controls_.find(static_cast<int>(item.CtlID) - kFirstControlId);
+            if (item.CtlType == ODT_BUTTON && it != controls_.end() &&
+                it->second.kind == ControlKind::pictureButton) {
+                drawPictureButton(item, picture_.get(), greyedPicture_.get());
+                return TRUE;
+            }
+            break;
+        }
         case WM_CONTEXTMENU:
             if (listView_ && reinterpret_cast<HWND>(wp) == listView_->hwnd()) {
                 listView_->handleContextMenu(lp);
@@ -207,14 +216,17 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
         case ControlKind::button:
         case ControlKind::pictureButton: {
             ButtonCtrl c;
-            c.create(hwnd(), cid, caption);
             if (kind == ControlKind::pictureButton) {
                 // The background of the picture becomes the button's face.
-                if (!picture_)
-                    picture_ = static_cast<HBITMAP>(
+                if (!picture_.get()) {
+                    picture_.reset(static_cast<HBITMAP>(
                         LoadImageW(GetModuleHandleW(nullptr), kExportPictureResource, IMAGE_BITMAP,
-                                   0, 0, LR_LOADTRANSPARENT | LR_LOADMAP3DCOLORS));
-                if (picture_) c.setPicture(picture_);
+                                   0, 0, LR_LOADTRANSPARENT | LR_LOADMAP3DCOLORS)));
+                    greyedPicture_.reset(greyedPicture(picture_.get()));
+                }
+                c.createPicture(hwnd(), cid, caption);
+            } else {
+                c.create(hwnd(), cid, caption);
             }
             made = c.hwnd();
             break;

@@ -123,7 +123,9 @@ class Form {
     FontOwner defaultFont_;
     std::map<std::string, FontOwner> fonts_;
     std::vector<std::unique_ptr<ListViewCtrl>> lists_;
-    HBITMAP picture_ = nullptr;
+    // The export button's picture, as loaded and as shown while disabled.
+    BitmapOwner picture_;
+    BitmapOwner greyedPicture_;
 };
 
 // The program's icon and pictures, from the program's resources.

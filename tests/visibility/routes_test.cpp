@@ -117,6 +117,54 @@ TEST(UserBatches, ExactTexts) {
     EXPECT_EQ(userIdRangeCondition("U1", "U9"), "ui.userid > 'U1' and ui.userid <= 'U9'");
 }
 
+// The embedded engine's walk: the users of a batch with their columns, by
+// the id's index; their routes without them, grouped once and handed on in
+// the order of the grouping.
+TEST(EmbeddedWalk, ExactTexts) {
+    EXPECT_EQ(embeddedUserBatchQuery("", 100),
+              "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type "
+              "from sysdba.userinfo ui "
+              "left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
+              "order by ui.userid limit 100");
+    EXPECT_EQ(embeddedUserBatchQuery("U'1", 5),
+              "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type "
+              "from sysdba.userinfo ui "
+              "left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
+              "where ui.userid > 'U''1' order by ui.userid limit 5");
+    EXPECT_EQ(embeddedRoutesByViewerQuery(userIdRangeCondition("U1", "U9"), true),
+              "select r.viewer, r.family, r.name, r.route, r.via_id, r.via_name "
+              "from (select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, "
+              "max(rr.via_name) as via_name from ("
+              "select ui.userid as viewer, p.family, p.name, 1 as rank, 'own' as route, "
+              "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.plugin p on (p.userid = ui.userid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              "and (ui.userid > 'U1' and ui.userid <= 'U9') "
+              "union all "
+              "select ui.userid, p.family, p.name, 2, 'team', sr.seccodeid, "
+              "coalesce(case when sc.seccodedesc <> '' then sc.seccodedesc end, sr.seccodeid) "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.secrights sr "
+              "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not "
+              "sr.seccodeid = 'SYST00000001') "
+              "inner join sysdba.plugin p on (p.userid = sr.seccodeid) "
+              "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              "and (ui.userid > 'U1' and ui.userid <= 'U9') "
+              "union all "
+              "select ui.userid, p.family, p.name, 3, 'everyone', p.userid, "
+              "coalesce(case when sc.seccodedesc <> '' then sc.seccodedesc end, p.userid) "
+              "from sysdba.userinfo ui "
+              "inner join sysdba.plugin p on (p.userid = 'SYST00000001') "
+              "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) "
+              "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+              "and (ui.userid > 'U1' and ui.userid <= 'U9') "
+              ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id "
+              "order by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id) r "
+              "order by r.viewer, r.family, r.name, r.rank, r.route, r.via_id");
+}
+
 TEST(TypedUserCondition, UsercodeOrEveryCutAtABlank) {
     EXPECT_EQ(typedUserCondition("ASMITH"),
               "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -260,6 +261,42 @@ std::string shownTip(HWND tip) {
     for (char c : winui::narrow(buffer))
         if (c != '\r') lines += c;
     return lines;
+}
+
+// What a control shows on the display: its client area read back from the
+// screen after it painted itself.
+struct ShownPixels {
+    int width = 0, height = 0;
+    std::vector<RGBQUAD> rgb;  // top row first
+    const RGBQUAD& at(int x, int y) const { return rgb[static_cast<size_t>(y * width + x)]; }
+};
+
+ShownPixels shownPixels(HWND control) {
+    RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT r{};
+    GetClientRect(control, &r);
+    ShownPixels p;
+    p.width = r.right;
+    p.height = r.bottom;
+    HDC screen = GetDC(control);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, p.width, p.height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, p.width, p.height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = p.width;
+    info.bmiHeader.biHeight = -p.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    p.rgb.resize(static_cast<size_t>(p.width) * p.height);
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(p.height), p.rgb.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(control, screen);
+    return p;
 }
 
 class ProgramWindow : public testing::Test {
@@ -789,6 +826,58 @@ TEST_F(ProgramWindow, WhoCanSeeExportsItsRowsWithoutTheHiddenId) {
     EXPECT_EQ(seen["xlApp.Visible put(BOOL true)"], 1);
     const int cells = log.cellWrites();
     EXPECT_EQ(cells, 5 * (rows + 1));
+}
+
+// No application is registered as "Excel.Application" here, so the export is
+// disabled for the run. Its button still says what it is: the picture, with
+// the words "Export to Excel" in it, greyed in its own shape, as the Linux
+// window shows it; enabled, the same picture in colour.
+TEST_F(ProgramWindow, TheDisabledExportButtonShowsItsPictureGreyed) {
+    ASSERT_TRUE(start(kDemoServer));
+    const HWND button = at(C::cmdExportToExcel);
+    ASSERT_FALSE(IsWindowEnabled(button));
+    EXPECT_EQ(windowText(button), "Export to Excel") << "its name, for screen readers";
+    pump(*window_, 100);
+    const ShownPixels disabled = shownPixels(button);
+    window_->setEnabled(C::cmdExportToExcel, true);
+    pump(*window_, 100);
+    const ShownPixels enabled = shownPixels(button);
+    window_->setEnabled(C::cmdExportToExcel, false);
+    ASSERT_GT(enabled.width, 20);
+    ASSERT_EQ(enabled.width, disabled.width);
+    ASSERT_EQ(enabled.height, disabled.height);
+
+    // Ink: what differs from the button's face, inside the frame and the
+    // focus rectangle.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    auto isInk = [&](const RGBQUAD& p) {
+        return std::abs(p.rgbRed - GetRValue(face)) > 24 ||
+               std::abs(p.rgbGreen - GetGValue(face)) > 24 ||
+               std::abs(p.rgbBlue - GetBValue(face)) > 24;
+    };
+    auto isColoured = [](const RGBQUAD& p) {
+        return std::abs(p.rgbRed - p.rgbGreen) > 16 || std::abs(p.rgbGreen - p.rgbBlue) > 16;
+    };
+    int enabledInk = 0, disabledInk = 0, both = 0, enabledColoured = 0, disabledColoured = 0;
+    constexpr int kInside = 4;
+    for (int y = kInside; y < enabled.height - kInside; ++y) {
+        for (int x = kInside; x < enabled.width - kInside; ++x) {
+            const bool e = isInk(enabled.at(x, y)), d = isInk(disabled.at(x, y));
+            enabledInk += e;
+            disabledInk += d;
+            both += e && d;
+            enabledColoured += e && isColoured(enabled.at(x, y));
+            disabledColoured += d && isColoured(disabled.at(x, y));
+        }
+    }
+    // The picture: a green sheet and fifteen letters.
+    EXPECT_GT(enabledInk, 150);
+    EXPECT_GT(enabledColoured, 20);
+    // Disabled: the same shapes, in grey, and not a bar over the picture.
+    EXPECT_GE(both, enabledInk * 9 / 10)
+        << disabledInk << " pixels of ink, " << enabledInk << " enabled";
+    EXPECT_LE(disabledInk, enabledInk * 11 / 10);
+    EXPECT_EQ(disabledColoured, 0);
 }
 
 TEST_F(ProgramWindow, FileExitUnloadsTheWindow) {

@@ -1,0 +1,242 @@
+#!/usr/bin/env bash
+# The Windows installer, installed, used, upgraded and removed under Wine, each
+# case in a fresh Wine prefix of its own (removed afterwards):
+#
+#   package_test.sh CASE WINE_RUN MSI CLIENT DIST WXS WIXL VERSION
+#
+#   install    msiexec /i /qn puts every file of dist/ in place, the Start
+#              menu shortcut, the entry of Programs and Features, the class's
+#              keys under HKLM\Software\Classes; the version everywhere
+#   class      a separate client creates the class by identifier and by ProgID
+#   program    Torvane.exe started from the shortcut's target, with settings
+#              pointing at the installed sample, lists the sample's users
+#   access     the installed torvane-access.exe answers
+#   upgrade    an older package (this one at a lower version, with one more
+#              file) replaced in place; the older refused over the newer
+#   uninstall  msiexec /x /qn leaves no file and no key of the package, and
+#              the user's settings where they were
+set -uo pipefail
+
+case_name=$1 wine_run=$2 msi=$3 client=$4 dist=$5 wxs=$6 wixl=$7 version=$8
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix
+cleanup() {
+    "$wine_run" --shutdown >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+finish() {
+    if [ "$failures" -eq 0 ]; then echo "package $case_name: all held"; exit 0; fi
+    echo "package $case_name: $failures failed" >&2
+    exit 1
+}
+
+winpath() { echo "Z:${1//\//\\}"; }
+program_files=$WINEPREFIX/drive_c/Program\ Files/Torvane
+installed='C:\Program Files\Torvane'
+classes='HKLM\Software\Classes'
+settings='HKCU\Software\Quennel\Torvane\Connection Settings'
+clsid='{449481E0-8F2F-47D2-BD48-834DBB1D9672}'
+# Every file the package carries: what dist/ holds.
+files=()
+for f in "$dist"/*; do files+=("${f##*/}"); done
+
+msiexec() {  # args... -> $mstatus
+    "$wine_run" msiexec "$@" >"$work/msiexec.out" 2>&1
+    mstatus=$?
+}
+install() {  # msi
+    msiexec /i "$(winpath "$1")" /qn
+    [ "$mstatus" -eq 0 ] || fail "msiexec /i $(basename "$1") ended with $mstatus: $(cat "$work/msiexec.out")"
+}
+reg_value() {  # key, value name ("" for the default) -> the text, status 1 when missing
+    local out
+    if [ -n "$2" ]; then
+        out=$("$wine_run" reg query "$1" /v "$2" 2>/dev/null) || return 1
+    else
+        out=$("$wine_run" reg query "$1" /ve 2>/dev/null) || return 1
+    fi
+    printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^    .*    REG_[A-Z_]*    //p' | head -1
+}
+key_exists() { "$wine_run" reg query "$1" >/dev/null 2>&1; }
+expect_value() {  # key, name, expected
+    local got
+    got=$(reg_value "$1" "$2") || { fail "$1 [$2] is missing"; return; }
+    [ "$got" = "$3" ] || fail "$1 [$2] is \"$got\", expected \"$3\""
+}
+# The entries of Programs and Features named Torvane: "key|version|publisher".
+arp_entries() {
+    local uninstall='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' key
+    "$wine_run" reg query "$uninstall" 2>/dev/null | tr -d '\r' | grep -i '^HKEY_LOCAL_MACHINE\\.*\\Uninstall\\.' |
+        while read -r key; do
+            [ "$(reg_value "$key" DisplayName)" = Torvane ] || continue
+            echo "$key|$(reg_value "$key" DisplayVersion)|$(reg_value "$key" Publisher)"
+        done
+}
+shortcut() {  # the installed Start menu shortcut: Wine puts a per-machine one in the user's menu
+    find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Torvane.lnk' 2>/dev/null | head -1
+}
+seed_settings() {  # as Torvane stores them: the installed sample
+    "$wine_run" reg add "$settings" /v server /t REG_SZ /d "sqlite:$installed\\demo.sqlite" /f \
+        >/dev/null 2>&1 || fail "seeding the settings failed"
+}
+
+case $case_name in
+install)
+    install "$msi"
+    for f in "${files[@]}"; do
+        if [ ! -f "$program_files/$f" ]; then fail "$f is not installed"
+        elif ! cmp -s "$dist/$f" "$program_files/$f"; then fail "$f differs from dist/$f"; fi
+    done
+    for f in "$program_files"/*; do
+        [ -f "$dist/${f##*/}" ] || fail "installed, but not a file of dist/: ${f##*/}"
+    done
+    link=$(shortcut)
+    [ -n "$link" ] || fail "no Start menu shortcut Torvane.lnk"
+    # The package's own tables: the shortcut in the programs menu to the
+    # installed program; no self-registration and no code of ours at install.
+    msiinfo export "$msi" Shortcut | tr -d '\r' | grep -q $'^StartMenuTorvane\tProgramMenuFolder\tTorvane\tProgram\t\\[#TorvaneExe\\]' ||
+        fail "the Shortcut table: $(msiinfo export "$msi" Shortcut)"
+    ! msiinfo tables "$msi" | grep -qx SelfReg || [ -z "$(msiinfo export "$msi" SelfReg | sed 1,3d)" ] ||
+        fail "the package self-registers a library"
+    [ -z "$(msiinfo export "$msi" CustomAction | sed 1,3d | grep -v '^WIX_\|Downgrade')" ] ||
+        fail "custom actions: $(msiinfo export "$msi" CustomAction)"
+    # Programs and Features.
+    entries=$(arp_entries)
+    [ "$(printf '%s\n' "$entries" | grep -c .)" -eq 1 ] || fail "Programs and Features: \"$entries\""
+    [ "${entries#*|}" = "$version|Quennel" ] || fail "Programs and Features shows \"$entries\""
+    msiinfo export "$msi" Property | tr -d '\r' | grep -qx "ProductVersion	$version" ||
+        fail "the package's ProductVersion is not $version"
+    msiinfo export "$msi" Property | tr -d '\r' | grep -qx "ALLUSERS	1" || fail "not per machine"
+    # Its icon there (Wine writes no DisplayIcon; Windows takes it from these).
+    msiinfo export "$msi" Property | tr -d '\r' | grep -qx "ARPPRODUCTICON	Torvane.exe" ||
+        fail "no icon named for Programs and Features"
+    # (The export writes the icon's file to ./Icon/: in the test's own folder.)
+    (cd "$work" && msiinfo export "$msi" Icon) | tr -d '\r' | grep -q "^Torvane.exe	" ||
+        fail "no icon in the package"
+    # The class, as its own registration writes it, under HKLM.
+    expect_value "$classes\\CLSID\\$clsid" "" QuennelRegistryEditor.Registry
+    expect_value "$classes\\CLSID\\$clsid\\InprocServer32" "" "$installed\\Registry.dll"
+    expect_value "$classes\\CLSID\\$clsid\\InprocServer32" ThreadingModel Apartment
+    expect_value "$classes\\CLSID\\$clsid\\ProgID" "" QuennelRegistryEditor.Registry
+    expect_value "$classes\\QuennelRegistryEditor.Registry\\CLSID" "" "$clsid"
+    expect_value "$classes\\TypeLib\\{83D4ABA0-4880-4CC9-B0ED-7F577B0BF588}\\b.0\\0\\win64" "" "$installed\\Registry.dll"
+    expect_value "$classes\\Interface\\{342CD426-D6A5-41FF-9C57-849748226D59}\\TypeLib" Version b.0
+    # One version in every program's resource.
+    mapfile -t programs < <(printf '%s\n' "${files[@]}" | grep -E '\.(exe|dll)$')
+    args=()
+    for p in "${programs[@]}"; do args+=("$installed\\$p"); done
+    "$wine_run" "$client" versions "${args[@]}" >"$work/versions" 2>&1 || fail "versions: $(cat "$work/versions")"
+    tr -d '\r' <"$work/versions" >"$work/versions.lf"
+    for p in "${programs[@]}"; do
+        line=$(grep -F "\\$p|" "$work/versions.lf")
+        if [ "$p" = Registry.dll ]; then
+            # The class library keeps its own version, which its callers know it by.
+            [ "${line#*|}" = "1.0.0.4|1.00.0004|1.00.0004|Quennel" ] || fail "Registry.dll's version: $line"
+        else
+            [ "${line#*|}" = "$version.0|$version|$version|Quennel" ] || fail "$p's version: \"$line\""
+        fi
+    done
+    ;;
+class)
+    install "$msi"
+    "$wine_run" "$client" class >"$work/client" 2>&1 || fail "the client: $(cat "$work/client")"
+    cat "$work/client"
+    grep -qiF "loaded: $installed\\Registry.dll" <(tr -d '\r' <"$work/client") ||
+        fail "the class was not served by the installed library"
+    ;;
+program)
+    "$wine_run" --prepare || fail "no virtual display"
+    install "$msi"
+    seed_settings
+    link=$(shortcut)
+    [ -n "$link" ] || fail "no Start menu shortcut"
+    "$wine_run" "$client" start "$(winpath "$link")" 60 >"$work/client" 2>&1 ||
+        fail "Torvane from the shortcut: $(cat "$work/client")"
+    tr -d '\r' <"$work/client" >"$work/client.lf"
+    grep -qxF "target: $installed\\Torvane.exe" "$work/client.lf" || fail "the shortcut's target: $(head -2 "$work/client.lf")"
+    folder=$(sed -n 's/^folder: //p' "$work/client.lf")
+    [ "${folder%\\}" = "$installed" ] || fail "the shortcut's folder: $folder"
+    [ "$(grep -m1 '^entry: ' "$work/client.lf")" = "entry: Everybody" ] || fail "the list does not begin with Everybody"
+    # Users of the sample, one with letters outside ASCII.
+    for user in "Lefèvre Zoë" "O'Brien Patrick" "Müller Jürgen"; do
+        grep -q "^entry: $user : ([0-9]*)$" "$work/client.lf" || fail "$user is not listed"
+    done
+    echo "$(grep -c '^entry: ' "$work/client.lf") list entries"
+    ;;
+access)
+    install "$msi"
+    "$wine_run" "$installed\\torvane-access.exe" --server "sqlite:$installed\\demo.sqlite" \
+        --user ADMIN --format csv >"$work/named" 2>&1 || fail "torvane-access --server: $(cat "$work/named")"
+    [ "$(head -1 "$work/named")" = $'lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name\r' ] ||
+        fail "no CSV answer: $(head -3 "$work/named")"
+    grep -q ',ADMIN,' "$work/named" || fail "ADMIN's rows missing"
+    # On the settings stored through the installed Registry class.
+    seed_settings
+    "$wine_run" "$installed\\torvane-access.exe" --user ADMIN --format csv >"$work/stored" 2>&1 ||
+        fail "torvane-access on the stored settings: $(cat "$work/stored")"
+    cmp -s "$work/named" "$work/stored" || fail "the stored settings gave another answer"
+    "$wine_run" "$installed\\torvane-access.exe" --user "Nobody Here" >/dev/null 2>&1
+    [ $? -eq 1 ] || fail "no such user: not status 1"
+    ;;
+upgrade)
+    # The same package at a lower version, with one more file.
+    old_version=0.0.1
+    mkdir -p "$work/old"
+    cp "$dist"/* "$work/old/"
+    echo "Only in the older package." >"$work/old/older-notes.txt"
+    sed -e "s/Version=\"$version\"/Version=\"$old_version\"/" \
+        -e 's|<File Id="ReadmeTxt"|<File Id="OlderNotes" Name="older-notes.txt" Source="older-notes.txt"/>\n            &|' \
+        "$wxs" >"$work/old.wxs"
+    (cd "$work/old" && "$wixl" -a x64 -o "$work/old.msi" "$work/old.wxs" 2>"$work/wixl.err") ||
+        fail "building the older package: $(cat "$work/wixl.err")"
+    install "$work/old.msi"
+    [ -f "$program_files/older-notes.txt" ] || fail "the older package put its own file nowhere"
+    [ "$(arp_entries | cut -d'|' -f2)" = "$old_version" ] || fail "the older is not installed: $(arp_entries)"
+    seed_settings
+    install "$msi"
+    entries=$(arp_entries)
+    [ "$(printf '%s\n' "$entries" | grep -c .)" -eq 1 ] || fail "after the upgrade Programs and Features has: $entries"
+    [ "$(printf '%s\n' "$entries" | cut -d'|' -f2)" = "$version" ] || fail "after the upgrade: $entries"
+    [ ! -e "$program_files/older-notes.txt" ] || fail "a file of the older package is left"
+    for f in "${files[@]}"; do cmp -s "$dist/$f" "$program_files/$f" || fail "$f is not the newer one"; done
+    expect_value "$settings" server "sqlite:$installed\\demo.sqlite"
+    # The older over the newer: refused, with the package's message, and
+    # the newer stays.
+    msiexec /i "$(winpath "$work/old.msi")" /qn
+    [ "$mstatus" -ne 0 ] || fail "the older package was installed over the newer"
+    [ "$(arp_entries | cut -d'|' -f2)" = "$version" ] || fail "after the refusal: $(arp_entries)"
+    msiinfo export "$msi" LaunchCondition | grep -q "A newer version of Torvane is already installed" ||
+        fail "the package has no message for a downgrade: $(msiinfo export "$msi" LaunchCondition)"
+    ;;
+uninstall)
+    install "$msi"
+    seed_settings
+    "$wine_run" reg add 'HKCU\Software\Quennel\Torvane\Scrambler' /v scramblerKey /d MYKEY /f >/dev/null 2>&1
+    [ -n "$(shortcut)" ] || fail "no shortcut to remove"
+    msiexec /x "$(winpath "$msi")" /qn
+    [ "$mstatus" -eq 0 ] || fail "msiexec /x ended with $mstatus: $(cat "$work/msiexec.out")"
+    [ ! -e "$program_files" ] || fail "left in Program Files: $(ls -A "$program_files")"
+    [ -z "$(shortcut)" ] || fail "the shortcut is left: $(shortcut)"
+    for key in "CLSID\\$clsid" QuennelRegistryEditor.Registry \
+               'TypeLib\{83D4ABA0-4880-4CC9-B0ED-7F577B0BF588}' \
+               'Interface\{342CD426-D6A5-41FF-9C57-849748226D59}'; do
+        ! key_exists "$classes\\$key" || fail "left: $classes\\$key"
+        ! key_exists "HKCR\\$key" || fail "left: HKCR\\$key"
+    done
+    [ -z "$(arp_entries)" ] || fail "Programs and Features still lists $(arp_entries)"
+    expect_value "$settings" server "sqlite:$installed\\demo.sqlite"
+    expect_value 'HKCU\Software\Quennel\Torvane\Scrambler' scramblerKey MYKEY
+    ;;
+*)
+    echo "usage: package_test.sh install|class|program|access|upgrade|uninstall ..." >&2
+    exit 2
+    ;;
+esac
+finish
