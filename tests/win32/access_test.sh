@@ -99,6 +99,43 @@ if [ "$mode" = agree ]; then
 --all|--user|x
 --all|--password|secret
 CASES
+    # The review's questions: why not, the review in the forms that carry no
+    # run details, and --diff of a snapshot the Linux program wrote, against
+    # the database and against a changed copy (the CSV names no file).
+    "$linux" --server "sqlite:$database" --all --format csv >"$work/snapshot.csv"
+    # The copy: every 7th record gone.
+    awk 'NR == 1 || NR % 7 != 0' "$work/snapshot.csv" >"$work/changed.csv"
+    snapshot="Z:${work//\//\\}\\snapshot.csv" changed="Z:${work//\//\\}\\changed.csv"
+    while IFS= read -r q; do
+        IFS='|' read -r -a args <<<"$q"
+        largs=("${args[@]}")
+        wargs=("${args[@]}")
+        for i in "${!args[@]}"; do
+            case ${args[$i]} in
+                SNAPSHOT) largs[$i]=$work/snapshot.csv wargs[$i]=$snapshot ;;
+                CHANGED) largs[$i]=$work/changed.csv wargs[$i]=$changed ;;
+            esac
+        done
+        "$linux" --server "sqlite:$database" "${largs[@]}" >"$work/l.out" 2>"$work/l.err"
+        lstatus=$?
+        windows --server "$server" "${wargs[@]}"
+        what="${args[*]}"
+        [ -s "$work/l.out" ] || fail "$what: the Linux program wrote no answer: $(cat "$work/l.err")"
+        [ "$wstatus" -eq "$lstatus" ] ||
+            fail "$what: status $wstatus on Windows, $lstatus on Linux: $(cat "$work/w.err")"
+        if ! cmp -s "$work/l.out" "$work/w.out"; then
+            fail "$what: the answers differ (Linux <, Windows >):"
+            diff "$work/l.out" "$work/w.out" | head -20 >&2
+        fi
+        compared=$((compared + 1))
+    done <<'CASES'
+--user|Lefèvre Zoë|--group|Account/All Accounts
+--user|Lefèvre Zoë|--group|Opportunity/Open Deals|--format|csv
+--user|ADMIN|--group|Contact/All Contacts|--format|json
+--review|--format|csv|--top|5
+--diff|SNAPSHOT|--format|csv
+--diff|SNAPSHOT|CHANGED|--format|csv
+CASES
     echo "$compared answers compared"
     [ "$failures" -eq 0 ]
     exit

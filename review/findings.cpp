@@ -1,0 +1,330 @@
+#include "review/findings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "database/tsql_collation.h"
+#include "visibility/user_list.h"
+
+namespace torvane::review {
+
+namespace {
+
+struct GroupLess {
+    bool operator()(const GroupKey& a, const GroupKey& b) const {
+        const int f = tsqlCompare(a.family, b.family);
+        return f != 0 ? f < 0 : tsqlCompare(a.name, b.name) < 0;
+    }
+};
+
+struct TextLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return tsqlCompare(a, b) < 0;
+    }
+};
+
+// What the walk learns of a group from its viewers, in a vector sorted as
+// the server sorts groups: family and name in one text to keep the slot small
+// (there may be hundreds of thousands).
+struct GroupSlot {
+    std::string text;  // family, a NUL, name
+    std::uint32_t cut = 0;
+    std::int32_t viewers = 0;         // users with a route other than everyone
+    std::int32_t active = 0;          // of them, not retired and with a security row
+    std::int32_t several = 0;         // of them, reaching it through more than one owner
+    std::int32_t inactive = -1;       // while no active one is known: the list of who
+    std::vector<std::string> owners;  // one per id under the server's rules
+    bool everyone = false;            // owned by SYST00000001
+    std::string_view family() const { return std::string_view(text).substr(0, cut); }
+    std::string_view name() const { return std::string_view(text).substr(cut + 1); }
+};
+
+int compareGroup(const GroupSlot& slot, std::string_view family, std::string_view name) {
+    if (const int f = tsqlCompare(slot.family(), family)) return f;
+    return tsqlCompare(slot.name(), name);
+}
+
+constexpr const char* kUsersQuery =
+    "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type, us.userid as secid "
+    "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
+    "order by ui.userid";
+
+// Every group's rows with their owners, in the same order: the order of the
+// index on family and name, so that the engine sorts nothing (a group's
+// owners, a few, are sorted here).
+constexpr const char* kGroupOwnersQuery =
+    "select p.family, p.name, p.userid from sysdba.plugin p "
+    "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
+    "order by p.family, p.name";
+
+bool active(const UserEntry& u) {
+    return u.hasSecurityRow && !isRetired(u);
+}
+
+// The first n of `all` by `before`, kept as they come without holding more.
+template <class T, class Before>
+void keepTop(std::vector<T>& top, std::size_t n, T item, Before before) {
+    if (n == 0) return;
+    if (top.size() == n && !before(item, top.back())) return;
+    top.insert(std::upper_bound(top.begin(), top.end(), item, before), std::move(item));
+    if (top.size() > n) top.pop_back();
+}
+
+}  // namespace
+
+bool isRetired(const UserEntry& user) {
+    return user.hasSecurityRow && tsqlCompare(user.type, "R") == 0;
+}
+
+Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress* progress) {
+    Review review;
+    std::vector<UserEntry> users;
+    for (auto rs = conn.Execute(kUsersQuery); !rs->atEOF(); rs->MoveNext()) {
+        UserEntry u;
+        u.userid = fieldText(rs->Fields("userid"));
+        // A second security row of one user would repeat the user.
+        if (!users.empty() && tsqlCompare(users.back().userid, u.userid) == 0) continue;
+        u.lastname = fieldText(rs->Fields("lastname"));
+        u.firstname = fieldText(rs->Fields("firstname"));
+        u.usercode = fieldText(rs->Fields("usercode"));
+        u.type = fieldText(rs->Fields("type"));
+        u.hasSecurityRow = !isNull(rs->Fields("secid"));
+        users.push_back(std::move(u));
+    }
+    review.users = static_cast<long>(users.size());
+    const long total = review.users + 2;
+    const auto report = [&](long done) {
+        if (progress && !progress->step(done, total)) throw Cancelled{};
+    };
+    report(0);
+
+    std::vector<GroupKey> everyone;
+    for (auto rs = conn.Execute(everyoneGroupsQuery()); !rs->atEOF(); rs->MoveNext())
+        everyone.push_back({fieldText(rs->Fields("family")), fieldText(rs->Fields("name"))});
+    const auto isEveryoneAt = [&](std::string_view family, std::string_view name) {
+        const auto at =
+            std::lower_bound(everyone.begin(), everyone.end(), std::pair{family, name},
+                             [](const GroupKey& g, const auto& key) {
+                                 const int f = tsqlCompare(g.family, key.first);
+                                 return f != 0 ? f < 0 : tsqlCompare(g.name, key.second) < 0;
+                             });
+        return at != everyone.end() && tsqlCompare(at->family, family) == 0 &&
+               tsqlCompare(at->name, name) == 0;
+    };
+
+    // The groups, then every user's own and team routes, user by user and a
+    // user's groups in order, so that a user's routes to one group come
+    // together and the groups' slots are met in ascending order.
+    std::vector<GroupSlot> slots;
+    {
+        const auto endSlot = [](GroupSlot& g) {
+            std::stable_sort(g.owners.begin(), g.owners.end(),
+                             [](const auto& x, const auto& y) { return tsqlCompare(x, y) < 0; });
+            g.owners.erase(
+                std::unique(g.owners.begin(), g.owners.end(),
+                            [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
+                g.owners.end());
+            g.owners.shrink_to_fit();
+        };
+        for (auto rs = conn.Execute(kGroupOwnersQuery); !rs->atEOF(); rs->MoveNext()) {
+            const std::string family = fieldText(rs->Fields("family")),
+                              name = fieldText(rs->Fields("name"));
+            std::string owner = fieldText(rs->Fields("userid"));
+            if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
+                slots.back().owners.push_back(std::move(owner));
+                continue;
+            }
+            if (!slots.empty()) endSlot(slots.back());
+            GroupSlot slot;
+            slot.cut = static_cast<std::uint32_t>(family.size());
+            slot.text = family + '\0' + name;
+            slot.owners.push_back(std::move(owner));
+            slots.push_back(std::move(slot));
+        }
+        if (!slots.empty()) endSlot(slots.back());
+    }
+    slots.shrink_to_fit();
+    for (auto& slot : slots) slot.everyone = isEveryoneAt(slot.family(), slot.name());
+    // The slots by the very bytes the routes spell a group with: most
+    // lookups are one hash; a spelling met for the first time is searched
+    // under the server's rules and then known.
+    std::unordered_map<std::string, std::uint32_t> bySpelling;
+    bySpelling.reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        bySpelling.emplace(slots[i].text, static_cast<std::uint32_t>(i));
+    std::string spelling;
+    std::vector<std::vector<std::uint32_t>> inactiveLists;
+    const auto slotOf = [&](std::size_t from, std::string_view family,
+                            std::string_view name) -> std::size_t {
+        // Past the previous slot first: a user's groups come in ascending order.
+        auto begin = slots.begin();
+        if (from < slots.size() && compareGroup(slots[from], family, name) < 0)
+            begin += static_cast<long>(from) + 1;
+        const auto at = std::lower_bound(begin, slots.end(), std::pair{family, name},
+                                         [](const GroupSlot& s, const auto& key) {
+                                             return compareGroup(s, key.first, key.second) < 0;
+                                         });
+        if (at == slots.end() || compareGroup(*at, family, name) != 0) return slots.size();
+        return static_cast<std::size_t>(at - slots.begin());
+    };
+
+    std::vector<long> distinct(users.size()), alsoEveryone(users.size());
+    long own = 0, team = 0;
+    std::size_t at = 0, slot = slots.size(), pairUser = users.size();
+    long pairVias = 0;
+    const auto endPair = [&] {
+        if (slot < slots.size() && pairVias > 1) ++slots[slot].several;
+        pairVias = 0;
+    };
+    forEachRouteOfAllUsers(
+        conn, false,
+        [&](const RouteRow& r) {
+            (r.route == Route::Own ? own : team) += 1;
+            while (at < users.size() && tsqlCompare(users[at].userid, r.userid) < 0) ++at;
+            if (at == users.size() || tsqlCompare(users[at].userid, r.userid) != 0) return;
+            if (pairUser == at && slot < slots.size() &&
+                compareGroup(slots[slot], r.family, r.name) == 0) {
+                ++pairVias;
+                return;
+            }
+            endPair();
+            spelling.assign(r.family);
+            spelling += '\0';
+            spelling += r.name;
+            if (const auto known = bySpelling.find(spelling); known != bySpelling.end()) {
+                slot = known->second;
+            } else {
+                slot = slotOf(pairUser == at ? slot : slots.size(), r.family, r.name);
+                if (slot < slots.size())
+                    bySpelling.emplace(spelling, static_cast<std::uint32_t>(slot));
+            }
+            pairUser = at;
+            pairVias = 1;
+            if (slot == slots.size()) return;
+            GroupSlot& s = slots[slot];
+            ++distinct[at];
+            if (s.everyone) ++alsoEveryone[at];
+            ++s.viewers;
+            if (active(users[at])) {
+                ++s.active;
+                if (s.inactive >= 0)
+                    std::vector<std::uint32_t>().swap(
+                        inactiveLists[static_cast<std::size_t>(s.inactive)]);
+            } else if (s.active == 0) {
+                if (s.inactive < 0) {
+                    s.inactive = static_cast<std::int32_t>(inactiveLists.size());
+                    inactiveLists.emplace_back();
+                }
+                inactiveLists[static_cast<std::size_t>(s.inactive)].push_back(
+                    static_cast<std::uint32_t>(at));
+            }
+        },
+        [&](long done) { report(done); });
+    endPair();
+    decltype(bySpelling)().swap(bySpelling);
+    for (std::size_t i = 0; i < users.size(); ++i)
+        users[i].groupsSeen = distinct[i] - alsoEveryone[i] + static_cast<long>(everyone.size());
+    std::vector<long>().swap(distinct);
+    std::vector<long>().swap(alsoEveryone);
+
+    // The findings of each group.
+    const std::size_t top = options.top < 0 ? 0 : static_cast<std::size_t>(options.top);
+    const auto wider = [](const WideGroup& a, const WideGroup& b) {
+        if (a.users != b.users) return a.users > b.users;
+        return GroupLess{}({a.family, a.name}, {b.family, b.name});
+    };
+    std::map<std::string, long, TextLess> families;
+    std::vector<std::string> familyOrder;
+    for (auto& slot : slots) {
+        GroupEntry g{std::string(slot.family()), std::string(slot.name()), std::move(slot.owners)};
+        ++review.groups;
+        auto [f, added] = families.emplace(g.family, 0);
+        if (added) familyOrder.push_back(g.family);
+        ++f->second;
+        const bool isEveryone = slot.everyone;
+        const GroupSlot* stats = slot.viewers > 0 ? &slot : nullptr;
+        const long viewers = isEveryone ? review.users : stats ? stats->viewers : 0;
+        if (!stats && !isEveryone) review.nobodySees.push_back(g);
+        if (stats && stats->active == 0) {
+            StrandedGroup st{g, {}};
+            if (stats->inactive >= 0)
+                for (const auto u : inactiveLists[static_cast<std::size_t>(stats->inactive)])
+                    st.users.push_back(users[u]);
+            review.stranded.push_back(std::move(st));
+        }
+        if (viewers > 0)
+            keepTop(review.widest, top, WideGroup{g.family, g.name, viewers, isEveryone}, wider);
+        if (g.owners.size() > 1)
+            review.nameClashes.push_back({std::move(g), isEveryone ? (stats ? stats->viewers : 0)
+                                                        : stats    ? stats->several
+                                                                   : 0});
+        std::string().swap(slot.text);
+    }
+    std::vector<GroupSlot>().swap(slots);
+    // The clashes someone meets first, most users first; latent ones after.
+    std::stable_sort(review.nameClashes.begin(), review.nameClashes.end(),
+                     [](const NameClash& a, const NameClash& b) {
+                         return a.usersSeeingSeveral > b.usersSeeingSeveral;
+                     });
+    report(review.users + 1);
+
+    // The users.
+    const auto more = [](const UserEntry& a, const UserEntry& b) {
+        if (a.groupsSeen != b.groupsSeen) return a.groupsSeen > b.groupsSeen;
+        return tsqlCompare(a.userid, b.userid) < 0;
+    };
+    std::vector<Count> types;
+    for (const char* t : kListedTypes) types.push_back({t, 0});
+    long noSecurity = 0;
+    review.distribution.clear();
+    for (const long low : kDistributionBuckets) {
+        (void)low;
+        review.distribution.push_back({"", 0});
+    }
+    constexpr std::size_t kBuckets = std::size(kDistributionBuckets);
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        const long low = kDistributionBuckets[b];
+        review.distribution[b].label =
+            b + 1 == kBuckets ? std::to_string(low) + " or more"
+            : kDistributionBuckets[b + 1] - 1 == low
+                ? std::to_string(low)
+                : std::to_string(low) + "-" + std::to_string(kDistributionBuckets[b + 1] - 1);
+    }
+    for (const auto& u : users) {
+        bool listed = false;
+        if (!u.hasSecurityRow) {
+            ++noSecurity;
+        } else {
+            auto t = std::find_if(types.begin(), types.end(), [&](const Count& c) {
+                return tsqlCompare(c.label, u.type) == 0;
+            });
+            listed =
+                t != types.end() && t - types.begin() < static_cast<long>(std::size(kListedTypes));
+            if (t == types.end()) t = types.insert(types.end(), {u.type, 0});
+            ++t->count;
+        }
+        if (listed && u.groupsSeen == 0) review.seeNothing.push_back(u);
+        if (u.groupsSeen > 0) keepTop(review.seeMost, top, u, more);
+        std::size_t b = kBuckets - 1;
+        while (b > 0 && u.groupsSeen < kDistributionBuckets[b]) --b;
+        ++review.distribution[b].count;
+    }
+    std::sort(types.begin() + static_cast<long>(std::size(kListedTypes)), types.end(),
+              [](const Count& a, const Count& b) { return tsqlCompare(a.label, b.label) < 0; });
+    for (auto& t : types)
+        if (t.label.empty()) t.label = "(no type)";
+    types.push_back({"(no security row)", noSecurity});
+    review.usersByType = std::move(types);
+    for (const auto& f : familyOrder) review.groupsByFamily.push_back({f, families[f]});
+    review.routesByKind = {{"own", own},
+                           {"team", team},
+                           {"everyone", review.users * static_cast<long>(everyone.size())}};
+    report(total);
+    return review;
+}
+
+}  // namespace torvane::review

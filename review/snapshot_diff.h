@@ -1,0 +1,95 @@
+// What changed between two snapshots of everyone's access, in one pass over
+// both: the records of each come in the `--all` order (see snapshot.h), so
+// they are merged like two sorted lists and nothing but the two current
+// records is held, whatever the size of the files.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "database/database.h"
+#include "review/snapshot.h"
+
+namespace torvane::review {
+
+// The changes, as the merge finds them: the every-user groups first, then
+// user by user in id order, a user's addition, removal or new type before
+// that user's routes.
+class DiffSink {
+  public:
+    virtual ~DiffSink() = default;
+    virtual void everyUserGained(const GroupKey& group) = 0;
+    virtual void everyUserLost(const GroupKey& group) = 0;
+    virtual void userAdded(const RouteRow& user) = 0;
+    virtual void userRemoved(const RouteRow& user) = 0;
+    virtual void typeChanged(const RouteRow& user, const std::string& oldType) = 0;
+    virtual void routeGained(const RouteRow& route) = 0;
+    virtual void routeLost(const RouteRow& route) = 0;
+};
+
+// Where records come from, one at a time, in order; null at the end. A record
+// stays valid until the next call.
+using RowSource = std::function<const SnapshotRow*()>;
+
+// How a snapshot says a group owned by SYST00000001: once for every user
+// (written without --expand), on every user's rows (--expand), or not at all
+// because there is none, which either form writes the same.
+enum class SnapshotForm { Compact, Expanded, NoEveryoneGroups };
+
+// A snapshot file as a source. An --expand file's every-user groups are the
+// first user's everyone routes (every user has the same), read by a second
+// reader of the same file, so that its records come out as a file written
+// without --expand starts: the every-user records, then the users'.
+class SnapshotFile {
+  public:
+    explicit SnapshotFile(const std::string& path);
+    SnapshotForm form() const { return form_; }
+    const std::string& name() const { return main_.name(); }
+    const SnapshotRow* next();
+
+  private:
+    SnapshotReader main_;
+    std::unique_ptr<SnapshotReader> first_;  // the first user's everyone routes, of --expand
+    const SnapshotRow* pending_ = nullptr;   // main_'s first record, not yet handed out
+    const SnapshotRow* firstPending_ = nullptr;
+    SnapshotRow every_;
+    SnapshotForm form_ = SnapshotForm::NoEveryoneGroups;
+};
+
+// The merge. `old` is pulled; the newer snapshot's records are handed to
+// add() in order (a file read in a loop, or the database's rows as they
+// come). With `expanded`, a user's everyone routes only tell that the user
+// is there: their changes are the every-user records'.
+class SnapshotDiff {
+  public:
+    SnapshotDiff(RowSource old, DiffSink& sink, bool expanded);
+    void add(const SnapshotRow& row);
+    void finish();
+
+  private:
+    void pull();
+    void onlyOld(const SnapshotRow& row);
+    void onlyNew(const SnapshotRow& row);
+
+    RowSource old_;
+    DiffSink& sink_;
+    bool expanded_;
+    const SnapshotRow* head_ = nullptr;
+    bool pulled_ = false;
+    std::optional<RouteRow> user_;  // the user whose rows are being merged
+};
+
+// Compares two snapshot files. Throws SnapshotError (naming the file and
+// line) when either is not a snapshot, is cut short or out of order, or when
+// one is written with --expand and the other without.
+void diffSnapshots(const std::string& oldPath, const std::string& newPath, DiffSink& sink);
+
+// Compares a snapshot file with the database as it is now, read in the
+// form of the file. Database failures raise as RaisedError.
+void diffSnapshotWithDatabase(const std::string& oldPath, Connection& conn, DiffSink& sink,
+                              const std::function<void(long usersDone)>& progress = {});
+
+}  // namespace torvane::review

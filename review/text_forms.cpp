@@ -1,0 +1,92 @@
+#include "review/text_forms.h"
+
+#include <cstdio>
+
+namespace torvane::review {
+
+std::string csvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+    std::string q = "\"";
+    for (const char c : text) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+std::string csvRecord(std::initializer_list<std::string_view> fields) {
+    std::string line;
+    bool first = true;
+    for (const auto field : fields) {
+        if (!first) line += ',';
+        line += csvField(field);
+        first = false;
+    }
+    return line + "\r\n";
+}
+
+std::string jsonString(std::string_view text) {
+    std::string q = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '"':
+                q += "\\\"";
+                break;
+            case '\\':
+                q += "\\\\";
+                break;
+            case '\n':
+                q += "\\n";
+                break;
+            case '\r':
+                q += "\\r";
+                break;
+            case '\t':
+                q += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                    q += buf;
+                } else {
+                    q += c;
+                }
+        }
+    }
+    return q + "\"";
+}
+
+std::string htmlText(std::string_view text) {
+    std::string q;
+    q.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                q += "&amp;";
+                break;
+            case '<':
+                q += "&lt;";
+                break;
+            case '>':
+                q += "&gt;";
+                break;
+            case '"':
+                q += "&quot;";
+                break;
+            case '\'':
+                q += "&#39;";
+                break;
+            default:
+                // Characters HTML cannot hold stand as the replacement character.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+                    q += "&#xFFFD;";
+                } else {
+                    q += c;
+                }
+        }
+    }
+    return q;
+}
+
+}  // namespace torvane::review

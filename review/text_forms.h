@@ -1,0 +1,19 @@
+// Texts written into the review's answers as each form needs them.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace torvane::review {
+
+// A CSV field, quoted when it holds a comma, a quote or a line break.
+std::string csvField(std::string_view text);
+// Fields joined by commas and ended by CR LF.
+std::string csvRecord(std::initializer_list<std::string_view> fields);
+// A JSON string with its quotes.
+std::string jsonString(std::string_view text);
+// Text for HTML content and attribute values: & < > " ' escaped.
+std::string htmlText(std::string_view text);
+
+}  // namespace torvane::review
