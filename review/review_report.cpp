@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "review/text_forms.h"
+#include "text/text_forms.h"
 
 namespace torvane::review {
 
