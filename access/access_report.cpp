@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "text/text_forms.h"
 #include "visibility/user_list.h"
 
 namespace torvane::access {
@@ -11,24 +12,6 @@ namespace {
 
 void put(std::FILE* out, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), out);
-}
-
-// Appends `text` to `line` as a CSV field.
-void appendCsvField(std::string& line, std::string_view text) {
-    // One pass over the bytes: most fields need no quotes.
-    const bool quoted = std::any_of(text.begin(), text.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-    });
-    if (!quoted) {
-        line += text;
-        return;
-    }
-    line += '"';
-    for (const char c : text) {
-        if (c == '"') line += '"';
-        line += c;
-    }
-    line += '"';
 }
 
 class CsvWriter : public ReportWriter {
@@ -63,38 +46,6 @@ class CsvWriter : public ReportWriter {
     std::FILE* out_;
     std::string line_;
 };
-
-std::string jsonString(std::string_view text) {
-    std::string q = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                q += "\\\"";
-                break;
-            case '\\':
-                q += "\\\\";
-                break;
-            case '\n':
-                q += "\\n";
-                break;
-            case '\r':
-                q += "\\r";
-                break;
-            case '\t':
-                q += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-                    q += buf;
-                } else {
-                    q += c;
-                }
-        }
-    }
-    return q + "\"";
-}
 
 class JsonWriter : public ReportWriter {
   public:

@@ -49,6 +49,7 @@ constexpr const char* kUsageText =
     "       torvane-access --review [--format csv|json|text|html] [--top N]\n"
     "                      [--server SERVER [--database NAME] [--login LOGIN]] [--timeout "
     "SECONDS]\n"
+    "       torvane-access --help | --version\n"
     "\n"
     "  --user      the groups that user sees, with the route of each\n"
     "  --group     the users who see that group, with their routes\n"
@@ -66,9 +67,12 @@ constexpr const char* kUsageText =
     "  --server    sqlite:PATH or a SQL Server name instead of the stored settings; the\n"
     "              password is the stored one when server, database and login are the\n"
     "              stored ones, else it is asked for (never on the command line)\n"
-    "  --timeout   seconds a statement may run, 0 (the default) for no limit\n";
+    "  --timeout   seconds a statement may run, 0 (the default) for no limit\n"
+    "  --help      this text; --version the program's version\n";
 
 struct Options {
+    // Asked for the usage or the version: nothing else is done.
+    bool help = false, version = false;
     std::optional<access::Question> question;
     // --user and --group together: the why-not question.
     bool whyNot = false;
@@ -104,7 +108,13 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) throw UsageError{std::string(arg) + " needs a value."};
             return argv[++i];
         };
-        if (arg == "--user") {
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return o;
+        } else if (arg == "--version") {
+            o.version = true;
+            return o;
+        } else if (arg == "--user") {
             access::Question q;
             q.kind = access::Question::User;
             q.user = value();
@@ -331,12 +341,12 @@ int main(int argc, char** argv) {
     try {
         options = parse(argc, argv);
     } catch (const UsageError& e) {
-        if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-            std::fputs(kUsageText, stdout);
-            return kOk;
-        }
         std::fprintf(stderr, "torvane-access: %s\n%s", e.what.c_str(), kUsageText);
         return kUsage;
+    }
+    if (options.help || options.version) {
+        std::fputs(options.help ? kUsageText : "torvane-access " TORVANE_VERSION "\n", stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kOk : kFailed;
     }
     try {
         // Two files need no connection.

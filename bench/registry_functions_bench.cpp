@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/winreg.h"
@@ -78,12 +79,57 @@ void BM_WriteSetting(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSetting)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// The object model's look-up of a class's server: open
+// HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32, read its default value,
+// close. Registered by the user only (0), by the machine only, as the
+// package does (1), or by both, the user's winning (2).
+void BM_FindClassServer(benchmark::State& state) {
+    const std::string home = std::getenv("XDG_CONFIG_HOME");
+    const std::string machine = home + "/machine";
+    const std::string classKey = "CLSID\\{449481E0-8F2F-47D2-BD48-834DBB1D9672}\\InprocServer32";
+    std::filesystem::remove_all(home + "/registry");
+    std::filesystem::remove_all(machine);
+    std::filesystem::create_directories(machine);
+    if (state.range(0) != 0) {
+        std::ofstream(machine + "/HKEY_LOCAL_MACHINE.reg")
+            << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Classes\\" << classKey
+            << "]\n@=\"/usr/lib/x86_64-linux-gnu/torvane/Registry.so\"\n"
+            << "\"ThreadingModel\"=\"Apartment\"\n";
+    }
+    if (state.range(0) != 1) {
+        HKEY key = nullptr;
+        RegCreateKeyA(HKEY_CLASSES_ROOT, classKey.c_str(), &key);
+        const std::string path = home + "/Registry.so";
+        RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       static_cast<DWORD>(path.size() + 1));
+        RegCloseKey(key);
+    }
+    char buffer[256];
+    HKEY found = nullptr;
+    if (RegOpenKeyA(HKEY_CLASSES_ROOT, classKey.c_str(), &found) != ERROR_SUCCESS) {
+        state.SkipWithError("the class is not registered");
+        return;
+    }
+    RegCloseKey(found);
+    for (auto _ : state) {
+        HKEY key = nullptr;
+        RegOpenKeyA(HKEY_CLASSES_ROOT, classKey.c_str(), &key);
+        DWORD kind = 0, size = sizeof buffer;
+        RegQueryValueExA(key, "", nullptr, &kind, reinterpret_cast<BYTE*>(buffer), &size);
+        RegCloseKey(key);
+        benchmark::DoNotOptimize(buffer);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindClassServer)->Arg(0)->Arg(1)->Arg(2);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string home = (std::filesystem::temp_directory_path() / "torvane-bench-XXXXXX").string();
     if (!::mkdtemp(home.data())) return 1;
     ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    ::setenv("TORVANE_MACHINE_REGISTRY_DIR", (home + "/machine").c_str(), 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,9 +11,6 @@
 //   --diff of a snapshot against the database, beside.
 // Run
 //   <build>/bench/review_bench
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,44 +20,17 @@
 #include <vector>
 
 #include "bench/generated_database.h"
+#include "bench/process_run.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct ProcessRun {
-    double wallMs = 0, cpuMs = 0;
-    long maxRssKb = 0;
-    int status = -1;
-    long bytes = 0;
-};
+using torvane::bench::ProcessRun;
 
 // torvane-access with its standard output into `out`.
 ProcessRun runProgram(const std::vector<std::string>& args, const std::string& out) {
-    std::vector<std::string> all{TORVANE_ACCESS_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::fflush(stdout);
-    ProcessRun r;
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    r.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    r.maxRssKb = usage.ru_maxrss;
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    r.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.bytes = static_cast<long>(std::filesystem::file_size(out));
-    return r;
+    return torvane::bench::runProgram(TORVANE_ACCESS_PATH, args, out);
 }
 
 void print(const char* what, const ProcessRun& r) {

@@ -1,10 +1,20 @@
 // The registry functions over the per-user store. One table of open key
 // handles per process (this is a shared library), guarded by one mutex that
 // also serialises every use of the store.
+//
+// HKEY_CLASSES_ROOT is the user's Software\Classes over the machine's, as
+// Windows merges HKEY_CURRENT_USER\Software\Classes and
+// HKEY_LOCAL_MACHINE\Software\Classes: a key is there when either has it,
+// its subkeys are both sets of subkeys, its values both sets of values, and
+// where both have a subkey or value of the same name the user's is the one
+// seen. Changes through it go to the user's hive only: a key the machine
+// has is made in the user's hive when a value is written to it, and what
+// only the machine has cannot be deleted (ERROR_ACCESS_DENIED).
 
 #include <pthread.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -21,11 +31,13 @@ namespace {
 // classes root is the user's Software\Classes, whose two levels count as
 // always there (fixedDepth): reads see them empty and writes create them.
 // The performance and dynamic data hives have no file (hive is null) and no
-// keys below them.
+// keys below them. A location in the classes root (classes set) also sees
+// the machine's key at the same path.
 struct Location {
     HiveFile* hive = nullptr;
     std::vector<std::string> path;
     std::size_t fixedDepth = 0;
+    bool classes = false;
 };
 
 struct OpenKey {
@@ -56,14 +68,33 @@ const Key* findKey(const Key& root, const Location& where) {
     return key;
 }
 
+// The key of the classes root at a location: the user's and the machine's
+// (either may be null) seen as one, in `merged` when both exist.
+const Key* mergedKey(const Key* user, const Key* machine, Key& merged) {
+    if (!user || !machine) return user ? user : machine;
+    for (const Value& value : user->values()) merged.setValue(value.name, value.kind, value.data);
+    for (const Value& value : machine->values()) {
+        if (!merged.value(value.name)) merged.setValue(value.name, value.kind, value.data);
+    }
+    // Only the subkeys' names are read through a merged key.
+    for (const auto& [folded, child] : user->children()) merged.childOrCreate(child->name());
+    for (const auto& [folded, child] : machine->children()) merged.childOrCreate(child->name());
+    return &merged;
+}
+
 // The key at a location for a change: the fixed levels are made when
-// missing (which is a change), any other missing level gives null.
-Key* findKeyForChange(Key& root, const Location& where, bool& changed) {
+// missing (which is a change), and so are the levels that the machine's
+// classes have below (machine is its root, or null); any other missing
+// level gives null.
+Key* findKeyForChange(Key& root, const Location& where, bool& changed,
+                      const Key* machine = nullptr) {
     Key* key = &root;
     for (std::size_t i = 0; i < where.path.size(); ++i) {
+        if (machine) machine = machine->child(where.path[i]);
         Key* next = key->child(where.path[i]);
-        if (!next && i < where.fixedDepth) {
-            next = &key->childOrCreate(where.path[i]);
+        if (!next && (i < where.fixedDepth || machine)) {
+            // A key the machine has keeps the machine's spelling.
+            next = &key->childOrCreate(machine ? machine->name() : where.path[i]);
             changed = true;
         }
         if (!next) return nullptr;
@@ -101,7 +132,7 @@ class Registry {
     LONG resolve(HKEY handle, Location& where) {
         if (!handle) return ERROR_INVALID_HANDLE;
         if (handle == HKEY_CLASSES_ROOT) {
-            where = Location{&currentUser_, {"Software", "Classes"}, 2};
+            where = Location{&currentUser_, {"Software", "Classes"}, 2, true};
         } else if (handle == HKEY_CURRENT_USER) {
             where = Location{&currentUser_, {}, 0};
         } else if (handle == HKEY_LOCAL_MACHINE) {
@@ -140,6 +171,13 @@ class Registry {
 
     bool close(HKEY handle) { return open_.erase(reinterpret_cast<uintptr_t>(handle)) > 0; }
 
+    // Runs use on the root of the machine's hive for a location of the
+    // classes root, else on null.
+    LONG withMachine(const Location& where, const std::function<LONG(const Key*)>& use) {
+        if (!where.classes) return use(nullptr);
+        return machine_.read([&](const Key& root) -> LONG { return use(&root); });
+    }
+
     // Handles of a deleted key and of every key below it stay open but fail.
     void markDeleted(const Location& where) {
         for (auto& [id, key] : open_) {
@@ -154,6 +192,7 @@ class Registry {
     HiveFile localMachine_{"HKEY_LOCAL_MACHINE"};
     HiveFile users_{"HKEY_USERS"};
     HiveFile currentConfig_{"HKEY_CURRENT_CONFIG"};
+    HiveFile machine_{"HKEY_LOCAL_MACHINE", machineStoreDirectory};
     std::unordered_map<uintptr_t, OpenKey> open_;
     uintptr_t next_ = 0x1000;
 };
@@ -194,10 +233,14 @@ LSTATUS readKey(HKEY hKey, LSTATUS noStore, Body body) {
         Location where;
         if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;
         if (!where.hive) return noStore;
-        return where.hive->read([&](const Key& root) -> LONG {
-            const Key* key = findKey(root, where);
-            if (!key) return ERROR_KEY_DELETED;
-            return body(*key);
+        return reg.withMachine(where, [&](const Key* machine) -> LONG {
+            return where.hive->read([&](const Key& root) -> LONG {
+                Key merged;
+                const Key* key = mergedKey(findKey(root, where),
+                                           machine ? findKey(*machine, where) : nullptr, merged);
+                if (!key) return ERROR_KEY_DELETED;
+                return body(*key);
+            });
         });
     });
 }
@@ -220,20 +263,29 @@ LSTATUS openKey(HKEY parent, LPCSTR subKey, PHKEY result, bool create) {
         Location target = where;
         target.path.insert(target.path.end(), levels.begin(), levels.end());
         bool exists = false;
-        LONG r = where.hive->read([&](const Key& root) -> LONG {
-            if (!findKey(root, where)) return ERROR_KEY_DELETED;
-            exists = findKey(root, target) != nullptr;
-            return exists || create ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        LONG r = reg.withMachine(where, [&](const Key* machine) -> LONG {
+            return where.hive->read([&](const Key& root) -> LONG {
+                auto found = [&](const Location& at) {
+                    return findKey(root, at) || (machine && findKey(*machine, at));
+                };
+                if (!found(where)) return ERROR_KEY_DELETED;
+                exists = found(target);
+                return exists || create ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+            });
         });
         if (r == ERROR_SUCCESS && !exists) {
-            r = where.hive->modify([&](Key& root, bool& changed) -> LONG {
-                Key* key = findKeyForChange(root, where, changed);
-                if (!key) return ERROR_KEY_DELETED;
-                for (const std::string& level : levels) {
-                    if (!key->child(level)) changed = true;
-                    key = &key->childOrCreate(level);
-                }
-                return ERROR_SUCCESS;
+            r = reg.withMachine(where, [&](const Key* machine) -> LONG {
+                return where.hive->modify([&](Key& root, bool& changed) -> LONG {
+                    Key* key = findKeyForChange(root, where, changed, machine);
+                    if (!key) return ERROR_KEY_DELETED;
+                    const Key* below = machine ? findKey(*machine, where) : nullptr;
+                    for (const std::string& level : levels) {
+                        below = below ? below->child(level) : nullptr;
+                        if (!key->child(level)) changed = true;
+                        key = &key->childOrCreate(below ? below->name() : level);
+                    }
+                    return ERROR_SUCCESS;
+                });
             });
         }
         // A key made by an earlier call whose folder flush failed is not
@@ -291,15 +343,17 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWO
         if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;
         if (!where.hive) return ERROR_ACCESS_DENIED;
         std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
-        return where.hive->modify([&](Key& root, bool& changed) -> LONG {
-            Key* key = findKeyForChange(root, where, changed);
-            if (!key) return ERROR_KEY_DELETED;
-            const Value* old = key->value(name);
-            // The same value again is already on disk: no rewrite.
-            if (old && old->kind == dwType && old->data == data) return ERROR_SUCCESS;
-            changed = true;
-            key->setValue(name, dwType, std::move(data));
-            return ERROR_SUCCESS;
+        return reg.withMachine(where, [&](const Key* machine) -> LONG {
+            return where.hive->modify([&](Key& root, bool& changed) -> LONG {
+                Key* key = findKeyForChange(root, where, changed, machine);
+                if (!key) return ERROR_KEY_DELETED;
+                const Value* old = key->value(name);
+                // The same value again is already on disk: no rewrite.
+                if (old && old->kind == dwType && old->data == data) return ERROR_SUCCESS;
+                changed = true;
+                key->setValue(name, dwType, std::move(data));
+                return ERROR_SUCCESS;
+            });
         });
     });
 }
@@ -311,13 +365,20 @@ LSTATUS WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
         Location where;
         if (LONG r = reg.resolve(hKey, where); r != ERROR_SUCCESS) return r;
         if (!where.hive) return ERROR_ACCESS_DENIED;
-        return where.hive->modify([&](Key& root, bool& changed) -> LONG {
-            const Key* found = findKey(root, where);
-            if (!found) return ERROR_KEY_DELETED;
-            if (!found->value(name)) return ERROR_FILE_NOT_FOUND;
-            changed = true;
-            findKeyForChange(root, where, changed)->removeValue(name);
-            return ERROR_SUCCESS;
+        return reg.withMachine(where, [&](const Key* machine) -> LONG {
+            const Key* machineKey = machine ? findKey(*machine, where) : nullptr;
+            return where.hive->modify([&](Key& root, bool& changed) -> LONG {
+                const Key* found = findKey(root, where);
+                if (!found && !machineKey) return ERROR_KEY_DELETED;
+                if (!found || !found->value(name)) {
+                    // The machine's value stays whatever the user does.
+                    return machineKey && machineKey->value(name) ? ERROR_ACCESS_DENIED
+                                                                 : ERROR_FILE_NOT_FOUND;
+                }
+                changed = true;
+                findKeyForChange(root, where, changed)->removeValue(name);
+                return ERROR_SUCCESS;
+            });
         });
     });
 }
@@ -336,18 +397,25 @@ LSTATUS WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
         // A hive's root (the classes root included) is never deleted; an
         // empty path names the key of the handle itself.
         if (!where.hive || target.path.size() <= target.fixedDepth) return ERROR_ACCESS_DENIED;
-        const LONG r = where.hive->modify([&](Key& root, bool& changed) -> LONG {
-            if (!findKey(root, where)) return ERROR_KEY_DELETED;
-            Location parentOf = target;
-            parentOf.path.pop_back();
-            const Key* parent = findKey(root, parentOf);
-            const Key* key = parent ? parent->child(target.path.back()) : nullptr;
-            if (!key) return ERROR_FILE_NOT_FOUND;
-            // As Windows NT does: a key with subkeys stays.
-            if (key->hasChildren()) return ERROR_ACCESS_DENIED;
-            changed = true;
-            findKeyForChange(root, parentOf, changed)->removeChild(target.path.back());
-            return ERROR_SUCCESS;
+        const LONG r = reg.withMachine(where, [&](const Key* machine) -> LONG {
+            return where.hive->modify([&](Key& root, bool& changed) -> LONG {
+                if (!findKey(root, where) && !(machine && findKey(*machine, where)))
+                    return ERROR_KEY_DELETED;
+                Location parentOf = target;
+                parentOf.path.pop_back();
+                const Key* parent = findKey(root, parentOf);
+                const Key* key = parent ? parent->child(target.path.back()) : nullptr;
+                if (!key) {
+                    // Only the user's own keys are the user's to delete.
+                    return machine && findKey(*machine, target) ? ERROR_ACCESS_DENIED
+                                                                : ERROR_FILE_NOT_FOUND;
+                }
+                // As Windows NT does: a key with subkeys stays.
+                if (key->hasChildren()) return ERROR_ACCESS_DENIED;
+                changed = true;
+                findKeyForChange(root, parentOf, changed)->removeChild(target.path.back());
+                return ERROR_SUCCESS;
+            });
         });
         if (r == ERROR_SUCCESS) reg.markDeleted(target);
         return r;

@@ -1,6 +1,8 @@
 #include "platform/registry_store.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -238,6 +240,21 @@ std::string storeDirectory() {
     return home.empty() ? std::string() : home + "/.config/registry";
 }
 
+std::string machineStoreDirectory() {
+    if (const char* folder = std::getenv("TORVANE_MACHINE_REGISTRY_DIR"); absolute(folder)) {
+        return folder;
+    }
+    // Beside the library that holds this code: the package's own folder once
+    // installed, and a folder no package fills in a build tree, so that a
+    // build's tests never see what an installed package registered.
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&machineStoreDirectory), &info) || !info.dli_fname)
+        return {};
+    char resolved[PATH_MAX];
+    if (!::realpath(info.dli_fname, resolved)) return {};
+    return folderOf(resolved) + "/registry";
+}
+
 HiveFile::~HiveFile() {
     forget();
 }
@@ -282,13 +299,13 @@ LONG HiveFile::refresh(const std::string& directory) {
 }
 
 LONG HiveFile::read(const std::function<LONG(const Key& root)>& use) {
-    const LONG status = refresh(storeDirectory());
+    const LONG status = refresh(directory_());
     if (status != ERROR_SUCCESS) return status;
     return use(*root_);
 }
 
 LONG HiveFile::modify(const std::function<LONG(Key& root, bool& changed)>& change) {
-    const std::string directory = storeDirectory();
+    const std::string directory = directory_();
     if (directory.empty() || !makeFolders(directory)) return ERROR_CANTWRITE;
     StoreLock lock(directory);
     if (!lock.locked() || !flushPendingFolders()) return ERROR_CANTWRITE;

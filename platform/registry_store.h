@@ -22,6 +22,15 @@
 // A file that cannot be read as a hive, or that is no regular file at all (a
 // folder, a FIFO, a device), is never written over: every call on its hive
 // returns ERROR_BADDB at once until a person repairs or removes it.
+//
+// Beneath the user's store lies the machine's, read-only: the classes that
+// installed packages register for every user, in the file
+//
+//   <folder of the registry library>/registry/HKEY_LOCAL_MACHINE.reg
+//
+// (TORVANE_MACHINE_REGISTRY_DIR names another folder), in the same form.
+// It is the system's: this store never writes it, and a package puts it in
+// place and takes it away with its own files.
 #pragma once
 
 #include <functional>
@@ -38,6 +47,9 @@ namespace torvane::reg {
 // configuration directory at all.
 std::string storeDirectory();
 
+// The folder of the machine's read-only hive for the current environment.
+std::string machineStoreDirectory();
+
 // Flushes the folders whose flush failed after an earlier change of this
 // process; true once none is left. A call that finds its change already made
 // (RegCreateKeyA of a key that exists) reports success only after this.
@@ -47,7 +59,10 @@ bool flushPendingFolders();
 // serialise its use.
 class HiveFile {
   public:
-    explicit HiveFile(std::string hiveName) : hive_(std::move(hiveName)) {}
+    // The hive in the user's store, or in the folder that `directory` names
+    // each time it is read.
+    explicit HiveFile(std::string hiveName, std::string (*directory)() = storeDirectory)
+        : hive_(std::move(hiveName)), directory_(directory) {}
     ~HiveFile();
     HiveFile(const HiveFile&) = delete;
     HiveFile& operator=(const HiveFile&) = delete;
@@ -73,6 +88,7 @@ class HiveFile {
     LONG write(const std::string& directory);
 
     std::string hive_;
+    std::string (*directory_)();
     // What was read last, with the file it came from held open, so that its
     // inode number cannot be taken by a newer file while it is compared.
     std::string path_;

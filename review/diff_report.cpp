@@ -7,7 +7,7 @@
 #include <filesystem>
 #endif
 
-#include "review/text_forms.h"
+#include "text/text_forms.h"
 
 namespace torvane::review {
 

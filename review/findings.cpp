@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "database/tsql_collation.h"
 #include "visibility/user_list.h"
@@ -37,6 +38,7 @@ struct GroupSlot {
     std::int32_t several = 0;         // of them, reaching it through more than one owner
     std::int32_t inactive = -1;       // while no active one is known: the list of who
     std::vector<std::string> owners;  // one per id under the server's rules
+    bool everyone = false;            // owned by SYST00000001
     std::string_view family() const { return std::string_view(text).substr(0, cut); }
     std::string_view name() const { return std::string_view(text).substr(cut + 1); }
 };
@@ -146,6 +148,15 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         if (!slots.empty()) endSlot(slots.back());
     }
     slots.shrink_to_fit();
+    for (auto& slot : slots) slot.everyone = isEveryoneAt(slot.family(), slot.name());
+    // The slots by the very bytes the routes spell a group with: most
+    // lookups are one hash; a spelling met for the first time is searched
+    // under the server's rules and then known.
+    std::unordered_map<std::string, std::uint32_t> bySpelling;
+    bySpelling.reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        bySpelling.emplace(slots[i].text, static_cast<std::uint32_t>(i));
+    std::string spelling;
     std::vector<std::vector<std::uint32_t>> inactiveLists;
     const auto slotOf = [&](std::size_t from, std::string_view family,
                             std::string_view name) -> std::size_t {
@@ -181,13 +192,22 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                 return;
             }
             endPair();
-            slot = slotOf(pairUser == at ? slot : slots.size(), r.family, r.name);
+            spelling.assign(r.family);
+            spelling += '\0';
+            spelling += r.name;
+            if (const auto known = bySpelling.find(spelling); known != bySpelling.end()) {
+                slot = known->second;
+            } else {
+                slot = slotOf(pairUser == at ? slot : slots.size(), r.family, r.name);
+                if (slot < slots.size())
+                    bySpelling.emplace(spelling, static_cast<std::uint32_t>(slot));
+            }
             pairUser = at;
             pairVias = 1;
             if (slot == slots.size()) return;
             GroupSlot& s = slots[slot];
             ++distinct[at];
-            if (isEveryoneAt(s.family(), s.name())) ++alsoEveryone[at];
+            if (s.everyone) ++alsoEveryone[at];
             ++s.viewers;
             if (active(users[at])) {
                 ++s.active;
@@ -205,6 +225,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         },
         [&](long done) { report(done); });
     endPair();
+    decltype(bySpelling)().swap(bySpelling);
     for (std::size_t i = 0; i < users.size(); ++i)
         users[i].groupsSeen = distinct[i] - alsoEveryone[i] + static_cast<long>(everyone.size());
     std::vector<long>().swap(distinct);
@@ -224,7 +245,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
         ++f->second;
-        const bool isEveryone = isEveryoneAt(g.family, g.name);
+        const bool isEveryone = slot.everyone;
         const GroupSlot* stats = slot.viewers > 0 ? &slot : nullptr;
         const long viewers = isEveryone ? review.users : stats ? stats->viewers : 0;
         if (!stats && !isEveryone) review.nobodySees.push_back(g);

@@ -99,15 +99,7 @@ ReportOutcome writeHtmlReportFile(Connection& conn, const ReviewOptions& options
 }
 
 std::string defaultReportFileName(std::time_t when) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    char date[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
-    return std::string("Torvane access review ") + date + ".html";
+    return "Torvane access review " + localTimeText(when, "%Y-%m-%d") + ".html";
 }
 
 }  // namespace torvane::review

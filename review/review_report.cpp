@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "review/text_forms.h"
+#include "text/text_forms.h"
 
 namespace torvane::review {
 
@@ -387,16 +387,20 @@ RunDetails runDetailsNow(const std::string& server, const std::string& database,
     return {TORVANE_VERSION, server, database, isoLocalTime(std::time(nullptr)), options};
 }
 
-std::string isoLocalTime(std::time_t when) {
+std::string localTimeText(std::time_t when, const char* format) {
     std::tm local{};
 #ifdef _WIN32
     localtime_s(&local, &when);
 #else
     localtime_r(&when, &local);
 #endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}
+
+std::string isoLocalTime(std::time_t when) {
+    return localTimeText(when, "%Y-%m-%dT%H:%M:%S");
 }
 
 void writeReview(std::ostream& out, const Review& review, const RunDetails& run,

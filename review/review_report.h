@@ -43,6 +43,8 @@ struct Tile {
 };
 std::vector<Tile> summaryTiles(const Review& review);
 
+// `when` in local time, as strftime writes it with `format`.
+std::string localTimeText(std::time_t when, const char* format);
 // "2027-01-02T15:04:05", local time.
 std::string isoLocalTime(std::time_t when);
 

@@ -54,7 +54,9 @@ SnapshotReader::SnapshotReader(const std::string& path) : name_(path) {
     if (!file_) throw SnapshotError(path + ": cannot open: " + std::strerror(errno));
     owned_ = true;
     // The header, after a byte-order mark that some editors put first.
-    if (!readRecord()) fail(1, "empty, not a snapshot of torvane-access --all --format csv");
+    std::string* places[kColumnCount];
+    for (int i = 0; i < kColumnCount; ++i) places[i] = &fields_[i];
+    if (!readRecord(places)) fail(1, "empty, not a snapshot of torvane-access --all --format csv");
     bool header = fieldCount_ == kColumnCount;
     for (int i = 0; header && i < kColumnCount; ++i) header = fields_[i] == kColumns[i];
     if (!header)
@@ -65,7 +67,9 @@ SnapshotReader::SnapshotReader(const std::string& path) : name_(path) {
 
 SnapshotReader::SnapshotReader(std::FILE* file, std::string name)
     : file_(file), name_(std::move(name)) {
-    if (!readRecord()) fail(1, "empty, not a snapshot of torvane-access --all --format csv");
+    std::string* places[kColumnCount];
+    for (int i = 0; i < kColumnCount; ++i) places[i] = &fields_[i];
+    if (!readRecord(places)) fail(1, "empty, not a snapshot of torvane-access --all --format csv");
     bool header = fieldCount_ == kColumnCount;
     for (int i = 0; header && i < kColumnCount; ++i) header = fields_[i] == kColumns[i];
     if (!header)
@@ -95,10 +99,52 @@ int SnapshotReader::get() {
     return static_cast<unsigned char>(buffer_[bufferAt_++]);
 }
 
-bool SnapshotReader::readRecord() {
+bool SnapshotReader::plainRecord(std::string* const* to) {
+    const char* from = buffer_ + bufferAt_;
+    const char* end = buffer_ + bufferEnd_;
+    auto newline =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    if (!newline) {
+        // The record's start to the front, the rest of the buffer filled.
+        const std::size_t kept = static_cast<std::size_t>(end - from);
+        std::memmove(buffer_, from, kept);
+        bufferAt_ = 0;
+        bufferEnd_ = kept + std::fread(buffer_ + kept, 1, sizeof buffer_ - kept, file_);
+        if (std::ferror(file_)) fail(line_, std::string("cannot read: ") + std::strerror(errno));
+        from = buffer_;
+        end = buffer_ + bufferEnd_;
+        newline =
+            static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        if (!newline) return false;
+    }
+    const char* stop = newline;
+    if (stop > from && stop[-1] == '\r') --stop;
+    const auto length = static_cast<std::size_t>(stop - from);
+    // A quote or a carriage return inside: the careful reading reports or
+    // unquotes it.
+    if (std::memchr(from, '"', length) || std::memchr(from, '\r', length)) return false;
+    int n = 0;
+    for (const char* field = from;;) {
+        const auto comma = static_cast<const char*>(
+            std::memchr(field, ',', static_cast<std::size_t>(stop - field)));
+        const char* fieldEnd = comma ? comma : stop;
+        if (n < kColumnCount) to[n]->assign(field, static_cast<std::size_t>(fieldEnd - field));
+        ++n;
+        if (!comma) break;
+        field = comma + 1;
+    }
+    fieldCount_ = n;
+    bufferAt_ = static_cast<std::size_t>(newline + 1 - buffer_);
+    ++line_;
+    return true;
+}
+
+bool SnapshotReader::readRecord(std::string* const* to) {
     recordLine_ = line_;
     fieldCount_ = 0;
-    for (auto& f : fields_) f.clear();
+    // Past the header, nearly every record is plain.
+    if (recordLine_ > 1 && plainRecord(to)) return true;
+    for (int i = 0; i < kColumnCount; ++i) to[i]->clear();
     std::size_t bytes = 0;
     int c = get();
     if (c == EOF) return false;
@@ -110,7 +156,7 @@ bool SnapshotReader::readRecord() {
     std::string spare;
     for (;;) {
         // One field.
-        std::string& field = fieldCount_ < kColumnCount ? fields_[fieldCount_] : spare;
+        std::string& field = fieldCount_ < kColumnCount ? *to[fieldCount_] : spare;
         ++fieldCount_;
         if (c == '"') {
             for (;;) {
@@ -161,30 +207,23 @@ bool SnapshotReader::readRecord() {
 }
 
 const SnapshotRow* SnapshotReader::next() {
-    if (!readRecord()) return nullptr;
+    SnapshotRow& row = rows_[1 - current_];
+    RouteRow& r = row.route;
+    std::string* const to[kColumnCount] = {&r.lastname, &r.firstname, &r.usercode, &r.type,
+                                           &r.userid,   &r.family,    &r.name,     &route_,
+                                           &r.viaId,    &r.viaName};
+    if (!readRecord(to)) return nullptr;
     if (fieldCount_ != kColumnCount)
         fail(recordLine_, "a record of " + std::to_string(fieldCount_) +
                               " fields where a snapshot has 10 (" +
                               "lastname,firstname,usercode,type,userid,family,name,route,via_id,"
                               "via_name)");
     current_ = 1 - current_;
-    SnapshotRow& row = rows_[current_];
     row.line = recordLine_;
     row.everyUser = false;
-    RouteRow& r = row.route;
-    r.lastname.swap(fields_[0]);
-    r.firstname.swap(fields_[1]);
-    r.usercode.swap(fields_[2]);
-    r.type.swap(fields_[3]);
-    r.userid.swap(fields_[4]);
-    r.family.swap(fields_[5]);
-    r.name.swap(fields_[6]);
-    const auto route = routeOf(fields_[7]);
-    if (!route)
-        fail(recordLine_, "the route \"" + fields_[7] + "\" is none of own, team, everyone");
+    const auto route = routeOf(route_);
+    if (!route) fail(recordLine_, "the route \"" + route_ + "\" is none of own, team, everyone");
     r.route = *route;
-    r.viaId.swap(fields_[8]);
-    r.viaName.swap(fields_[9]);
     if (r.userid.empty()) {
         if (r.route != Route::Everyone || !r.lastname.empty() || !r.firstname.empty() ||
             !r.usercode.empty() || !r.type.empty())

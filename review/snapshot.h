@@ -67,8 +67,13 @@ class SnapshotReader {
     const std::string& name() const { return name_; }
 
   private:
-    // One CSV record's fields; false at the end of the file.
-    bool readRecord();
+    // One CSV record's fields into `to` (ten places); false at the end of the
+    // file.
+    bool readRecord(std::string* const* to);
+    // A record that lies whole in the buffer and holds no quote, cut there at
+    // once; false (nothing read) for any other, which readRecord reads byte by
+    // byte.
+    bool plainRecord(std::string* const* to);
     [[noreturn]] void fail(long line, const std::string& why) const;
     int get();
 
@@ -77,7 +82,8 @@ class SnapshotReader {
     std::string name_;
     long line_ = 1;  // the line being read
     long recordLine_ = 0;
-    std::string fields_[10];
+    std::string fields_[10];  // the header's
+    std::string route_;       // a record's route, as written
     int fieldCount_ = 0;
     // The record returned and the one before it, for the order, taking turns
     // so that no record is copied.

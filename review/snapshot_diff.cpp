@@ -106,13 +106,15 @@ void SnapshotDiff::add(const SnapshotRow& row) {
             sink_.typeChanged(newRow->route, oldRow->route.type);
         }
     };
-    while (head_ && compareSnapshotRows(*head_, row) < 0) {
+    // One comparison per record taken: the loop's last answers the test after it.
+    int order = 1;
+    while (head_ && (order = compareSnapshotRows(*head_, row)) < 0) {
         const SnapshotRow& o = *head_;
         userStarts(o, &o, isUserRow(&row) && sameUser(row.route, o.route) ? &row : nullptr);
         onlyOld(o);
         head_ = old_();
     }
-    if (head_ && compareSnapshotRows(*head_, row) == 0) {
+    if (head_ && order == 0) {
         userStarts(row, head_, &row);
         head_ = old_();
         return;

@@ -1,7 +1,7 @@
 #include "review/why_not.h"
 
 #include "database/tsql_collation.h"
-#include "review/text_forms.h"
+#include "text/text_forms.h"
 #include "visibility/queries.h"
 #include "visibility/user_list.h"
 

@@ -1,6 +1,6 @@
 // The class object that makes application objects, and the entry points
-// through which the object model reaches it and asks whether the library
-// may unload.
+// through which the object model reaches it (by way of SpreadsheetServer.so,
+// server_loader.cpp) and asks whether the library may unload.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -62,7 +62,13 @@ ApplicationFactory factory;
 
 }  // namespace torvane::spreadsheet
 
-STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
+// SpreadsheetServer.so's DllGetClassObject and DllCanUnloadNow, once it has
+// loaded this library.
+extern "C" TORVANE_COM_EXPORT HRESULT TorvaneSpreadsheetGetClassObject(REFCLSID rclsid, REFIID riid,
+                                                                       LPVOID* ppv);
+extern "C" TORVANE_COM_EXPORT HRESULT TorvaneSpreadsheetCanUnloadNow();
+
+HRESULT TorvaneSpreadsheetGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (rclsid != torvane::spreadsheet::CLSID_SpreadsheetApplication)
@@ -70,7 +76,7 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
     return torvane::spreadsheet::factory.QueryInterface(riid, ppv);
 }
 
-STDAPI DllCanUnloadNow() {
+HRESULT TorvaneSpreadsheetCanUnloadNow() {
     const bool inUse = torvane::spreadsheet::DispatchObject::liveObjects() > 0 ||
                        torvane::spreadsheet::factoryLocks.load() > 0;
     return inUse ? S_FALSE : S_OK;

@@ -3,6 +3,9 @@
 
 torvane-16.png, torvane-32.png  the program icon: a person in front of a
                                 small table of groups
+torvane-48.png ... torvane-256.png  the same icon in the larger sizes a desktop
+                                shows (48, 64, 128, 256): the 32-pixel design
+                                scaled
 torvane.ico                     both sizes, each as a 256-colour image and as
                                 a 32-bit image with soft edges
 export.png                      the export button: a green spreadsheet sign
@@ -80,28 +83,40 @@ PERSON = rgb("#e07b2a")
 HALO = rgb("#ffffff")
 
 
+LARGE_SIZES = (48, 64, 128, 256)
+
+
 def icon(size):
-    """The program icon, laid out on whole pixels for each size."""
-    c = Canvas(size)
-    if size == 32:
-        tx0, ty0, tx1, ty1 = 11, 3, 32, 27
-        header_bottom, cols, rows = 9, (18, 25), (15, 21)
-        head, head_r, body, body_r, clip = (9.5, 15.0), 4.5, (9.5, 29.5), (8.0, 8.0), 32.0
-        halo = 1.5
+    """The program icon, laid out on whole pixels for 16 and 32; the larger
+    sizes scale the 32-pixel design."""
+    if size > 32:
+        # Fewer samples per pixel: the shapes' edges span many pixels here.
+        c = Canvas(size, samples=4)
+        s = size / 32
+    else:
+        c = Canvas(size)
+        s = 1
+    if size >= 32:
+        tx0, ty0, tx1, ty1 = (v * s for v in (11, 3, 32, 27))
+        header_bottom, cols, rows = 9 * s, (18 * s, 25 * s), (15 * s, 21 * s)
+        head, head_r = (9.5 * s, 15.0 * s), 4.5 * s
+        body, body_r, clip = (9.5 * s, 29.5 * s), (8.0 * s, 8.0 * s), 32.0 * s
+        halo = 1.5 * s
     else:
         tx0, ty0, tx1, ty1 = 5, 1, 16, 14
         header_bottom, cols, rows = 4, (9, 12), (7, 10)
         head, head_r, body, body_r, clip = (4.5, 7.0), 2.5, (4.5, 15.5), (4.3, 5.0), 16.0
         halo = 1.0
     # The table of groups.
+    w = s  # the width of a line
     c.rect(tx0, ty0, tx1, ty1, TABLE_BORDER)
-    c.rect(tx0 + 1, ty0 + 1, tx1 - 1, header_bottom, TABLE_HEADER)
-    c.rect(tx0 + 1, header_bottom + 1, tx1 - 1, ty1 - 1, TABLE_CELL)
+    c.rect(tx0 + w, ty0 + w, tx1 - w, header_bottom, TABLE_HEADER)
+    c.rect(tx0 + w, header_bottom + w, tx1 - w, ty1 - w, TABLE_CELL)
     for x in cols:
-        c.rect(x, header_bottom + 1, x + 1, ty1 - 1, TABLE_LINE)
-        c.rect(x, ty0 + 1, x + 1, header_bottom, TABLE_BORDER)
+        c.rect(x, header_bottom + w, x + w, ty1 - w, TABLE_LINE)
+        c.rect(x, ty0 + w, x + w, header_bottom, TABLE_BORDER)
     for y in rows:
-        c.rect(tx0 + 1, y, tx1 - 1, y + 1, TABLE_LINE)
+        c.rect(tx0 + w, y, tx1 - w, y + w, TABLE_LINE)
     # The person in front, with a white halo that parts it from the table.
     c.ellipse(head[0], head[1], head_r + halo, head_r + halo, HALO)
     c.ellipse(body[0], body[1], body_r[0] + halo, body_r[1] + halo, HALO, clip + halo / 2)
@@ -286,6 +301,8 @@ def main():
     write("torvane-16.png", png_bytes(small))
     write("torvane-32.png", png_bytes(large))
     write("torvane.ico", ico_bytes([(small, 8), (large, 8), (small, 32), (large, 32)]))
+    for size in LARGE_SIZES:
+        write("torvane-%d.png" % size, png_bytes(icon(size)))
     write("export.png", png_bytes(export_picture()))
 
 

@@ -293,6 +293,39 @@ TEST_F(AccessCommand, FailuresGoToStandardErrorWithAStatus) {
     EXPECT_NE(nothingStored.err.find("No connection settings are stored"), std::string::npos);
 }
 
+// Asked for its usage or its version, the program says it on standard
+// output and succeeds, whatever else is on the line; a wrong argument before
+// it is still a wrong argument.
+TEST_F(AccessCommand, HelpAndVersionAnswerOnStandardOutput) {
+    const std::string version = std::string("torvane-access ") + TORVANE_VERSION + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // the whole output, or "usage" for the usage text
+    };
+    for (const Case& c : std::vector<Case>{{{"--help"}, 0, "usage"},
+                                           {{"-h"}, 0, "usage"},
+                                           {{"--all", "--format", "csv", "--help"}, 0, "usage"},
+                                           {{"--version"}, 0, version},
+                                           {{"--all", "--version"}, 0, version},
+                                           {{"--user", "--help"}, 3, ""},
+                                           {{"--bogus", "--help"}, 2, ""},
+                                           {{"--format", "xml", "--version"}, 2, ""}}) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.out == "usage") {
+            EXPECT_EQ(r.out.rfind("usage: torvane-access", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find("--version"), std::string::npos);
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+    }
+}
+
 // With standard error on a terminal (a pseudo-terminal from script(1)) the
 // question about everyone says how far it got there, and only there.
 TEST_F(AccessCommand, ProgressOnATerminalOnly) {

@@ -37,6 +37,38 @@ TEST(Tsql2Sqlite, FailsOnBadInputAndUsage) {
     EXPECT_EQ(run(""), 2);
 }
 
+// Asked for its usage or its version, the converter says it on standard
+// output and succeeds; a wrong argument is refused with status 2.
+TEST(Tsql2Sqlite, HelpAndVersionAnswerOnStandardOutputWrongArgumentsExitTwo) {
+    TempDir dir;
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;  // the start of standard output
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--help", 0, "usage: tsql2sqlite SCRIPT... OUT.sqlite\n"},
+             {"-h", 0, "usage: tsql2sqlite SCRIPT... OUT.sqlite\n"},
+             {"--version", 0, std::string("tsql2sqlite ") + TORVANE_VERSION + "\n"},
+             {"a.sql --version", 0, std::string("tsql2sqlite ") + TORVANE_VERSION + "\n"},
+             {"", 2, ""},
+             {"only.sql", 2, ""},
+             {"--from-sqlite in.sqlite", 2, ""},
+             {"--bogus a.sql out.sqlite", 2, ""}}) {
+        SCOPED_TRACE(c.arguments);
+        const std::string out = dir.file("stdout");
+        const int status = run(c.arguments + " >'" + out + "'");
+        EXPECT_EQ(status, c.status);
+        std::ifstream in(out, std::ios::binary);
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(said.substr(0, c.out.size()), c.out);
+        if (c.out.empty()) {
+            EXPECT_EQ(said, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.sqlite")));
+}
+
 // A file as another program writes it: text compared byte by byte.
 void writeForeignFile(const std::string& path, const char* sql) {
     sqlite3* db = nullptr;

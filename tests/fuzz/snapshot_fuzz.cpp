@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "review/snapshot.h"
-#include "review/text_forms.h"
+#include "text/text_forms.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 #include <vector>
 #include <string>
@@ -244,6 +245,61 @@ TEST(RegistryServer, UnusedLibraryIsUnloaded) {
     EXPECT_TRUE(libraryLoaded());
     CoUninitialize();
     EXPECT_FALSE(libraryLoaded());
+}
+
+// The machine's registration as the package makes it: the library's own
+// registration, written by machine-registration for an installed copy of
+// the library, serves every user with nothing registered of their own; a
+// user's registration comes first, and unregistering takes away only the
+// user's.
+TEST(RegistryServer, TheMachinesRegistrationServesAUserWithNoneOfTheirOwn) {
+    ASSERT_EQ(runRegsvr("/u /s", kRegistryLibrary), 0);
+    char pattern[] = "/tmp/torvane-machine-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string installed = folder + "/installed/Registry.so";
+    ASSERT_EQ(std::system(("mkdir -p " + shellQuoted(folder + "/installed") + " " +
+                           shellQuoted(folder + "/registry") + " && cp " +
+                           shellQuoted(kRegistryLibrary) + " " + shellQuoted(installed))
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system((shellQuoted(TORVANE_MACHINE_REGISTRATION_PATH) + " " +
+                           shellQuoted(folder + "/registry/HKEY_LOCAL_MACHINE.reg") + " " +
+                           shellQuoted(kRegistryLibrary) + " " + shellQuoted(installed))
+                              .c_str()),
+              0);
+    ASSERT_EQ(setenv("TORVANE_MACHINE_REGISTRY_DIR", (folder + "/registry").c_str(), 1), 0);
+
+    // Nothing of the user's own: the machine's entries, naming the installed copy.
+    EXPECT_EQ(text(kClassKey + "\\InprocServer32"), installed);
+    EXPECT_EQ(text(kTypeLibKey + "\\b.0\\0\\win64"), installed);
+    CLSID byName{};
+    EXPECT_EQ(CLSIDFromProgID(OLESTR("QuennelRegistryEditor.Registry"), &byName), S_OK);
+    EXPECT_TRUE(IsEqualGUID(byName, CLSID_Registry));
+    {
+        Ref<_Registry> registry;
+        ASSERT_EQ(CoCreateInstance(CLSID_Registry, nullptr, CLSCTX_INPROC_SERVER, IID__Registry,
+                                   registry.outVoid()),
+                  S_OK);
+        void* copy = dlopen(installed.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        EXPECT_NE(copy, nullptr) << "not served by the installed copy";
+        if (copy) dlclose(copy);
+    }
+    CoFreeUnusedLibraries();
+
+    // The user's own registration comes first, and goes again by itself.
+    ASSERT_EQ(runRegsvr("/s", kRegistryLibrary), 0);
+    EXPECT_EQ(text(kClassKey + "\\InprocServer32"), realPath(kRegistryLibrary));
+    ASSERT_EQ(runRegsvr("/u /s", kRegistryLibrary), 0);
+    EXPECT_EQ(text(kClassKey + "\\InprocServer32"), installed);
+    // The machine's is not the user's to remove.
+    EXPECT_EQ(runRegsvr("/u /s", kRegistryLibrary), 5);
+    EXPECT_EQ(text(kClassKey + "\\InprocServer32"), installed);
+
+    ASSERT_EQ(unsetenv("TORVANE_MACHINE_REGISTRY_DIR"), 0);
+    EXPECT_EQ(text(kClassKey + "\\InprocServer32"), "<none>");
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -1,17 +1,31 @@
-#include "review/text_forms.h"
+#include "text/text_forms.h"
 
+#include <algorithm>
 #include <cstdio>
 
-namespace torvane::review {
+namespace torvane {
+
+void appendCsvField(std::string& line, std::string_view text) {
+    // One pass over the bytes: most fields need no quotes.
+    const bool quoted = std::any_of(text.begin(), text.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\r' || c == '\n';
+    });
+    if (!quoted) {
+        line += text;
+        return;
+    }
+    line += '"';
+    for (const char c : text) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
 
 std::string csvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-    std::string q = "\"";
-    for (const char c : text) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
+    std::string field;
+    appendCsvField(field, text);
+    return field;
 }
 
 std::string csvRecord(std::initializer_list<std::string_view> fields) {
@@ -89,4 +103,4 @@ std::string htmlText(std::string_view text) {
     return q;
 }
 
-}  // namespace torvane::review
+}  // namespace torvane
