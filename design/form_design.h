@@ -28,6 +28,7 @@ enum class ControlKind {
     grid,           // the group grid; `caption` is its accessible name
     button,         // a push button with a caption
     pictureButton,  // a push button showing a picture, with `caption` as its accessible name
+    progressBar,    // 0 to 100 percent done; `caption` is its accessible name
     menu,           // a menu of the menu bar
     menuItem,       // an item of a menu
     separator,      // a line between menu items

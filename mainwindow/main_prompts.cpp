@@ -28,12 +28,52 @@ Message runTimeErrorMessage(const RaisedError& error) {
     return m;
 }
 
+SaveFileQuestion reviewSaveQuestion(const std::string& defaultFileName) {
+    SaveFileQuestion q;
+    q.title = "Save the access review";
+    q.fileName = defaultFileName;
+    q.filterName = "HTML files";
+    q.pattern = "*.html";
+    q.extension = "html";
+    return q;
+}
+
+Message reviewFailedMessage(const std::string& path, const std::string& reason) {
+    Message m;
+    m.name = "reviewFailed";
+    m.title = "Access review";
+    m.text = "The access review could not be written to\n" + path;
+    m.detail = reason;
+    m.buttons = MessageButtons::ok;
+    m.icon = MessageIcon::warning;
+    return m;
+}
+
+Message reviewNotOpenedMessage(const std::string& path) {
+    Message m;
+    m.name = "reviewNotOpened";
+    m.title = "Access review";
+    m.text = "The access review was saved to\n" + path +
+             "\nbut no program would open it. Open it in a web browser.";
+    m.buttons = MessageButtons::ok;
+    m.icon = MessageIcon::warning;
+    return m;
+}
+
 bool StandardMainPrompts::askRetryWithLongerTimeout() {
     return boxes_.showMessage(timeoutQuestionMessage()) == MessageAnswer::yes;
 }
 
 void StandardMainPrompts::reportRunTimeError(const RaisedError& error) {
     boxes_.showMessage(runTimeErrorMessage(error));
+}
+
+void StandardMainPrompts::reportReviewFailed(const std::string& path, const std::string& reason) {
+    boxes_.showMessage(reviewFailedMessage(path, reason));
+}
+
+void StandardMainPrompts::reportReviewNotOpened(const std::string& path) {
+    boxes_.showMessage(reviewNotOpenedMessage(path));
 }
 
 }  // namespace torvane

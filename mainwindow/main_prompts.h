@@ -17,7 +17,27 @@ class MainPrompts {
     virtual bool askRetryWithLongerTimeout() = 0;
     // An error nobody takes; the program ends after this returns.
     virtual void reportRunTimeError(const RaisedError& error) = 0;
+    // The access review could not be written to `path` (UTF-8) for `reason`;
+    // nothing was left there. The window goes on.
+    virtual void reportReviewFailed(const std::string& path, const std::string& reason) = 0;
+    // The report was written to `path` but no program would open it.
+    virtual void reportReviewNotOpened(const std::string& path) = 0;
 };
+
+// The save dialog of a file the program writes: its title, the name it
+// proposes (no folder: the front end starts in the user's documents), the
+// one type it offers, and the extension given to a name typed without one.
+// A front end asks before it gives back the name of a file that exists.
+struct SaveFileQuestion {
+    std::string title;       // UTF-8
+    std::string fileName;    // UTF-8
+    std::string filterName;  // "HTML files"
+    std::string pattern;     // "*.html"
+    std::string extension;   // "html"
+};
+
+// Where to save the access review, proposing `defaultFileName`.
+SaveFileQuestion reviewSaveQuestion(const std::string& defaultFileName);
 
 // "Run-time error '<number>':", a blank line, the description.
 std::string runTimeErrorText(const RaisedError& error);
@@ -26,6 +46,10 @@ std::string runTimeErrorText(const RaisedError& error);
 // the run-time error report (OK, title "Torvane", the source underneath).
 Message timeoutQuestionMessage();
 Message runTimeErrorMessage(const RaisedError& error);
+// The access review's failure (OK, warning, title "Access review") and the
+// report that was written but not opened (OK, the path in the text).
+Message reviewFailedMessage(const std::string& path, const std::string& reason);
+Message reviewNotOpenedMessage(const std::string& path);
 
 // The prompts as message boxes of a front end.
 class StandardMainPrompts : public MainPrompts {
@@ -33,6 +57,8 @@ class StandardMainPrompts : public MainPrompts {
     explicit StandardMainPrompts(MessageBoxes& boxes) : boxes_(boxes) {}
     bool askRetryWithLongerTimeout() override;
     void reportRunTimeError(const RaisedError& error) override;
+    void reportReviewFailed(const std::string& path, const std::string& reason) override;
+    void reportReviewNotOpened(const std::string& path) override;
 
   private:
     MessageBoxes& boxes_;

@@ -11,7 +11,7 @@ constexpr FontDesign kProgressTitleFont{"MS Sans Serif", 18.0f, true, true};
 
 const FormDesign kMainWindowForm{"frmTorvane", "Torvane", 11520, 11880, true, true};
 
-const std::array<ControlDesign<MainControl>, 28> kMainWindowDesign{{
+const std::array<ControlDesign<MainControl>, 29> kMainWindowDesign{{
     {C::fraUserFilters,
      "fraUserFilters",
      K::frame,
@@ -189,6 +189,16 @@ const std::array<ControlDesign<MainControl>, 28> kMainWindowDesign{{
      false,
      kDefaultFont,
      'C'},
+    {C::mnuAccessReview,
+     "mnuAccessReview",
+     K::menuItem,
+     C::mnuTools,
+     {},
+     "Access review…",
+     -1,
+     false,
+     kDefaultFont,
+     'R'},
 }};
 
 const FormDesign kProgressWindowForm{"frmAccessingDB", "Torvane", 4965, 990, false, false};
@@ -210,6 +220,33 @@ const std::array<ControlDesign<ProgressControl>, 2> kProgressWindowDesign{{
      {120, 600, 4815, 495},
      "This may take several minutes",
      1},
+}};
+
+const FormDesign kReviewProgressForm{
+    "frmReviewProgress", "Access review", 4965, 1395, false, false};
+
+const std::array<ControlDesign<ReviewProgressControl>, 3> kReviewProgressDesign{{
+    {ReviewProgressControl::lblStatus,
+     "lblStatus",
+     K::label,
+     ReviewProgressControl::window,
+     {120, 120, 4695, 255},
+     "Building the access review…",
+     0},
+    {ReviewProgressControl::prgReview,
+     "prgReview",
+     K::progressBar,
+     ReviewProgressControl::window,
+     {120, 480, 4695, 255},
+     "Access review progress",
+     1},
+    {ReviewProgressControl::cmdCancel,
+     "cmdCancel",
+     K::button,
+     ReviewProgressControl::window,
+     {3600, 900, 1215, 375},
+     "Cancel",
+     2},
 }};
 
 }  // namespace torvane

@@ -41,6 +41,7 @@ enum class MainControl {
     mnuExit,
     mnuTools,
     mnuConfigure,
+    mnuAccessReview,
 };
 
 // The user type boxes, whose clicks reload the user list after a pause, and
@@ -59,7 +60,7 @@ extern const FormDesign kMainWindowForm;
 // In creation order: each frame before the controls inside it, the menus
 // last, each menu before its items. The tab order follows `tabIndex` over the
 // controls that take focus.
-extern const std::array<ControlDesign<MainControl>, 28> kMainWindowDesign;
+extern const std::array<ControlDesign<MainControl>, 29> kMainWindowDesign;
 
 // The progress window: no handlers of its own.
 enum class ProgressControl { window, Label1, Label2 };
@@ -67,5 +68,14 @@ enum class ProgressControl { window, Label1, Label2 };
 // or maximise button, the program's icon.
 extern const FormDesign kProgressWindowForm;
 extern const std::array<ControlDesign<ProgressControl>, 2> kProgressWindowDesign;
+
+// The progress window of the access review (Tools, "Access review…"): what
+// it does, how far it has gone, and Cancel, which Esc and the close box
+// press too. It stands over the main window, which takes no input meanwhile.
+enum class ReviewProgressControl { window, lblStatus, prgReview, cmdCancel };
+// Caption "Access review", client area 4965 × 1395 twips, fixed frame, no
+// minimise or maximise button.
+extern const FormDesign kReviewProgressForm;
+extern const std::array<ControlDesign<ReviewProgressControl>, 3> kReviewProgressDesign;
 
 }  // namespace torvane

@@ -54,6 +54,33 @@ class GridRefresh {
     GridChange change_;
 };
 
+// The review's progress window, closed on every way out; the flag that
+// keeps the window's other handlers off the connection goes with it.
+class ReviewProgressWindow {
+  public:
+    ReviewProgressWindow(MainWindowView& view, bool& running) : view_(view), running_(running) {
+        running_ = true;
+        view_.showReviewProgress();
+        view_.setReviewProgress(0);
+    }
+    ~ReviewProgressWindow() {
+        view_.closeReviewProgress();
+        running_ = false;
+    }
+    ReviewProgressWindow(const ReviewProgressWindow&) = delete;
+    ReviewProgressWindow& operator=(const ReviewProgressWindow&) = delete;
+
+  private:
+    MainWindowView& view_;
+    bool& running_;
+};
+
+int percentOf(long done, long total) {
+    if (total <= 0 || done <= 0) return 0;
+    if (done >= total) return 100;
+    return static_cast<int>(done * 100 / total);
+}
+
 constexpr int kGridDataColumns = 4;  // Family, Plugin Name, Plugin Create By, Plugin Created
 constexpr int kGroupColumnTwips = 2000;
 
@@ -85,6 +112,7 @@ bool MainWindowLogic::load() {
         view_.setEnabled(MainControl::mnuExcel, false);
         view_.setEnabled(MainControl::cmdExportToExcel, false);
     }
+    if (!services_.reviewWriter) view_.setEnabled(MainControl::mnuAccessReview, false);
 
     try {
         appConfig_ = std::make_unique<config>(configPrompts_, services_.makeConnection);
@@ -369,10 +397,66 @@ void MainWindowLogic::mnuExit_Click() {
     handle([this] { view_.unload(); });
 }
 
+void MainWindowLogic::mnuAccessReview_Click() {
+    handle([this] {
+        ReviewReportWriter* writer = services_.reviewWriter;
+        if (!writer || !appConfig_) return;
+        const std::string path = view_.askSavePath(reviewSaveQuestion(writer->defaultFileName()));
+        if (path.empty()) return;
+
+        // A filter change still pending would query the connection in the
+        // middle of the review: it waits, and runs once the review is over.
+        const bool filterWasPending = filterTimerPending_;
+        view_.stopFilterTimer();
+        filterTimerPending_ = false;
+
+        bool written = false;
+        std::string failure;
+        bool failed = false;
+        {
+            ReviewProgressWindow progress(view_, reviewRunning_);
+            reviewCancelled_ = false;
+            int shown = 0;
+            const ReviewProgressStep step = [this, &shown](long done, long total) {
+                const int percent = percentOf(done, total);
+                if (percent != shown) {
+                    shown = percent;
+                    view_.setReviewProgress(percent);
+                }
+                // Cancel is a click in the progress window: it arrives here.
+                view_.doEvents();
+                return !reviewCancelled_;
+            };
+            try {
+                view_.doEvents();
+                written = !reviewCancelled_ && writer->write(*appConfig_, path, step);
+            } catch (const RaisedError& e) {
+                failed = true;
+                failure = e.description();
+            } catch (const std::exception& e) {
+                failed = true;
+                failure = e.what();
+            }
+        }
+        if (filterWasPending) armFilterTimer(kNameBoxDelayMs);
+        if (failed) {
+            mainPrompts_.reportReviewFailed(path, failure);
+        } else if (written && !view_.openInBrowser(path)) {
+            mainPrompts_.reportReviewNotOpened(path);
+        }
+    });
+}
+
+void MainWindowLogic::cmdReviewCancel_Click() {
+    // Not through `handle`: it is the one event the review listens to.
+    if (reviewRunning_) reviewCancelled_ = true;
+}
+
 void MainWindowLogic::handle(const std::function<void()>& handler) {
     // After the report the program is on its way out; events still queued
     // for the window run nothing.
     if (ended_) return;
+    if (reviewRunning_) return;
     try {
         handler();
     } catch (const RaisedError& e) {

@@ -15,6 +15,7 @@
 #include "grid/grid_data.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_view.h"
+#include "mainwindow/review_writer.h"
 #include "visibility/queries.h"
 #include "mainwindow/sort_state.h"
 #include "spreadsheet/spreadsheet_app.h"
@@ -30,6 +31,9 @@ struct MainWindowServices {
     SpreadsheetAppFactory makeSpreadsheetApp = createSpreadsheetApp;
     ConfigPrompts* configPrompts = nullptr;
     MainPrompts* mainPrompts = nullptr;
+    // The access review's report; without one, Tools, "Access review…" is
+    // disabled. Not owned: it outlives the window.
+    ReviewReportWriter* reviewWriter = nullptr;
 };
 
 // One entry of lstUsers: its text as shown, and the names of its row, which
@@ -81,9 +85,20 @@ class MainWindowLogic {
     void cmdExportToExcel_Click();
     void mnuConfigure_Click();
     void mnuExit_Click();
+    // Tools, "Access review…": asks where to save the report, builds it under
+    // the review's progress window and opens it in the browser. A cancel or
+    // a failure leaves nothing at the chosen path (a failure is said).
+    void mnuAccessReview_Click();
+    // Cancel (or Esc, or the close box) of the review's progress window:
+    // the report stops at its next step.
+    void cmdReviewCancel_Click();
+    // Whether the access review is being built (its progress window shown).
+    bool reviewRunning() const { return reviewRunning_; }
 
     // The handler at the event loop: runs `handler`; whatever it raises is
-    // shown as the run-time error report, and the program ends.
+    // shown as the run-time error report, and the program ends. While the
+    // access review is built an event that reaches the window anyway runs
+    // nothing: the connection is the review's.
     void handle(const std::function<void()>& handler);
 
     // Requests of the view about one grid row: the view asks with the row
@@ -136,6 +151,8 @@ class MainWindowLogic {
     DispatchRef xlApp_;
     bool filterTimerPending_ = false;
     bool ended_ = false;
+    bool reviewRunning_ = false;
+    bool reviewCancelled_ = false;
     SortState sort_;
     GridData flxGroups_;
     std::vector<UserListItem> entries_;

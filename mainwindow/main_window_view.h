@@ -1,7 +1,8 @@
 // What the main window's behaviour (MainWindowLogic) needs of a front end:
 // the controls read and written by their contract names, the user list, the
 // group grid, the pointer, the one-shot filter timer, the progress window,
-// the message boxes and the settings dialog. Plain C++: the Qt window and the
+// the save dialog, the review's progress window and the browser, the
+// message boxes and the settings dialog. Plain C++: the Qt window and the
 // Windows window implement it; the behaviour tests record it.
 //
 // The front end only displays and forwards: it builds its controls from
@@ -18,6 +19,7 @@
 #include "grid/grid_data.h"
 #include "mainwindow/group_routes.h"
 #include "mainwindow/layout.h"
+#include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_design.h"
 #include "settings/config_dialog.h"
 
@@ -88,8 +90,26 @@ class MainWindowView : public SettingsFrontEnd {
     // frmAccessingDB, modeless, while the main window is not yet shown.
     virtual void showProgressWindow() = 0;
     virtual void closeProgressWindow() = 0;
-    // One pass of the pending window events, so that a new window paints.
+    // One pass of the pending window events, so that a new window paints
+    // (and, under the review's progress window, its Cancel is heard).
     virtual void doEvents() = 0;
+
+    // --- Tools, "Access review…" ---
+
+    // The save dialog, modal: the full path chosen (UTF-8), empty when the
+    // user cancelled. A file that exists comes back only once the user agreed
+    // to replace it.
+    virtual std::string askSavePath(const SaveFileQuestion& question) = 0;
+    // frmReviewProgress (kReviewProgressDesign), over the main window, which
+    // takes no input while it is shown. Its Cancel button, Esc and close box
+    // call MainWindowLogic::cmdReviewCancel_Click; it closes only when told.
+    virtual void showReviewProgress() = 0;
+    // The bar at `percent`, 0 to 100.
+    virtual void setReviewProgress(int percent) = 0;
+    virtual void closeReviewProgress() = 0;
+    // The file opened by the user's browser, without waiting for it; false
+    // when the system found nothing to open it with.
+    virtual bool openInBrowser(const std::string& path) = 0;
     // Unloads the main window: the program ends normally.
     virtual void unload() = 0;
     // After the run-time error report: the window goes and the program ends

@@ -223,6 +223,25 @@ void drawPictureButton(const DRAWITEMSTRUCT& item, HBITMAP picture, HBITMAP grey
     }
 }
 
+void ProgressCtrl::create(HWND parent, int id, std::string_view accessibleName) {
+    // The class is registered on first use, whatever the program registered.
+    static const bool registered = [] {
+        INITCOMMONCONTROLSEX init{sizeof init, ICC_PROGRESS_CLASS};
+        return InitCommonControlsEx(&init) != FALSE;
+    }();
+    (void)registered;
+    Control::create(PROGRESS_CLASSW, parent, id, accessibleName, PBS_SMOOTH);
+    SendMessageW(hwnd_, PBM_SETRANGE32, 0, 100);
+}
+
+void ProgressCtrl::setPercent(int percent) const {
+    SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
+
+int ProgressCtrl::percent() const {
+    return static_cast<int>(SendMessageW(hwnd_, PBM_GETPOS, 0, 0));
+}
+
 // ------------------------------------------------------------------ list box
 
 void ListBoxCtrl::create(HWND parent, int id, std::string_view accessibleName) {

@@ -147,6 +147,14 @@ class ButtonCtrl : public Control {
     void createPicture(HWND parent, int id, std::string_view caption);
 };
 
+// A progress bar from 0 to 100; the window text is its accessible name.
+class ProgressCtrl : public Control {
+  public:
+    static ProgressCtrl of(HWND window) { return wrap<ProgressCtrl>(window); }
+    void create(HWND parent, int id, std::string_view accessibleName);
+    void setPercent(int percent) const;
+    int percent() const;
+};
 // The picture as a disabled button shows it: every pixel that is not the
 // button face made grey and brought halfway to the face, so that picture and
 // lettering stay readable, dimmed (the system's own disabled bitmap keeps

@@ -213,6 +213,12 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
             lists_.push_back(std::move(list));
             break;
         }
+        case ControlKind::progressBar: {
+            ProgressCtrl c;
+            c.create(hwnd(), cid, caption);
+            made = c.hwnd();
+            break;
+        }
         case ControlKind::button:
         case ControlKind::pictureButton: {
             ButtonCtrl c;

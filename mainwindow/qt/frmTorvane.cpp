@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHelpEvent>
 #include <QIcon>
@@ -15,12 +18,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStandardPaths>
 #include <QToolTip>
+#include <QUrl>
 
 #include <vector>
 
 #include "grid/qt/flexgrid.h"
 #include "mainwindow/qt/frmAccessingDB.h"
+#include "mainwindow/qt/frmReviewProgress.h"
 #include "mainwindow/qt/frmWhoCanSee.h"
 #include "mainwindow/qt/user_list_box.h"
 #include "settings/qt/config_prompts_qt.h"
@@ -141,6 +147,36 @@ class frmTorvane::View : public MainWindowView {
     }
     void closeProgressWindow() override { w_.progress_.reset(); }
     void doEvents() override { QCoreApplication::processEvents(); }
+
+    std::string askSavePath(const SaveFileQuestion& q) override {
+        QFileDialog dialog(&w_, fromUtf8(q.title));
+        dialog.setObjectName(QStringLiteral("dlgSaveReview"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(fromUtf8(q.filterName + " (" + q.pattern + ")"));
+        dialog.setDefaultSuffix(fromUtf8(q.extension));
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+        dialog.setDirectory(folder);
+        dialog.selectFile(fromUtf8(q.fileName));
+        // The dialog asks before it gives back a file that exists.
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const QStringList chosen = dialog.selectedFiles();
+        return chosen.isEmpty() ? std::string() : toUtf8(chosen.front());
+    }
+    void showReviewProgress() override {
+        MainWindowLogic* logic = w_.logic_.get();
+        w_.reviewProgress_ =
+            std::make_unique<frmReviewProgress>([logic] { logic->cmdReviewCancel_Click(); }, &w_);
+        w_.reviewProgress_->show();
+    }
+    void setReviewProgress(int percent) override {
+        if (w_.reviewProgress_) w_.reviewProgress_->setPercent(percent);
+    }
+    void closeReviewProgress() override { w_.reviewProgress_.reset(); }
+    bool openInBrowser(const std::string& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(fromUtf8(path)));
+    }
     void unload() override { w_.close(); }
     void endProgram() override {
         // hide, not close: closing the last window would quit with exit code 0.
@@ -180,6 +216,7 @@ frmTorvane::frmTorvane(MainWindowServices services, QWidget* parent)
 
 frmTorvane::~frmTorvane() {
     filterTimer_.stop();
+    reviewProgress_.reset();
     // The who-can-see windows export through the behaviour: they go first.
     qDeleteAll(findChildren<frmWhoCanSee*>(Qt::FindDirectChildrenOnly));
     // The grid shows the behaviour's cells: it goes before them.
@@ -341,6 +378,8 @@ void frmTorvane::connectEvents() {
             [logic] { logic->mnuExit_Click(); });
     connect(actions_.at(MainControl::mnuConfigure), &QAction::triggered, this,
             [logic] { logic->mnuConfigure_Click(); });
+    connect(actions_.at(MainControl::mnuAccessReview), &QAction::triggered, this,
+            [logic] { logic->mnuAccessReview_Click(); });
 }
 
 bool frmTorvane::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,7 @@ class QAction;
 namespace torvane {
 
 class frmAccessingDB;
+class frmReviewProgress;
 class FlexGrid;
 class QtSettingsFrontEnd;
 
@@ -53,6 +54,7 @@ class frmTorvane : public QMainWindow {
     FlexGrid* flxGroups_ = nullptr;
     QTimer filterTimer_;
     std::unique_ptr<frmAccessingDB> progress_;
+    std::unique_ptr<frmReviewProgress> reviewProgress_;
     std::unique_ptr<QtSettingsFrontEnd> settings_;
     std::unique_ptr<View> view_;
     std::unique_ptr<MainWindowLogic> logic_;

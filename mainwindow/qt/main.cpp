@@ -3,6 +3,7 @@
 
 #include "mainwindow/qt/frmTorvane.h"
 #include "mainwindow/main_prompts.h"
+#include "mainwindow/review_file_writer.h"
 #include "mainwindow/qt/program_icon.h"
 #include "settings/qt/message_boxes_qt.h"
 
@@ -13,8 +14,12 @@ int main(int argc, char* argv[]) {
     // Start-up's own trap: the window is not on screen yet.
     torvane::QtMessageBoxes boxes(nullptr);
     torvane::StandardMainPrompts report(boxes);
+    // Tools, "Access review…" writes its report through the review library.
+    torvane::ReviewFileWriter reviewWriter;
+    torvane::MainWindowServices services;
+    services.reviewWriter = &reviewWriter;
     try {
-        torvane::frmTorvane window;
+        torvane::frmTorvane window(services);
         if (!window.load()) return 0;
         window.show();
         return QApplication::exec();

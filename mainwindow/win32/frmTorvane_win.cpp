@@ -1,6 +1,12 @@
 #include "mainwindow/win32/frmTorvane_win.h"
 
+#include <commdlg.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace torvane {
 
@@ -28,6 +34,21 @@ std::string localeText(bool time, const SYSTEMTIME& st) {
     return n > 0 ? winui::narrow(std::wstring_view(buffer, static_cast<size_t>(n - 1))) : "";
 }
 
+// The user's documents folder, where the save dialog starts; empty when
+// the system has none.
+std::wstring documentsFolder() {
+    PWSTR path = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) return {};
+    const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(path, &CoTaskMemFree);
+    return owned.get();
+}
+
+bool shellOpen(const std::wstring& path) {
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    return result > 32;
+}
+
 }  // namespace
 
 WinProgressWindow::WinProgressWindow(HWND owner) {
@@ -35,13 +56,48 @@ WinProgressWindow::WinProgressWindow(HWND owner) {
     buildFrom(kProgressWindowDesign);
 }
 
-WinMainWindow::WinMainWindow() {
+WinReviewProgressWindow::WinReviewProgressWindow(HWND owner, std::function<void()> cancel)
+    : cancel_(std::move(cancel)) {
+    createWindow(kReviewProgressForm, owner, true);
+    buildFrom(kReviewProgressDesign);
+    setPercent(0);
+}
+
+void WinReviewProgressWindow::setPercent(int percent) const {
+    winui::ProgressCtrl::of(controlWindow(ReviewProgressControl::prgReview)).setPercent(percent);
+}
+
+LRESULT WinReviewProgressWindow::onMessage(UINT message, WPARAM wp, LPARAM lp) {
+    switch (message) {
+        case WM_COMMAND: {
+            // Esc comes as IDCANCEL; Enter (IDOK) stops nothing by accident.
+            const int id = static_cast<int>(LOWORD(wp));
+            const int cancelId =
+                winui::kFirstControlId + static_cast<int>(ReviewProgressControl::cmdCancel);
+            if (id == IDCANCEL || (id == cancelId && HIWORD(wp) == BN_CLICKED)) {
+                if (cancel_) cancel_();
+                return 0;
+            }
+            break;
+        }
+        case WM_CLOSE:
+            // The window goes when the review has stopped, not before.
+            if (cancel_) cancel_();
+            return 0;
+        default:
+            break;
+    }
+    return Form::onMessage(message, wp, lp);
+}
+
+WinMainWindow::WinMainWindow() : opener_(shellOpen) {
     createWindow(kMainWindowForm, nullptr);
     settings_.setOwner(hwnd());
 }
 
 WinMainWindow::~WinMainWindow() {
     logic_ = nullptr;
+    reviewProgress_.reset();
     whoCanSee_.clear();
     progress_.reset();
 }
@@ -84,6 +140,11 @@ int WinMainWindow::runMessageLoop() {
 void WinMainWindow::dispatch(MSG& msg) {
     // Tab, Escape and the access keys in the windows of who can see. Their
     // handles are taken first: what the message runs may open another.
+    if (reviewProgress_) {
+        HWND progress = reviewProgress_->hwnd();
+        if (msg.hwnd == progress || IsChild(progress, msg.hwnd))
+            if (IsDialogMessageW(progress, &msg)) return;
+    }
     std::vector<HWND> open;
     for (const auto& w : whoCanSee_)
         if (!w->closed()) open.push_back(w->hwnd());
@@ -124,7 +185,8 @@ void WinMainWindow::setText(MainControl c, const std::string& text) {
 }
 
 void WinMainWindow::setEnabled(MainControl c, bool enabled) {
-    if (c == MainControl::mnuExcel || c == MainControl::mnuExit || c == MainControl::mnuConfigure) {
+    if (c == MainControl::mnuExcel || c == MainControl::mnuExit || c == MainControl::mnuConfigure ||
+        c == MainControl::mnuAccessReview) {
         setMenuEnabled(idOf(c), enabled);
         return;
     }
@@ -222,6 +284,73 @@ void WinMainWindow::doEvents() {
     }
 }
 
+std::string WinMainWindow::askSavePath(const SaveFileQuestion& q) {
+    // The filter is pairs of texts, each ended by a nul, the list by another.
+    std::wstring filter = winui::wide(q.filterName + " (" + q.pattern + ")");
+    filter.push_back(L'\0');
+    filter += winui::wide(q.pattern);
+    filter.push_back(L'\0');
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring name = winui::wide(q.fileName);
+    std::copy_n(name.begin(), std::min(name.size(), file.size() - 1), file.begin());
+    const std::wstring folder = documentsFolder();
+    const std::wstring title = winui::wide(q.title);
+    const std::wstring extension = winui::wide(q.extension);
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = extension.c_str();
+    // The dialog asks before it gives back a file that exists.
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                OFN_NOREADONLYRETURN | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&ofn)) return {};
+    return winui::narrow(file.data());
+}
+
+void WinMainWindow::showReviewProgress() {
+    reviewProgress_ = std::make_unique<WinReviewProgressWindow>(hwnd(), [this] {
+        if (logic_) logic_->cmdReviewCancel_Click();
+    });
+    HWND progress = reviewProgress_->hwnd();
+    // Centred over the main window, which (with the windows of who can see)
+    // takes no input until the review is over, as under a modal dialog.
+    RECT owner{}, own{};
+    GetWindowRect(hwnd(), &owner);
+    GetWindowRect(progress, &own);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    SetWindowPos(progress, nullptr, owner.left + ((owner.right - owner.left) - width) / 2,
+                 owner.top + ((owner.bottom - owner.top) - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EnableWindow(hwnd(), FALSE);
+    for (const auto& w : whoCanSee_) EnableWindow(w->hwnd(), FALSE);
+    ShowWindow(progress, SW_SHOWNORMAL);
+    UpdateWindow(progress);
+    SetFocus(reviewProgress_->controlWindow(ReviewProgressControl::cmdCancel));
+}
+
+void WinMainWindow::setReviewProgress(int percent) {
+    if (reviewProgress_) reviewProgress_->setPercent(percent);
+}
+
+void WinMainWindow::closeReviewProgress() {
+    if (!reviewProgress_) return;
+    // Enabled first, so that the activation goes back to the main window.
+    EnableWindow(hwnd(), TRUE);
+    for (const auto& w : whoCanSee_) EnableWindow(w->hwnd(), TRUE);
+    reviewProgress_.reset();
+}
+
+bool WinMainWindow::openInBrowser(const std::string& path) {
+    return opener_ && opener_(winui::wide(path));
+}
+
 void WinMainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
@@ -299,6 +428,7 @@ void WinMainWindow::command(int id, int code) {
     if (id == idOf(C::mnuExcel)) return logic_->mnuExcel_Click();
     if (id == idOf(C::mnuExit)) return logic_->mnuExit_Click();
     if (id == idOf(C::mnuConfigure)) return logic_->mnuConfigure_Click();
+    if (id == idOf(C::mnuAccessReview)) return logic_->mnuAccessReview_Click();
     if (code == BN_CLICKED && isOneOf(id, kUserTypeBoxes)) return logic_->userTypeBox_Click();
     if (code == BN_CLICKED && isOneOf(id, kFamilyBoxes)) return logic_->familyBox_Click();
     if (code == BN_CLICKED && id == idOf(C::cmdExportToExcel))

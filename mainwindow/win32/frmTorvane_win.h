@@ -4,7 +4,9 @@
 // same name.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mainwindow/main_window_logic.h"
@@ -18,6 +20,19 @@ namespace torvane {
 class WinProgressWindow final : public winui::Form {
   public:
     explicit WinProgressWindow(HWND owner);
+};
+
+// The access review's progress window, owned by the main window: Cancel, Esc
+// and the close box call `cancel`; it goes only when the owner destroys it.
+class WinReviewProgressWindow final : public winui::Form {
+  public:
+    WinReviewProgressWindow(HWND owner, std::function<void()> cancel);
+    void setPercent(int percent) const;
+    HWND controlWindow(ReviewProgressControl c) const { return control(static_cast<int>(c)); }
+
+  private:
+    LRESULT onMessage(UINT message, WPARAM wp, LPARAM lp) override;
+    std::function<void()> cancel_;
 };
 
 class WinMainWindow final : public winui::Form, public MainWindowView {
@@ -40,6 +55,12 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     // For tests: the windows as the user sees them.
     HWND controlWindow(MainControl c) const { return control(static_cast<int>(c)); }
     HWND progressWindow() const { return progress_ ? progress_->hwnd() : nullptr; }
+    WinReviewProgressWindow* reviewProgressWindow() const { return reviewProgress_.get(); }
+    // How a file is opened in the browser: the system's ShellExecuteW "open"
+    // unless a test puts a recorder in its place.
+    void setFileOpener(std::function<bool(const std::wstring&)> opener) {
+        opener_ = std::move(opener);
+    }
     bool menuItemEnabled(MainControl c) const { return menuEnabled(static_cast<int>(c)); }
     bool unloaded() const { return unloaded_; }
     int exitStatus() const { return exitStatus_; }
@@ -67,6 +88,11 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     void showProgressWindow() override;
     void closeProgressWindow() override;
     void doEvents() override;
+    std::string askSavePath(const SaveFileQuestion& question) override;
+    void showReviewProgress() override;
+    void setReviewProgress(int percent) override;
+    void closeReviewProgress() override;
+    bool openInBrowser(const std::string& path) override;
     void unload() override;
     void endProgram() override;
     void showConfigDialog(config& cfg) override;
@@ -84,6 +110,8 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     MainWindowLogic* logic_ = nullptr;
     WinSettingsFrontEnd settings_;
     std::unique_ptr<WinProgressWindow> progress_;
+    std::unique_ptr<WinReviewProgressWindow> reviewProgress_;
+    std::function<bool(const std::wstring&)> opener_;
     std::vector<std::unique_ptr<WinWhoCanSeeWindow>> whoCanSee_;
     bool hourglass_ = false;
     bool unloaded_ = false;

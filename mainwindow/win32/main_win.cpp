@@ -2,6 +2,7 @@
 #include <objbase.h>
 
 #include "mainwindow/main_prompts.h"
+#include "mainwindow/review_file_writer.h"
 #include "mainwindow/win32/frmTorvane_win.h"
 
 namespace {
@@ -17,15 +18,20 @@ struct Apartment {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof controls,
+                                  ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     Apartment apartment;
     // Start-up's own trap: the window is not on screen yet.
     torvane::WinMessageBoxes boxes;
     torvane::StandardMainPrompts report(boxes);
+    // Tools, "Access review…" writes its report through the review library.
+    torvane::ReviewFileWriter reviewWriter;
+    torvane::MainWindowServices services;
+    services.reviewWriter = &reviewWriter;
     try {
         torvane::WinMainWindow window;
-        torvane::MainWindowLogic logic(window);
+        torvane::MainWindowLogic logic(window, services);
         window.attach(logic);
         if (!logic.load()) return 0;
         window.show(show);

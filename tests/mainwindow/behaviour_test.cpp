@@ -7,12 +7,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "database/sqlite_script.h"
 #include "mainwindow/main_window_logic.h"
+#include "mainwindow/review_file_writer.h"
+#include "tests/mainwindow/fake_review_writer.h"
 #include "tests/spreadsheet/recording_dispatch.h"
 #include "tests/mainwindow/recording_view.h"
 #include "tests/mainwindow/spy_connection.h"
@@ -77,6 +82,7 @@ class Behaviour : public ::testing::Test {
         } else {
             s.makeSpreadsheetApp = [] { return DispatchRef{}; };
         }
+        s.reviewWriter = &writer_;
         return s;
     }
 
@@ -108,6 +114,7 @@ class Behaviour : public ::testing::Test {
     }
 
     static std::string* database_;
+    FakeReviewWriter writer_;
     ConnectionSpy spy_;
     CallLog calls_;
     RecordingView view_;
@@ -693,6 +700,319 @@ TEST_F(Behaviour, AWhoCanSeeExportWithoutASpreadsheetIsReported) {
     EXPECT_TRUE(view_.ended);
 }
 
+// --- Tools, "Access review…" ---
+
+namespace fs = std::filesystem;
+
+// A folder of its own for the reports, with what is in it (name and text).
+class ReportFolder {
+  public:
+    ReportFolder() {
+        static int made = 0;
+        path_ = fs::temp_directory_path() /
+                ("torvane-review-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
+        fs::create_directories(path_);
+    }
+    ~ReportFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            out[entry.path().filename().string()] = text.str();
+        }
+        return out;
+    }
+
+  private:
+    fs::path path_;
+};
+
+TEST_F(Behaviour, TheReviewSaveDialogCancelledBuildsNothing) {
+    start();
+    view_.savePath = "";
+    logic_->mnuAccessReview_Click();
+    ASSERT_EQ(view_.saveQuestions.size(), 1u);
+    const SaveFileQuestion& q = view_.saveQuestions[0];
+    EXPECT_EQ(q.title, "Save the access review");
+    EXPECT_EQ(q.fileName, "Torvane access review 2027-01-02.html") << "the writer's dated name";
+    EXPECT_EQ(q.filterName, "HTML files");
+    EXPECT_EQ(q.pattern, "*.html");
+    EXPECT_EQ(q.extension, "html");
+    EXPECT_EQ(writer_.writes, 0);
+    EXPECT_EQ(view_.log, Strings{"save Torvane access review 2027-01-02.html"});
+    EXPECT_FALSE(view_.ended);
+}
+
+TEST_F(Behaviour, TheReviewIsWrittenUnderItsProgressWindowThenOpenedInTheBrowser) {
+    start();
+    ReportFolder folder;
+    view_.savePath = folder.file("review.html");
+    bool shownAtEveryStep = true;
+    int queriesDuringTheReview = 0;
+    writer_.beforeStep = [&](long) {
+        shownAtEveryStep = shownAtEveryStep && view_.reviewProgressShown;
+    };
+    // What reaches the window while the review runs (a tooltip, a click that
+    // slipped through) runs nothing: the connection is the review's.
+    view_.onDoEvents = [&] {
+        const int before = spy_.userListQueries + spy_.groupsQueries;
+        view_.current = 1;
+        logic_->lstUsers_Click();
+        EXPECT_EQ(logic_->flxGroups_ToolTip(1), "");
+        logic_->mnuAccessReview_Click();  // no second review inside the first
+        queriesDuringTheReview += spy_.userListQueries + spy_.groupsQueries - before;
+        EXPECT_TRUE(logic_->reviewRunning());
+    };
+    logic_->mnuAccessReview_Click();
+    view_.onDoEvents = nullptr;
+
+    EXPECT_EQ(writer_.writes, 1);
+    EXPECT_EQ(writer_.server, goodServer()) << "the window's own settings";
+    EXPECT_EQ(writer_.lastStep, writer_.steps);
+    EXPECT_TRUE(shownAtEveryStep);
+    EXPECT_EQ(queriesDuringTheReview, 0);
+    EXPECT_EQ(view_.saveQuestions.size(), 1u);
+    // The bar climbs to 100 without a step back and without repeats.
+    ASSERT_FALSE(view_.reviewPercents.empty());
+    EXPECT_EQ(view_.reviewPercents.front(), 0);
+    EXPECT_EQ(view_.reviewPercents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(view_.reviewPercents.begin(), view_.reviewPercents.end()));
+    EXPECT_EQ(std::adjacent_find(view_.reviewPercents.begin(), view_.reviewPercents.end()),
+              view_.reviewPercents.end());
+    // Shown, then closed, then the browser with the very path chosen.
+    const Strings order = [&] {
+        Strings out;
+        for (const auto& line : view_.log)
+            if (line == "review show" || line == "review close" || line.rfind("browser", 0) == 0)
+                out.push_back(line);
+        return out;
+    }();
+    EXPECT_EQ(order,
+              (Strings{"review show", "review close", "browser " + folder.file("review.html")}));
+    EXPECT_FALSE(view_.reviewProgressShown);
+    EXPECT_FALSE(logic_->reviewRunning());
+    const auto files = folder.contents();
+    ASSERT_EQ(files.size(), 1u) << "no temporary left beside it";
+    EXPECT_EQ(files.begin()->first, "review.html");
+    EXPECT_NE(files.begin()->second.find("<p>step 20</p>"), std::string::npos);
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_FALSE(view_.ended);
+
+    // The window is its own again.
+    const int before = spy_.groupsQueries;
+    choose("Smith Ann : (4)");
+    EXPECT_EQ(spy_.groupsQueries, before + 1);
+}
+
+// A cancel in the middle, and failures of the file and of the database, each
+// with no file before and with one the user chose to replace: nothing new is
+// left, what was there stays as it was, the browser is not asked, and a
+// failure (only a failure) is said.
+struct StopCase {
+    const char* name;
+    bool cancel;         // Cancel pressed, else a failure
+    bool inDatabase;     // the failure's kind
+    bool replacing;      // a file of that name was there before
+    const char* detail;  // the failure's words under the message
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StoppedReview : public Behaviour, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StoppedReview, LeavesNothingBehindAndOpensNothing) {
+    const StopCase& c = GetParam();
+    start();
+    ReportFolder folder;
+    const std::string path = folder.file("Torvane access review 2027-01-02.html");
+    if (c.replacing) std::ofstream(path, std::ios::binary) << "last month's review";
+    const auto before = folder.contents();
+    view_.savePath = path;
+    if (c.cancel) {
+        // The click arrives in the event pass of step 7, as from the window.
+        view_.onDoEvents = [&] {
+            if (writer_.lastStep == 7) logic_->cmdReviewCancel_Click();
+        };
+    } else {
+        writer_.failAt = 9;
+        writer_.failInDatabase = c.inDatabase;
+    }
+    logic_->mnuAccessReview_Click();
+    view_.onDoEvents = nullptr;
+
+    EXPECT_EQ(writer_.writes, 1);
+    if (c.cancel) {
+        EXPECT_EQ(writer_.stoppedAt, 7) << "stopped at the step that heard it";
+    }
+    EXPECT_EQ(folder.contents(), before);
+    EXPECT_TRUE(view_.opened.empty());
+    EXPECT_FALSE(view_.reviewProgressShown);
+    EXPECT_EQ(view_.logged("review close").size(), 1u);
+    EXPECT_FALSE(view_.ended) << "the window goes on";
+    if (c.cancel) {
+        EXPECT_TRUE(view_.messages.empty());
+    } else {
+        ASSERT_EQ(view_.messages.size(), 1u);
+        const Message& m = view_.messages[0];
+        EXPECT_EQ(m.name, "reviewFailed");
+        EXPECT_EQ(m.title, "Access review");
+        EXPECT_EQ(m.text, "The access review could not be written to\n" + path);
+        EXPECT_EQ(m.detail, c.detail);
+        EXPECT_EQ(m.icon, MessageIcon::warning);
+        EXPECT_EQ(m.buttons, MessageButtons::ok);
+        // The message comes once the progress window has gone.
+        const auto& log = view_.log;
+        EXPECT_LT(std::find(log.begin(), log.end(), "review close"),
+                  std::find(log.begin(), log.end(), "message reviewFailed"));
+    }
+
+    // A second review, not stopped, works as the first would have.
+    writer_.failAt = -1;
+    view_.messages.clear();
+    logic_->mnuAccessReview_Click();
+    EXPECT_EQ(view_.opened, Strings{path});
+    EXPECT_EQ(folder.contents().size(), 1u);
+    EXPECT_NE(folder.contents().begin()->second, "last month's review");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Review, StoppedReview,
+    ::testing::Values(StopCase{"cancelled", true, false, false, ""},
+                      StopCase{"cancelledReplacing", true, false, true, ""},
+                      StopCase{"fileFailure", false, false, false, "The disk is full."},
+                      StopCase{"fileFailureReplacing", false, false, true, "The disk is full."},
+                      StopCase{"databaseFailureReplacing", false, true, true,
+                               "The server went away."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Behaviour, ACancelBeforeTheFirstStepWritesNothing) {
+    start();
+    ReportFolder folder;
+    view_.savePath = folder.file("r.html");
+    view_.onDoEvents = [&] { logic_->cmdReviewCancel_Click(); };
+    logic_->mnuAccessReview_Click();
+    view_.onDoEvents = nullptr;
+    EXPECT_TRUE(folder.contents().empty());
+    EXPECT_TRUE(view_.opened.empty());
+    EXPECT_TRUE(view_.messages.empty());
+    // A cancel with no review running is remembered for none.
+    logic_->cmdReviewCancel_Click();
+    logic_->mnuAccessReview_Click();
+    EXPECT_EQ(view_.opened, Strings{folder.file("r.html")});
+}
+
+TEST_F(Behaviour, AReportNoProgramOpensIsSaidWithItsPath) {
+    start();
+    ReportFolder folder;
+    view_.savePath = folder.file("r.html");
+    view_.hasBrowser = false;
+    logic_->mnuAccessReview_Click();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].name, "reviewNotOpened");
+    EXPECT_NE(view_.messages[0].text.find(folder.file("r.html")), std::string::npos);
+    EXPECT_EQ(folder.contents().size(), 1u) << "the report stays";
+}
+
+// A filter change still waiting when the review starts does not query in the
+// middle of it; it runs once the review is over.
+TEST_F(Behaviour, APendingFilterTickWaitsForTheReview) {
+    start();
+    ReportFolder folder;
+    view_.savePath = folder.file("r.html");
+    view_.texts[MainControl::txtUsernameFilter] = "ann";
+    logic_->txtUsernameFilter_Change();
+    ASSERT_TRUE(view_.timer.has_value());
+    bool timerArmedDuringReview = false;
+    view_.onDoEvents = [&] { timerArmedDuringReview = timerArmedDuringReview || view_.timer; };
+    const int before = spy_.userListQueries;
+    logic_->mnuAccessReview_Click();
+    view_.onDoEvents = nullptr;
+    EXPECT_FALSE(timerArmedDuringReview);
+    EXPECT_EQ(spy_.userListQueries, before);
+    ASSERT_TRUE(view_.fireTimer(*logic_)) << "armed again after the review";
+    EXPECT_EQ(spy_.userListQueries, before + 1);
+}
+
+// The review library's own writer behind the same command, on the real
+// engine: the dated name; a stop in the middle over an older report leaves
+// that report as it was and nothing beside it; then the whole page.
+TEST_F(Behaviour, TheReviewLibrarysWriterLeavesTheOldReportOrWritesTheWholePage) {
+    ReviewFileWriter real;
+    MainWindowServices s = services();
+    s.reviewWriter = &real;
+    logic_ = std::make_unique<MainWindowLogic>(view_, s);
+    ASSERT_TRUE(logic_->load());
+    ReportFolder folder;
+    const std::string path = folder.file("review.html");
+    std::ofstream(path, std::ios::binary) << "last month's review";
+    const auto before = folder.contents();
+
+    view_.savePath = path;
+    int passes = 0;
+    view_.onDoEvents = [&] {
+        // The first pass is before the review's first step.
+        if (++passes == 3) logic_->cmdReviewCancel_Click();
+    };
+    logic_->mnuAccessReview_Click();
+    view_.onDoEvents = nullptr;
+    ASSERT_EQ(view_.saveQuestions.size(), 1u);
+    EXPECT_TRUE(std::regex_match(view_.saveQuestions[0].fileName,
+                                 std::regex(R"(Torvane access review \d{4}-\d{2}-\d{2}\.html)")))
+        << view_.saveQuestions[0].fileName;
+    EXPECT_GE(passes, 3) << "the review had steps to stop";
+    EXPECT_EQ(folder.contents(), before);
+    EXPECT_TRUE(view_.opened.empty());
+    EXPECT_TRUE(view_.messages.empty());
+
+    logic_->mnuAccessReview_Click();
+    EXPECT_EQ(view_.opened, Strings{path});
+    EXPECT_TRUE(view_.messages.empty());
+    const auto after = folder.contents();
+    ASSERT_EQ(after.size(), 1u) << "no temporary left beside it";
+    const std::string& page = after.at("review.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("</html>"), std::string::npos);
+    EXPECT_NE(page.find(goodServer()), std::string::npos) << "the run names its database";
+    EXPECT_EQ(view_.reviewPercents.back(), 100);
+}
+
+// A folder that is not there: the library's failure, said, nothing made.
+TEST_F(Behaviour, TheReviewLibrarysFailureIsSaid) {
+    ReviewFileWriter real;
+    MainWindowServices s = services();
+    s.reviewWriter = &real;
+    logic_ = std::make_unique<MainWindowLogic>(view_, s);
+    ASSERT_TRUE(logic_->load());
+    ReportFolder folder;
+    view_.savePath = folder.file("gone") + "/review.html";
+    logic_->mnuAccessReview_Click();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0].name, "reviewFailed");
+    EXPECT_FALSE(view_.messages[0].detail.empty());
+    EXPECT_TRUE(folder.contents().empty());
+    EXPECT_TRUE(view_.opened.empty());
+    EXPECT_FALSE(view_.ended);
+}
+
+TEST_F(Behaviour, WithoutAReportWriterTheCommandIsOff) {
+    MainWindowServices s = services();
+    s.reviewWriter = nullptr;
+    logic_ = std::make_unique<MainWindowLogic>(view_, s);
+    ASSERT_TRUE(logic_->load());
+    EXPECT_TRUE(view_.disabled[MainControl::mnuAccessReview]);
+    view_.log.clear();
+    logic_->mnuAccessReview_Click();
+    EXPECT_TRUE(view_.log.empty());
+}
+
 TEST_F(Behaviour, ResizeAppliesTheRuleAsRectangles) {
     start();
     logic_->Form_Resize(5000.0f, 12585.0f);
@@ -718,13 +1038,44 @@ TEST(WindowDesign, EveryControlOnceInsideAContainerMadeBeforeIt) {
         seen[d.id] = 1;
         EXPECT_EQ(&designOf(kMainWindowDesign, d.id), &d);
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(MainControl::mnuConfigure));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(MainControl::mnuAccessReview));
     EXPECT_THROW(designOf(kMainWindowDesign, MainControl::window), std::out_of_range);
     EXPECT_EQ(designOf(kMainWindowDesign, MainControl::chkConcurrent).caption,
               std::string("Conc&urrent"));
     EXPECT_EQ(designOf(kMainWindowDesign, MainControl::chkRetired).rect,
               (TwipRect{3480, 600, 1455, 255}));
     EXPECT_EQ(designOf(kMainWindowDesign, MainControl::mnuConfigure).ctrlKey, 'C');
+    // Tools, "Access review…" with Ctrl+R: no other item has that key, and
+    // like the other items it carries no access letter.
+    const auto& review = designOf(kMainWindowDesign, MainControl::mnuAccessReview);
+    EXPECT_EQ(review.container, MainControl::mnuTools);
+    EXPECT_EQ(review.caption, std::string("Access review\u2026"));
+    EXPECT_EQ(review.ctrlKey, 'R');
+    for (const auto& d : kMainWindowDesign) {
+        if (d.id != MainControl::mnuAccessReview) {
+            EXPECT_NE(d.ctrlKey, 'R') << d.name;
+        }
+    }
+}
+
+// The review's progress window: a label, the bar (named for screen readers)
+// and Cancel, the one stop of the Tab key.
+TEST(WindowDesign, TheReviewProgressWindowSaysWhatAndHowFarAndCancels) {
+    EXPECT_EQ(kReviewProgressForm.caption, std::string("Access review"));
+    EXPECT_FALSE(kReviewProgressForm.sizable);
+    EXPECT_EQ(designOf(kReviewProgressDesign, ReviewProgressControl::lblStatus).kind,
+              ControlKind::label);
+    const auto& bar = designOf(kReviewProgressDesign, ReviewProgressControl::prgReview);
+    EXPECT_EQ(bar.kind, ControlKind::progressBar);
+    EXPECT_EQ(bar.caption, std::string("Access review progress"));
+    EXPECT_EQ(designOf(kReviewProgressDesign, ReviewProgressControl::cmdCancel).caption,
+              std::string("Cancel"));
+    EXPECT_EQ(tabOrder(kReviewProgressDesign),
+              std::vector<ReviewProgressControl>{ReviewProgressControl::cmdCancel});
+    for (const auto& d : kReviewProgressDesign) {
+        EXPECT_LE(d.rect.left + d.rect.width, kReviewProgressForm.clientWidth) << d.name;
+        EXPECT_LE(d.rect.top + d.rect.height, kReviewProgressForm.clientHeight) << d.name;
+    }
 }
 
 }  // namespace

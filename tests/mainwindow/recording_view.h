@@ -52,6 +52,16 @@ class RecordingView : public MainWindowView {
     std::function<void(config&)> inDialog;
     int dialogs = 0;
     std::function<void()> onDoEvents;
+    // The save dialog: the questions asked, and the path the user picks
+    // (empty: Cancel).
+    std::vector<SaveFileQuestion> saveQuestions;
+    std::string savePath;
+    // The review's progress window: shown now, and every percent it showed.
+    bool reviewProgressShown = false;
+    std::vector<int> reviewPercents;
+    // The files the browser was asked to open; whether the system has one.
+    std::vector<std::string> opened;
+    bool hasBrowser = true;
     // The rows of every "Who can see this group…" window asked for, in order.
     std::vector<std::unique_ptr<WhoCanSee>> whoCanSee;
 
@@ -128,6 +138,28 @@ class RecordingView : public MainWindowView {
     void doEvents() override {
         log.push_back("doEvents");
         if (onDoEvents) onDoEvents();
+    }
+    std::string askSavePath(const SaveFileQuestion& question) override {
+        log.push_back("save " + question.fileName);
+        saveQuestions.push_back(question);
+        return savePath;
+    }
+    void showReviewProgress() override {
+        log.push_back("review show");
+        reviewProgressShown = true;
+    }
+    void setReviewProgress(int percent) override {
+        log.push_back("review " + std::to_string(percent));
+        reviewPercents.push_back(percent);
+    }
+    void closeReviewProgress() override {
+        log.push_back("review close");
+        reviewProgressShown = false;
+    }
+    bool openInBrowser(const std::string& path) override {
+        log.push_back("browser " + path);
+        opened.push_back(path);
+        return hasBrowser;
     }
     void unload() override {
         log.push_back("unload");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,10 @@
 #include <vector>
 
 #include "mainwindow/win32/frmTorvane_win.h"
+// The common dialogs' control ids, after windows.h.
+#include <dlgs.h>
+
+#include "tests/mainwindow/fake_review_writer.h"
 #include "mainwindow/who_can_see_design.h"
 
 namespace torvane {
@@ -299,17 +304,17 @@ ShownPixels shownPixels(HWND control) {
     return p;
 }
 
-class ProgramWindow : public testing::Test {
+class ProgramWindow : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         INITCOMMONCONTROLSEX init{sizeof init, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
         InitCommonControlsEx(&init);
     }
     // Starts as the program does; false when the user gave up.
-    bool start(const std::string& server) {
+    bool start(const std::string& server, MainWindowServices services = {}) {
         storeSettings(server);
         window_ = std::make_unique<WinMainWindow>();
-        logic_ = std::make_unique<MainWindowLogic>(*window_);
+        logic_ = std::make_unique<MainWindowLogic>(*window_, std::move(services));
         window_->attach(*logic_);
         const bool loaded = logic_->load();
         if (loaded) window_->show();
@@ -318,6 +323,18 @@ class ProgramWindow : public testing::Test {
     void TearDown() override {
         logic_.reset();
         window_.reset();
+    }
+    // Started with the test's report writer, the browser a recorder.
+    bool startWithReview() {
+        MainWindowServices services;
+        services.reviewWriter = &writer_;
+        writer_.msPerStep = 30;  // the script's timer gets its turn between steps
+        if (!start(kDemoServer, std::move(services))) return false;
+        window_->setFileOpener([this](const std::wstring& path) {
+            opened_.push_back(winui::narrow(path));
+            return true;
+        });
+        return true;
     }
     HWND at(C c) const { return window_->controlWindow(c); }
     std::vector<std::string> users() const { return listTexts(at(C::lstUsers)); }
@@ -329,6 +346,8 @@ class ProgramWindow : public testing::Test {
 
     std::unique_ptr<WinMainWindow> window_;
     std::unique_ptr<MainWindowLogic> logic_;
+    testing::FakeReviewWriter writer_;
+    std::vector<std::string> opened_;
 };
 
 TEST_F(ProgramWindow, StartsOnTheDemoDatabaseWithAFilledList) {
@@ -826,6 +845,252 @@ TEST_F(ProgramWindow, WhoCanSeeExportsItsRowsWithoutTheHiddenId) {
     EXPECT_EQ(seen["xlApp.Visible put(BOOL true)"], 1);
     const int cells = log.cellWrites();
     EXPECT_EQ(cells, 5 * (rows + 1));
+}
+
+// --- Tools, "Access review…" ---
+
+namespace fs = std::filesystem;
+
+// A folder of its own for the reports, and what is in it.
+class ReportFolder {
+  public:
+    ReportFolder() {
+        static int made = 0;
+        path_ =
+            fs::temp_directory_path() / ("torvane-review-" + std::to_string(GetCurrentProcessId()) +
+                                         "-" + std::to_string(++made));
+        fs::create_directories(path_);
+    }
+    ~ReportFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const {
+        const auto text = (path_ / name).u8string();
+        return std::string(text.begin(), text.end());
+    }
+    std::map<std::string, std::string> contents() const {
+        std::map<std::string, std::string> out;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            out[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return out;
+    }
+
+  private:
+    fs::path path_;
+};
+
+// The save dialog (the system's common dialog): the name it proposes is
+// kept, then `typed` goes into its name box and Save is pressed, or Cancel
+// for an empty `typed`. Pressed by posting, so that a question it brings up
+// is the next step's.
+std::function<bool()> inSaveDialog(std::string typed, std::vector<std::string>& proposed) {
+    return [typed, &proposed] {
+        HWND dialog = shownWindow(L"Save the access review");
+        if (!dialog) return false;
+        // The user has let go of any key that opened it.
+        BYTE keys[256] = {};
+        SetKeyboardState(keys);
+        // The name box: the combo box of the Explorer-style dialog, else the
+        // older edit box.
+        HWND name = GetDlgItem(dialog, cmb13);
+        if (!name) name = GetDlgItem(dialog, edt1);
+        // Ready once it shows the name it proposes: a press that came while
+        // it still sets itself up would be lost, a name typed overwritten.
+        if (!name || windowText(name).empty()) return false;
+        proposed.push_back(windowText(name));
+        if (typed.empty()) {
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            SetWindowTextW(name, winui::wide(typed).c_str());
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+        return true;
+    };
+}
+
+// The question whether to replace a file, over the save dialog: Yes. It is
+// the thread's one other dialog with a Yes button.
+std::function<bool()> inReplaceQuestion(bool& asked) {
+    return [&asked] {
+        struct Find {
+            HWND found = nullptr;
+        } find;
+        EnumThreadWindows(
+            GetCurrentThreadId(),
+            [](HWND w, LPARAM p) -> BOOL {
+                wchar_t cls[16] = {};
+                GetClassNameW(w, cls, 16);
+                if (IsWindowVisible(w) && lstrcmpW(cls, L"#32770") == 0 && GetDlgItem(w, IDYES)) {
+                    reinterpret_cast<Find*>(p)->found = w;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&find));
+        if (!find.found) return false;
+        asked = true;
+        PostMessageW(find.found, WM_COMMAND, IDYES, 0);
+        return true;
+    };
+}
+
+// The review's progress window as it is shown: caption, label, the bar's
+// class and accessible name, Cancel; and whether the main window is off.
+std::function<bool()> inReviewProgress(WinMainWindow& w, std::vector<std::string>& seen) {
+    return [&w, &seen] {
+        WinReviewProgressWindow* p = w.reviewProgressWindow();
+        if (!p || !IsWindowVisible(p->hwnd())) return false;
+        using R = ReviewProgressControl;
+        seen.push_back(windowText(p->hwnd()));
+        seen.push_back(windowText(p->controlWindow(R::lblStatus)));
+        wchar_t cls[32] = {};
+        GetClassNameW(p->controlWindow(R::prgReview), cls, 32);
+        seen.push_back(winui::narrow(cls));
+        seen.push_back(windowText(p->controlWindow(R::prgReview)));
+        seen.push_back(windowText(p->controlWindow(R::cmdCancel)));
+        seen.push_back(IsWindowEnabled(w.hwnd()) ? "main window on" : "main window off");
+        seen.push_back(GetFocus() == p->controlWindow(R::cmdCancel) ? "Cancel focused" : "");
+        return true;
+    };
+}
+
+TEST_F(ProgramWindow, AccessReviewByCtrlRSavesThenOpensTheReport) {
+    ASSERT_TRUE(startWithReview());
+    const UINT item =
+        static_cast<UINT>(winui::kFirstControlId + static_cast<int>(C::mnuAccessReview));
+    wchar_t text[64] = {};
+    GetMenuStringW(window_->menuBar(), item, text, 64, MF_BYCOMMAND);
+    EXPECT_EQ(winui::narrow(text), "Access review\u2026\tCtrl+R");
+    EXPECT_TRUE(window_->menuItemEnabled(C::mnuAccessReview));
+
+    // The save dialog's Cancel builds nothing.
+    std::vector<std::string> proposed;
+    {
+        ModalScript script({inSaveDialog("", proposed)});
+        SendMessageW(window_->hwnd(), WM_COMMAND, MAKEWPARAM(item, 0), 0);
+    }
+    EXPECT_EQ(proposed, std::vector<std::string>{"Torvane access review 2027-01-02.html"});
+    EXPECT_EQ(writer_.writes, 0);
+
+    // Ctrl+R as the keyboard sends it to the focused list; a name typed
+    // without its extension gets ".html".
+    ReportFolder folder;
+    std::vector<std::string> seen;
+    std::vector<int> bar;
+    writer_.beforeStep = [&](long) {
+        if (WinReviewProgressWindow* p = window_->reviewProgressWindow())
+            bar.push_back(
+                winui::ProgressCtrl::of(p->controlWindow(ReviewProgressControl::prgReview))
+                    .percent());
+    };
+    ModalScript script(
+        {inSaveDialog(folder.file("review"), proposed), inReviewProgress(*window_, seen)});
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    MSG msg{};
+    msg.hwnd = at(C::lstUsers);
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'R';
+    msg.lParam = 1;
+    window_->dispatch(msg);
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
+
+    EXPECT_EQ(script.next, 2u) << "the save dialog, then the progress window";
+    EXPECT_EQ(writer_.writes, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Access review", "Building the access review\u2026",
+                                              "msctls_progress32", "Access review progress",
+                                              "Cancel", "main window off", "Cancel focused"}));
+    ASSERT_FALSE(bar.empty());
+    EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+    EXPECT_GE(bar.back(), 90);
+    EXPECT_EQ(window_->reviewProgressWindow(), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(window_->hwnd())) << "the window is the user's again";
+    EXPECT_EQ(opened_, std::vector<std::string>{folder.file("review.html")});
+    const auto files = folder.contents();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files.at("review.html").find("<p>step 20</p>"), std::string::npos);
+}
+
+// Stopped in the middle by Cancel, by Esc and by the close box, over a
+// report the user chose to replace: it stays as it was and nothing is left
+// beside it; the browser is not asked, nothing is said.
+TEST_F(ProgramWindow, AccessReviewCancelledLeavesTheOldReport) {
+    ASSERT_TRUE(startWithReview());
+    ReportFolder folder;
+    const std::string path = folder.file("review.html");
+    std::ofstream(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary)
+        << "last month's review";
+    const auto before = folder.contents();
+    const UINT item =
+        static_cast<UINT>(winui::kFirstControlId + static_cast<int>(C::mnuAccessReview));
+    for (const std::string how : {"button", "Esc", "close box"}) {
+        SCOPED_TRACE(how);
+        writer_.stoppedAt = -1;
+        // At step 5 the user stops it: the click or key waits in the queue
+        // for the window's event pass.
+        writer_.beforeStep = [&](long step) {
+            if (step != 5) return;
+            WinReviewProgressWindow* p = window_->reviewProgressWindow();
+            ASSERT_NE(p, nullptr);
+            HWND cancel = p->controlWindow(ReviewProgressControl::cmdCancel);
+            if (how == "button") {
+                PostMessageW(cancel, BM_CLICK, 0, 0);
+            } else if (how == "Esc") {
+                PostMessageW(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1);
+            } else {
+                PostMessageW(p->hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        };
+        std::vector<std::string> proposed, seen;
+        bool asked = false;
+        ModalScript script({inSaveDialog(path, proposed), inReplaceQuestion(asked),
+                            inReviewProgress(*window_, seen)});
+        SendMessageW(window_->hwnd(), WM_COMMAND, MAKEWPARAM(item, 0), 0);
+        EXPECT_TRUE(asked) << "the dialog asked before replacing";
+        EXPECT_EQ(script.next, 3u);
+        EXPECT_GE(writer_.stoppedAt, 5);
+        EXPECT_LT(writer_.stoppedAt, writer_.steps);
+        EXPECT_EQ(folder.contents(), before);
+        EXPECT_TRUE(opened_.empty());
+        EXPECT_EQ(window_->reviewProgressWindow(), nullptr);
+        EXPECT_TRUE(IsWindowEnabled(window_->hwnd()));
+        EXPECT_FALSE(window_->unloaded());
+    }
+}
+
+// A failure halfway: the real message box says so, with the reason; the
+// window goes on, and nothing is left.
+TEST_F(ProgramWindow, AccessReviewFailureIsSaidAndLeavesNothing) {
+    ASSERT_TRUE(startWithReview());
+    writer_.failAt = 6;
+    ReportFolder folder;
+    std::vector<std::string> proposed, seen, texts;
+    ModalScript script({inSaveDialog(folder.file("review.html"), proposed),
+                        inReviewProgress(*window_, seen), [&texts] {
+                            HWND box = shownWindow(L"Access review");
+                            // The message box, not the progress window of that title.
+                            if (!box || !GetDlgItem(box, 0xFFFF)) return false;
+                            texts.push_back(windowText(GetDlgItem(box, 0xFFFF)));
+                            PostMessageW(box, WM_COMMAND, IDOK, 0);
+                            return true;
+                        }});
+    SendMessageW(window_->hwnd(), WM_COMMAND,
+                 MAKEWPARAM(winui::kFirstControlId + static_cast<int>(C::mnuAccessReview), 0), 0);
+    EXPECT_EQ(script.next, 3u);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("The access review could not be written to", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("The disk is full."), std::string::npos) << texts[0];
+    EXPECT_TRUE(folder.contents().empty());
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(IsWindowEnabled(window_->hwnd()));
+    EXPECT_FALSE(window_->unloaded());
 }
 
 // No application is registered as "Excel.Application" here, so the export is

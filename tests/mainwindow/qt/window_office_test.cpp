@@ -54,6 +54,13 @@ class ReportedErrors : public MainPrompts {
     std::vector<RaisedError> reported;
     bool askRetryWithLongerTimeout() override { return false; }
     void reportRunTimeError(const RaisedError& error) override { reported.push_back(error); }
+    // These tests run no access review: one would show up as an error.
+    void reportReviewFailed(const std::string& path, const std::string& reason) override {
+        reported.emplace_back(0, "review " + path, reason);
+    }
+    void reportReviewNotOpened(const std::string& path) override {
+        reported.emplace_back(0, "review " + path, "not opened");
+    }
 };
 
 }  // namespace

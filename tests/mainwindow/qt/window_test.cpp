@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,10 +16,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QUrl>
 #include <QtTest>
 
 #include <algorithm>
@@ -28,10 +33,12 @@
 #include "grid/qt/flexgrid.h"
 #include "database/sqlite_script.h"
 #include "mainwindow/qt/frmTorvane.h"
+#include "mainwindow/qt/frmReviewProgress.h"
 #include "mainwindow/qt/frmWhoCanSee.h"
 #include "mainwindow/qt/program_icon.h"
 #include "settings/qt/message_boxes_qt.h"
 #include "settings/config.h"
+#include "tests/mainwindow/fake_review_writer.h"
 #include "tests/spreadsheet/recording_dispatch.h"
 #include "tests/mainwindow/spy_connection.h"
 #include "tests/settings/qt/modal_script.h"
@@ -78,7 +85,59 @@ class FakeMainPrompts : public MainPrompts {
         return yes;
     }
     void reportRunTimeError(const RaisedError& error) override { reported.push_back(error); }
+    std::vector<std::string> reviewFailures;  // the reasons
+    std::vector<std::string> notOpened;
+    void reportReviewFailed(const std::string&, const std::string& reason) override {
+        reviewFailures.push_back(reason);
+    }
+    void reportReviewNotOpened(const std::string& path) override { notOpened.push_back(path); }
 };
+
+// Where QDesktopServices sends file addresses during the tests: written down
+// instead of opened by the desktop's browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void openUrl(const QUrl& url) { opened << url; }
+};
+
+// What is in a folder: each file's name and bytes.
+std::map<QString, QByteArray> folderContents(const QString& path) {
+    std::map<QString, QByteArray> out;
+    for (const QFileInfo& info : QDir(path).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(info.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly)) out[info.fileName()] = file.readAll();
+    }
+    return out;
+}
+
+// A step for the save dialog: its question is kept, `typed` goes into the
+// file name box and Enter saves.
+testing::ModalScript::Step inSaveDialog(const QString& typed, QStringList& seen) {
+    return [typed, &seen](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        if (!dialog) {
+            seen << QStringLiteral("not a file dialog: ") + w->metaObject()->className();
+            w->close();
+            return;
+        }
+        seen << dialog->windowTitle() << dialog->nameFilters().join(';') << dialog->defaultSuffix()
+             << (dialog->acceptMode() == QFileDialog::AcceptSave ? "save" : "open");
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        seen << (name ? name->text() : QStringLiteral("no name box"));
+        if (!name) return dialog->reject();
+        if (typed.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        name->setText(typed);
+        // Pressed once this step is over: the question it may bring up (replace
+        // the file?) is a modal window of its own for the script's next step.
+        QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+    };
+}
 
 QStringList listEntries(QListWidget* list) {
     QStringList out;
@@ -195,6 +254,8 @@ class WindowTest : public QObject {
     testing::CallLog calls_;  // what reaches the recording spreadsheet application
     FakeConfigPrompts configPrompts_;
     FakeMainPrompts mainPrompts_;
+    testing::FakeReviewWriter writer_;
+    UrlRecorder browser_;
     std::unique_ptr<frmTorvane> window_;
 
     MainWindowServices services() {
@@ -204,7 +265,23 @@ class WindowTest : public QObject {
         };
         s.configPrompts = &configPrompts_;
         s.mainPrompts = &mainPrompts_;
+        s.reviewWriter = &writer_;
         return s;
+    }
+
+    // A test before may have ended the program, which leaves the application
+    // told to quit, and a new modal loop would return at once; one run of the
+    // main loop clears that.
+    static void clearPendingQuit() {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
+    }
+
+    // The review's progress window while it is shown, else null.
+    static frmReviewProgress* shownReviewProgress() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<frmReviewProgress*>(w); p && p->isVisible()) return p;
+        return nullptr;
     }
 
     // The services with the recording spreadsheet application as xlApp.
@@ -273,9 +350,15 @@ class WindowTest : public QObject {
         std::stringstream awkwardScript;
         awkwardScript << awkward.rdbuf();
         buildSqliteDatabaseFromScript(awkwardScript.str(), awkwardPath_.toStdString());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser_, "openUrl");
     }
 
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
     void init() {
+        writer_ = testing::FakeReviewWriter{};
+        writer_.msPerStep = 15;  // the script's timer gets its turn between steps
+        browser_.opened.clear();
         spy_ = ConnectionSpy{};
         calls_ = testing::CallLog{};
         configPrompts_ = FakeConfigPrompts{};
@@ -1275,6 +1358,181 @@ class WindowTest : public QObject {
         QCOMPARE(windows.size(), 1);
         QCOMPARE(gridColumn(windows.front()->flxUsers(), 2), QStringList({"ASMITH"}));
         QVERIFY(!windows.front()->cmdExport()->isEnabled());
+    }
+
+    // Tools, "Access review…" by its shortcut: the save dialog proposes the
+    // dated name and adds ".html"; the progress window stands modal over the
+    // window, its bar climbing; the report is handed to the browser.
+    void accessReviewByItsShortcutSavesThenOpensTheReport() {
+        clearPendingQuit();
+        startShown();
+        QTemporaryDir folder;
+        QAction* item = child<QAction>("mnuAccessReview");
+        QCOMPARE(item->text(), QString::fromUtf8("Access review…"));
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+        QVERIFY(item->isEnabled());
+        QVERIFY(child<QMenu>("mnuTools")->actions().contains(item));
+
+        QStringList seen;
+        QStringList progressSeen;
+        QList<int> values;
+        testing::ModalScript script;
+        script.then(inSaveDialog(folder.filePath("review"), seen));
+        script.then([&](QWidget* w) {
+            auto* p = qobject_cast<frmReviewProgress*>(w);
+            if (!p) return;
+            progressSeen << p->windowTitle() << p->lblStatus()->text()
+                         << p->prgReview()->accessibleName() << p->cmdCancel()->text();
+            if (QApplication::activeModalWidget() == p) progressSeen << "modal";
+            if (p->cmdCancel()->hasFocus() || p->focusWidget() == p->cmdCancel())
+                progressSeen << "Cancel focused";
+        });
+        writer_.beforeStep = [&](long) {
+            if (frmReviewProgress* p = shownReviewProgress()) values << p->prgReview()->value();
+        };
+        QTest::keyClick(window_.get(), Qt::Key_R, Qt::ControlModifier);
+
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), 0);
+        QCOMPARE(seen, QStringList({"Save the access review", "HTML files (*.html)", "html", "save",
+                                    "Torvane access review 2027-01-02.html"}));
+        QCOMPARE(progressSeen,
+                 QStringList({"Access review", QString::fromUtf8("Building the access review…"),
+                              "Access review progress", "Cancel", "modal", "Cancel focused"}));
+        QVERIFY(!values.isEmpty());
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        QVERIFY(values.back() >= 90);
+        QVERIFY(!shownReviewProgress());
+        const QString report = folder.filePath("review.html");
+        QCOMPARE(browser_.opened, QList<QUrl>({QUrl::fromLocalFile(report)}));
+        const auto files = folderContents(folder.path());
+        QCOMPARE(files.size(), size_t(1));
+        QVERIFY(files.count("review.html"));
+        QVERIFY(files.at("review.html").contains("<p>step 20</p>"));
+        QVERIFY(mainPrompts_.reviewFailures.empty());
+        QVERIFY(mainPrompts_.reported.empty());
+    }
+
+    // The save dialog's Cancel: nothing is built.
+    void accessReviewSaveCancelledBuildsNothing() {
+        clearPendingQuit();
+        startShown();
+        QStringList seen;
+        testing::ModalScript script;
+        script.then(inSaveDialog(QString(), seen));
+        child<QAction>("mnuAccessReview")->trigger();
+        QVERIFY(script.done());
+        QCOMPARE(writer_.writes, 0);
+        QVERIFY(browser_.opened.isEmpty());
+    }
+
+    // Cancel in the middle, by the button and by Esc, over a report the user
+    // chose to replace: it stays as it was, nothing is left beside it, the
+    // browser is not asked, and nothing is said.
+    void accessReviewCancelledLeavesTheOldReport_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button") << "button";
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("close box") << "close";
+    }
+
+    void accessReviewCancelledLeavesTheOldReport() {
+        QFETCH(QString, how);
+        clearPendingQuit();
+        startShown();
+        QTemporaryDir folder;
+        const QString report = folder.filePath("review.html");
+        {
+            QFile old(report);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("last month's review");
+        }
+        const auto before = folderContents(folder.path());
+        QStringList seen;
+        bool asked = false;
+        testing::ModalScript script;
+        script.then(inSaveDialog(report, seen));
+        // The dialog asks before it gives back a file that exists.
+        script.then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                w->close();
+                return;
+            }
+            asked = true;
+            box->button(QMessageBox::Yes)->click();
+        });
+        bool progressSeen = false;
+        script.then([&](QWidget* w) { progressSeen = qobject_cast<frmReviewProgress*>(w); });
+        // At step 5 the user stops it; the key or click waits in the queue for
+        // the window's event pass, as a user's does.
+        writer_.beforeStep = [&](long step) {
+            if (step != 5) return;
+            frmReviewProgress* p = shownReviewProgress();
+            QVERIFY(p);
+            QTimer::singleShot(0, p, [p, how] {
+                if (how == "button") {
+                    QTest::mouseClick(p->cmdCancel(), Qt::LeftButton);
+                } else if (how == "Esc") {
+                    // Where the key arrives: the window's focus, its one button.
+                    QCOMPARE(p->focusWidget(), static_cast<QWidget*>(p->cmdCancel()));
+                    QTest::keyClick(p->focusWidget(), Qt::Key_Escape);
+                } else {
+                    p->close();
+                }
+            });
+        };
+        child<QAction>("mnuAccessReview")->trigger();
+
+        QVERIFY(script.done());
+        QVERIFY(asked);
+        QVERIFY(progressSeen);
+        QCOMPARE(script.unexpected(), 0);
+        QVERIFY(writer_.stoppedAt >= 5);
+        QVERIFY(writer_.stoppedAt < writer_.steps);
+        QCOMPARE(folderContents(folder.path()), before);
+        QVERIFY(browser_.opened.isEmpty());
+        QVERIFY(!shownReviewProgress());
+        QVERIFY(mainPrompts_.reviewFailures.empty());
+        QVERIFY(mainPrompts_.reported.empty());
+        QVERIFY(window_->isVisible());
+    }
+
+    // A failure halfway: the real message box says so, with the reason
+    // beneath, over a window that goes on; nothing is left.
+    void accessReviewFailureIsSaidInAMessageBox() {
+        clearPendingQuit();
+        MainWindowServices s = services();
+        s.mainPrompts = nullptr;  // the window's own message boxes
+        startShown(s);
+        writer_.failAt = 6;
+        QTemporaryDir folder;
+        QStringList seen;
+        QString boxSeen;
+        testing::ModalScript script;
+        script.then(inSaveDialog(folder.filePath("review.html"), seen));
+        script.then([](QWidget*) {});  // the progress window, left alone
+        script.then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                w->close();
+                return;
+            }
+            boxSeen = box->objectName() + "|" + box->windowTitle() + "|" + box->text() + "|" +
+                      box->informativeText();
+            box->button(QMessageBox::Ok)->click();
+        });
+        child<QAction>("mnuAccessReview")->trigger();
+        QVERIFY(script.done());
+        QCOMPARE(boxSeen, "reviewFailed|Access review|The access review could not be written to\n" +
+                              folder.filePath("review.html") + "|The disk is full.");
+        QVERIFY(folderContents(folder.path()).empty());
+        QVERIFY(browser_.opened.isEmpty());
+        QVERIFY(window_->isVisible());
+        // The window is its own again.
+        const int before = spy_.groupsQueries;
+        child<QListWidget>("lstUsers")->setCurrentRow(kAllUsers.indexOf("Smith Ann : (4)"));
+        QCOMPARE(spy_.groupsQueries, before + 1);
     }
 
     void runTimeErrorText() {
