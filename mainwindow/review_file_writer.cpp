@@ -30,8 +30,9 @@ bool ReviewFileWriter::write(config& settings, const std::string& path,
                              const ReviewProgressStep& progress) {
     review::ReviewOptions options;
     options.top = 20;
-    const review::RunDetails run =
+    review::RunDetails run =
         review::runDetailsNow(settings.server(), settings.alias(), kReviewOptions);
+    run.program = "Torvane";
     Steps steps(progress);
     return review::writeHtmlReportFile(settings.conn(), options, run, path, steps) ==
            review::ReportOutcome::Written;

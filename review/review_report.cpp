@@ -304,8 +304,9 @@ void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
            "<title>Torvane access review "
         << htmlText(run.time) << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n";
     out << "<header>\n<h1>Access review</h1>\n<dl class=\"run\">\n"
-        << "<dt>Program</dt><dd id=\"run-version\">torvane-access " << htmlText(run.version)
-        << "</dd>\n<dt>Server</dt><dd id=\"run-server\">" << htmlText(run.server) << "</dd>\n"
+        << "<dt>Program</dt><dd id=\"run-version\">" << htmlText(run.program) << " "
+        << htmlText(run.version) << "</dd>\n<dt>Server</dt><dd id=\"run-server\">"
+        << htmlText(run.server) << "</dd>\n"
         << "<dt>Database</dt><dd id=\"run-database\">" << htmlText(run.database) << "</dd>\n"
         << "<dt>Time</dt><dd id=\"run-time\">" << htmlText(run.time) << "</dd>\n"
         << "<dt>Options</dt><dd id=\"run-options\">" << htmlText(run.options) << "</dd>\n"

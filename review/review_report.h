@@ -22,6 +22,8 @@ struct RunDetails {
     std::string database;  // empty for a file database
     std::string time;      // when it ran, as ISO 8601 local time
     std::string options;   // the options that shaped it, as typed
+    // What wrote it: the command-line program, or the window's command.
+    std::string program = "torvane-access";
 };
 
 // This program's version, the time now, and what the caller says of the

@@ -981,6 +981,9 @@ TEST_F(Behaviour, TheReviewLibrarysWriterLeavesTheOldReportOrWritesTheWholePage)
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
     EXPECT_NE(page.find("</html>"), std::string::npos);
     EXPECT_NE(page.find(goodServer()), std::string::npos) << "the run names its database";
+    EXPECT_NE(page.find(std::string("<dd id=\"run-version\">Torvane ") + TORVANE_VERSION + "</dd>"),
+              std::string::npos)
+        << "the run names the window, not the command-line program";
     EXPECT_EQ(view_.reviewPercents.back(), 100);
 }
 
