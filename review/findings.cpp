@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <variant>
 
 #include "database/tsql_collation.h"
 #include "visibility/user_list.h"
@@ -28,24 +30,84 @@ struct TextLess {
 };
 
 // What the walk learns of a group from its viewers, in a vector sorted as
-// the server sorts groups: family and name in one text to keep the slot small
-// (there may be hundreds of thousands).
-struct GroupSlot {
-    std::string text;  // family, a NUL, name
-    std::uint32_t cut = 0;
-    std::int32_t viewers = 0;         // users with a route other than everyone
-    std::int32_t active = 0;          // of them, not retired and with a security row
-    std::int32_t several = 0;         // of them, reaching it through more than one owner
-    std::int32_t inactive = -1;       // while no active one is known: the list of who
-    std::vector<std::string> owners;  // one per id under the server's rules
-    bool everyone = false;            // owned by SYST00000001
-    std::string_view family() const { return std::string_view(text).substr(0, cut); }
-    std::string_view name() const { return std::string_view(text).substr(cut + 1); }
+// the server sorts groups (there may be hundreds of thousands). Family and
+// name are the group's first spelling, "family", NUL, "name", in one text
+// held beside the slots; its first bytes are also kept in the slot, so that
+// looking a route's group up and counting the route touch one line of
+// memory for most groups.
+struct alignas(64) GroupSlot {
+    static constexpr std::size_t kHead = 35;
+    std::int32_t viewers = 0;                 // users with a route other than everyone
+    std::int32_t active = 0;                  // of them, not retired and with a security row
+    std::int32_t several = 0;                 // of them, reaching it through more than one owner
+    std::int32_t inactive = -1;               // while no active one is known: the list of who
+    std::uint32_t at = 0, cut = 0, size = 0;  // in the text: family is [at, at + cut)
+    bool everyone = false;                    // owned by SYST00000001
+    char head[kHead] = {};                    // the spelling's first bytes
+    std::string_view family(std::string_view text) const { return text.substr(at, cut); }
+    std::string_view name(std::string_view text) const {
+        return text.substr(at + cut + 1, size - cut - 1);
+    }
+    bool spelledAs(std::string_view text, std::string_view spelling) const {
+        if (spelling.size() != size) return false;
+        const std::size_t inHead = size < kHead ? size : kHead;
+        return std::memcmp(head, spelling.data(), inHead) == 0 &&
+               std::memcmp(text.data() + at + inHead, spelling.data() + inHead, size - inHead) == 0;
+    }
 };
 
-int compareGroup(const GroupSlot& slot, std::string_view family, std::string_view name) {
-    if (const int f = tsqlCompare(slot.family(), family)) return f;
-    return tsqlCompare(slot.name(), name);
+// The slots by the very bytes their groups' rows were first spelled with:
+// open addressing over one array of small entries, checked against the
+// slot itself. Millions of routes are looked up here.
+class SlotIndex {
+  public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    static std::uint64_t hashOf(std::string_view spelling) {
+        return std::hash<std::string_view>{}(spelling);
+    }
+
+    explicit SlotIndex(std::size_t slots) {
+        std::size_t size = 1024;
+        while (size < slots * 2) size *= 2;
+        table_.assign(size, Entry{});
+        mask_ = size - 1;
+    }
+
+    void add(std::uint64_t h, std::uint32_t slot) {
+        std::size_t i = h & mask_;
+        while (table_[i].slot != 0) i = (i + 1) & mask_;
+        table_[i] = {static_cast<std::uint32_t>(h >> 32), slot + 1};
+    }
+
+    // The slot whose spelling `isSpelling` accepts, among those filed under `h`.
+    template <class IsSpelling>
+    std::uint32_t find(std::uint64_t h, IsSpelling isSpelling) const {
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Entry& e = table_[i];
+            if (e.slot == 0) return kNone;
+            if (e.tag == tag && isSpelling(e.slot - 1)) return e.slot - 1;
+        }
+    }
+
+  private:
+    struct Entry {
+        std::uint32_t tag = 0, slot = 0;  // slot: its place plus one, 0 when free
+    };
+    std::vector<Entry> table_;
+    std::size_t mask_ = 0;
+};
+
+// A field's text without a copy when it is text; NULL as empty.
+std::string_view textOf(const FieldValue& value, std::string& scratch) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    scratch = fieldText(value);
+    return scratch;
+}
+
+bool sameBytes(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 constexpr const char* kUsersQuery =
@@ -56,10 +118,10 @@ constexpr const char* kUsersQuery =
 // Every group's rows with their owners, in the same order: the order of the
 // index on family and name, so that the engine sorts nothing (a group's
 // owners, a few, are sorted here).
-constexpr const char* kGroupOwnersQuery =
-    "select p.family, p.name, p.userid from sysdba.plugin p "
-    "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
-    "order by p.family, p.name";
+std::string groupOwnersQuery() {
+    return std::string("select p.family, p.name, p.userid from sysdba.plugin p where ") +
+           kGroupRowsTest + "order by p.family, p.name";
+}
 
 bool active(const UserEntry& u) {
     return u.hasSecurityRow && !isRetired(u);
@@ -120,44 +182,62 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // user's groups in order, so that a user's routes to one group come
     // together and the groups' slots are met in ascending order.
     std::vector<GroupSlot> slots;
+    // Of each slot, one per id under the server's rules.
+    std::vector<std::vector<std::string>> owners;
+    std::string spellings;  // the slots' family and name
     {
-        const auto endSlot = [](GroupSlot& g) {
-            std::stable_sort(g.owners.begin(), g.owners.end(),
-                             [](const auto& x, const auto& y) { return tsqlCompare(x, y) < 0; });
-            g.owners.erase(
-                std::unique(g.owners.begin(), g.owners.end(),
-                            [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
-                g.owners.end());
-            g.owners.shrink_to_fit();
+        const auto compareGroup = [&](const GroupSlot& slot, std::string_view family,
+                                      std::string_view name) {
+            const std::string_view text = spellings;
+            if (const int f = tsqlCompare(slot.family(text), family)) return f;
+            return tsqlCompare(slot.name(text), name);
         };
-        for (auto rs = conn.Execute(kGroupOwnersQuery); !rs->atEOF(); rs->MoveNext()) {
-            const std::string family = fieldText(rs->Fields("family")),
-                              name = fieldText(rs->Fields("name"));
-            std::string owner = fieldText(rs->Fields("userid"));
+        const auto endSlot = [](std::vector<std::string>& of) {
+            std::stable_sort(of.begin(), of.end(),
+                             [](const auto& x, const auto& y) { return tsqlCompare(x, y) < 0; });
+            of.erase(
+                std::unique(of.begin(), of.end(),
+                            [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
+                of.end());
+            of.shrink_to_fit();
+        };
+        enum { kFamily, kName, kOwner };
+        std::string familyScratch, nameScratch, ownerScratch, spelling;
+        for (auto rs = conn.Execute(groupOwnersQuery()); !rs->atEOF(); rs->MoveNext()) {
+            const std::string_view family = textOf(rs->Fields(kFamily), familyScratch),
+                                   name = textOf(rs->Fields(kName), nameScratch);
+            std::string owner(textOf(rs->Fields(kOwner), ownerScratch));
             if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
-                slots.back().owners.push_back(std::move(owner));
+                owners.back().push_back(std::move(owner));
                 continue;
             }
-            if (!slots.empty()) endSlot(slots.back());
-            GroupSlot slot;
+            if (!owners.empty()) endSlot(owners.back());
+            spelling.assign(family);
+            spelling += '\0';
+            spelling += name;
+            GroupSlot& slot = slots.emplace_back();
+            slot.at = static_cast<std::uint32_t>(spellings.size());
             slot.cut = static_cast<std::uint32_t>(family.size());
-            slot.text = family + '\0' + name;
-            slot.owners.push_back(std::move(owner));
-            slots.push_back(std::move(slot));
+            slot.size = static_cast<std::uint32_t>(spelling.size());
+            std::memcpy(slot.head, spelling.data(), std::min(spelling.size(), GroupSlot::kHead));
+            spellings += spelling;
+            owners.emplace_back().push_back(std::move(owner));
         }
-        if (!slots.empty()) endSlot(slots.back());
+        if (!owners.empty()) endSlot(owners.back());
     }
     slots.shrink_to_fit();
-    for (auto& slot : slots) slot.everyone = isEveryoneAt(slot.family(), slot.name());
-    // The slots by the very bytes the routes spell a group with: most
-    // lookups are one hash; a spelling met for the first time is searched
-    // under the server's rules and then known.
-    std::unordered_map<std::string, std::uint32_t> bySpelling;
-    bySpelling.reserve(slots.size());
-    for (std::size_t i = 0; i < slots.size(); ++i)
-        bySpelling.emplace(slots[i].text, static_cast<std::uint32_t>(i));
-    std::string spelling;
-    std::vector<std::vector<std::uint32_t>> inactiveLists;
+    owners.shrink_to_fit();
+    spellings.shrink_to_fit();
+    {
+        const std::string_view text = spellings;
+        for (auto& slot : slots) slot.everyone = isEveryoneAt(slot.family(text), slot.name(text));
+    }
+    const auto compareGroup = [&](const GroupSlot& slot, std::string_view family,
+                                  std::string_view name) {
+        const std::string_view text = spellings;
+        if (const int f = tsqlCompare(slot.family(text), family)) return f;
+        return tsqlCompare(slot.name(text), name);
+    };
     const auto slotOf = [&](std::size_t from, std::string_view family,
                             std::string_view name) -> std::size_t {
         // Past the previous slot first: a user's groups come in ascending order.
@@ -165,15 +245,34 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         if (from < slots.size() && compareGroup(slots[from], family, name) < 0)
             begin += static_cast<long>(from) + 1;
         const auto at = std::lower_bound(begin, slots.end(), std::pair{family, name},
-                                         [](const GroupSlot& s, const auto& key) {
+                                         [&](const GroupSlot& s, const auto& key) {
                                              return compareGroup(s, key.first, key.second) < 0;
                                          });
         if (at == slots.end() || compareGroup(*at, family, name) != 0) return slots.size();
         return static_cast<std::size_t>(at - slots.begin());
     };
 
+    SlotIndex index(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const GroupSlot& g = slots[i];
+        index.add(SlotIndex::hashOf(std::string_view(spellings).substr(g.at, g.size)),
+                  static_cast<std::uint32_t>(i));
+    }
+    // A route spelling a group otherwise than its rows first read (letter
+    // case, trailing blanks): found once under the server's rules, then known.
+    std::unordered_map<std::string, std::uint32_t> otherSpellings;
+
+    // Whether each user counts as active, decided once rather than per route.
+    std::vector<char> activeUser(users.size());
+    for (std::size_t i = 0; i < users.size(); ++i) activeUser[i] = active(users[i]) ? 1 : 0;
+    std::vector<std::vector<std::uint32_t>> inactiveLists;
     std::vector<long> distinct(users.size()), alsoEveryone(users.size());
     long own = 0, team = 0;
+    // The route before: its user's id as spelled, whether that is a user of
+    // the list (users[at]), and its group as spelled, which the next routes
+    // are compared with rather than with the slot's text.
+    std::string rowUser, pairFamily, pairName, spelling;
+    bool userKnown = false, pairOpen = false;
     std::size_t at = 0, slot = slots.size(), pairUser = users.size();
     long pairVias = 0;
     const auto endPair = [&] {
@@ -184,10 +283,15 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         conn, false,
         [&](const RouteRow& r) {
             (r.route == Route::Own ? own : team) += 1;
-            while (at < users.size() && tsqlCompare(users[at].userid, r.userid) < 0) ++at;
-            if (at == users.size() || tsqlCompare(users[at].userid, r.userid) != 0) return;
-            if (pairUser == at && slot < slots.size() &&
-                compareGroup(slots[slot], r.family, r.name) == 0) {
+            if (!sameBytes(rowUser, r.userid)) {
+                rowUser.assign(r.userid);
+                while (at < users.size() && tsqlCompare(users[at].userid, r.userid) < 0) ++at;
+                userKnown = at < users.size() && tsqlCompare(users[at].userid, r.userid) == 0;
+            }
+            if (!userKnown) return;
+            if (pairOpen && pairUser == at &&
+                ((sameBytes(pairFamily, r.family) && sameBytes(pairName, r.name)) ||
+                 (tsqlCompare(pairFamily, r.family) == 0 && tsqlCompare(pairName, r.name) == 0))) {
                 ++pairVias;
                 return;
             }
@@ -195,13 +299,22 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             spelling.assign(r.family);
             spelling += '\0';
             spelling += r.name;
-            if (const auto known = bySpelling.find(spelling); known != bySpelling.end()) {
-                slot = known->second;
+            if (const auto known = index.find(
+                    SlotIndex::hashOf(spelling),
+                    [&](std::uint32_t i) { return slots[i].spelledAs(spellings, spelling); });
+                known != SlotIndex::kNone) {
+                slot = known;
+            } else if (const auto other = otherSpellings.find(spelling);
+                       other != otherSpellings.end()) {
+                slot = other->second;
             } else {
-                slot = slotOf(pairUser == at ? slot : slots.size(), r.family, r.name);
+                slot = slotOf(pairUser == at && pairOpen ? slot : slots.size(), r.family, r.name);
                 if (slot < slots.size())
-                    bySpelling.emplace(spelling, static_cast<std::uint32_t>(slot));
+                    otherSpellings.emplace(spelling, static_cast<std::uint32_t>(slot));
             }
+            pairFamily.assign(r.family);
+            pairName.assign(r.name);
+            pairOpen = true;
             pairUser = at;
             pairVias = 1;
             if (slot == slots.size()) return;
@@ -209,7 +322,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             ++distinct[at];
             if (s.everyone) ++alsoEveryone[at];
             ++s.viewers;
-            if (active(users[at])) {
+            if (activeUser[at]) {
                 ++s.active;
                 if (s.inactive >= 0)
                     std::vector<std::uint32_t>().swap(
@@ -223,9 +336,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                     static_cast<std::uint32_t>(at));
             }
         },
-        [&](long done) { report(done); });
+        [&](long done) { report(done); }, kRouteBatchSize, ViaNames::NotWanted);
     endPair();
-    decltype(bySpelling)().swap(bySpelling);
     for (std::size_t i = 0; i < users.size(); ++i)
         users[i].groupsSeen = distinct[i] - alsoEveryone[i] + static_cast<long>(everyone.size());
     std::vector<long>().swap(distinct);
@@ -239,8 +351,11 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     };
     std::map<std::string, long, TextLess> families;
     std::vector<std::string> familyOrder;
-    for (auto& slot : slots) {
-        GroupEntry g{std::string(slot.family()), std::string(slot.name()), std::move(slot.owners)};
+    const std::string_view text = spellings;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const GroupSlot& slot = slots[i];
+        GroupEntry g{std::string(slot.family(text)), std::string(slot.name(text)),
+                     std::move(owners[i])};
         ++review.groups;
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
@@ -262,9 +377,10 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             review.nameClashes.push_back({std::move(g), isEveryone ? (stats ? stats->viewers : 0)
                                                         : stats    ? stats->several
                                                                    : 0});
-        std::string().swap(slot.text);
+        std::vector<std::string>().swap(owners[i]);
     }
     std::vector<GroupSlot>().swap(slots);
+    std::string().swap(spellings);
     // The clashes someone meets first, most users first; latent ones after.
     std::stable_sort(review.nameClashes.begin(), review.nameClashes.end(),
                      [](const NameClash& a, const NameClash& b) {

@@ -3,6 +3,7 @@
 #include "database/tsql_collation.h"
 #include "text/text_forms.h"
 #include "visibility/queries.h"
+#include "visibility/routes.h"
 #include "visibility/user_list.h"
 
 namespace torvane::review {
@@ -18,9 +19,7 @@ std::string literal(std::string_view text) {
 
 // The rows of `group` as the routes pick them.
 std::string groupCondition(const GroupKey& group) {
-    std::string q =
-        "p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') and p.family = " +
-        literal(group.family) + " ";
+    std::string q = std::string(kGroupRowsTest) + "and p.family = " + literal(group.family) + " ";
     q += group.name.empty() ? "and (p.name = '' or p.name is null)"
                             : "and p.name = " + literal(group.name);
     return q;

@@ -10,9 +10,6 @@ namespace torvane {
 
 namespace {
 
-constexpr const char* kGroupTest =
-    "p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') ";
-
 std::string literal(std::string_view text) {
     // Appended rather than "'" + text: GCC 12 warns falsely about the latter.
     std::string q = "'";
@@ -68,10 +65,12 @@ namespace {
 // "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id,
 // via_name from (...) rr group by ...)": one row per user, group, route and
 // owner, for the routes statement to join with the users' columns.
-std::string routesOfViewers(const RouteSelection& s, bool ordered) {
+// Without `viaNames` every via_name is NULL and the codes' descriptions are
+// not looked up; the rows are otherwise the same.
+std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames = true) {
     // Each branch picks the same groups and users.
     std::string where = "where ";
-    where += kGroupTest;
+    where += kGroupRowsTest;
     where += groupTest(s.group);
     where += usersTest(s.users);
     std::string q;
@@ -79,28 +78,29 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered) {
     q += "max(rr.via_name) as via_name from (";
     // The user's own id.
     q += "select ui.userid as viewer, p.family, p.name, 1 as rank, 'own' as route, ";
-    q += "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name ";
+    q += viaNames ? "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name "
+                  : "ui.userid as via_id, null as via_name ";
     q += "from sysdba.userinfo ui ";
     q += "inner join sysdba.plugin p on (p.userid = ui.userid) ";
     q += where;
     // The codes granted to the user, as the owner subquery takes them.
     q += "union all ";
     q += "select ui.userid, p.family, p.name, 2, 'team', sr.seccodeid, ";
-    q += codeName("sc.seccodedesc", "sr.seccodeid") + " ";
+    q += viaNames ? codeName("sc.seccodedesc", "sr.seccodeid") + " " : std::string("null ");
     q += "from sysdba.userinfo ui ";
     q += "inner join sysdba.secrights sr ";
     q += "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
          "'SYST00000001') ";
     q += "inner join sysdba.plugin p on (p.userid = sr.seccodeid) ";
-    q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
+    if (viaNames) q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
     q += where;
     if (s.everyone) {
         q += "union all ";
         q += "select ui.userid, p.family, p.name, 3, 'everyone', p.userid, ";
-        q += codeName("sc.seccodedesc", "p.userid") + " ";
+        q += viaNames ? codeName("sc.seccodedesc", "p.userid") + " " : std::string("null ");
         q += "from sysdba.userinfo ui ";
         q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
-        q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
+        if (viaNames) q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
     }
     q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id";
@@ -137,13 +137,13 @@ std::string embeddedUserBatchQuery(std::string_view after, int count) {
     return q;
 }
 
-std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone) {
+std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone, ViaNames names) {
     RouteSelection s;
     s.users = users;
     s.everyone = everyone;
     std::string q;
     q += "select r.viewer, r.family, r.name, r.route, r.via_id, r.via_name ";
-    q += "from " + routesOfViewers(s, true);
+    q += "from " + routesOfViewers(s, true, names == ViaNames::Wanted);
     q += "order by r.viewer, r.family, r.name, r.rank, r.route, r.via_id";
     return q;
 }
@@ -151,13 +151,13 @@ std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone)
 std::string everyoneGroupsQuery(const std::optional<GroupKey>& group) {
     std::string q;
     q += "select p.family, p.name from sysdba.plugin p ";
-    q += "where p.userid = 'SYST00000001' and " + std::string(kGroupTest) + groupTest(group);
+    q += "where p.userid = 'SYST00000001' and " + std::string(kGroupRowsTest) + groupTest(group);
     q += "group by p.family, p.name order by p.family, p.name";
     return q;
 }
 
 std::string groupRowsCountQuery(const GroupKey& group) {
-    return "select count(*) from sysdba.plugin p where " + std::string(kGroupTest) +
+    return "select count(*) from sysdba.plugin p where " + std::string(kGroupRowsTest) +
            groupTest(group);
 }
 
@@ -253,7 +253,8 @@ void assignText(std::string& to, const FieldValue& value) {
 // id's index.
 void forEachEmbeddedRoute(Connection& conn, bool everyone,
                           const std::function<void(const RouteRow&)>& sink,
-                          const std::function<void(long usersDone)>& progress, int batchSize) {
+                          const std::function<void(long usersDone)>& progress, int batchSize,
+                          ViaNames names) {
     // Positions in the statements' select lists.
     enum { kUserId, kLastname, kFirstname, kUsercode, kType };
     enum { kViewer, kFamily, kName, kRoute, kViaId, kViaName };
@@ -273,8 +274,8 @@ void forEachEmbeddedRoute(Connection& conn, bool everyone,
                              fieldText(rs->Fields(kUserId))});
         if (users.empty()) break;
         const std::string& upTo = users.back().userid;
-        auto routes =
-            conn.Execute(embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone));
+        auto routes = conn.Execute(
+            embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone, names));
         // The routes come in the users' order, each user's together; the
         // users without a route are passed over.
         size_t user = 0;
@@ -317,9 +318,10 @@ void forEachEmbeddedRoute(Connection& conn, bool everyone,
 
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
-                            const std::function<void(long usersDone)>& progress, int batchSize) {
+                            const std::function<void(long usersDone)>& progress, int batchSize,
+                            ViaNames names) {
     if (conn.dialect() == SqlDialect::EmbeddedSqlite)
-        return forEachEmbeddedRoute(conn, everyone, sink, progress, batchSize);
+        return forEachEmbeddedRoute(conn, everyone, sink, progress, batchSize, names);
     std::string after;
     long done = 0;
     for (;;) {

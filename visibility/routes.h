@@ -22,6 +22,12 @@ namespace torvane {
 
 inline constexpr const char* kEveryoneOwner = "SYST00000001";
 
+// The plugin rows (as `p`) that make up the groups every routes statement
+// picks: type 8, family Account, Contact or Opportunity. It ends in a blank,
+// for the rest of a condition or of the statement to follow.
+inline constexpr const char* kGroupRowsTest =
+    "p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') ";
+
 enum class Route { Own, Team, Everyone };
 
 // "own", "team", "everyone": the words the reports use.
@@ -76,6 +82,14 @@ std::string typedUserCondition(std::string_view typed);
 // The users whose userid lies above `after` (any when empty) and up to `upTo`.
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo);
 
+// Whether a walk's rows carry the owners' names (RouteRow::viaName). Without
+// them the embedded engine looks no code's description up and viaName is
+// empty; a family, name or owner's id that the rows spell in more than one
+// way (letter case, trailing blanks) may then come spelled as another of them.
+// A question that needs only the owners' ids and compares groups under the
+// server's rules asks for none.
+enum class ViaNames { Wanted, NotWanted };
+
 // The embedded engine's statements for the walk over every user, in its own
 // dialect. The users above `after` (all when empty), the first `count` by
 // userid: userid, lastname, firstname, usercode and type, in that order.
@@ -84,8 +98,9 @@ std::string embeddedUserBatchQuery(std::string_view after, int count);
 // The routes of the users that `users` picks (a condition on `ui`, as in
 // RouteSelection) without the users' own columns: viewer (the userid), family,
 // name, route, via_id and via_name, in that order and in the order of
-// routesQuery by userid.
-std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone);
+// routesQuery by userid; via_name NULL when `names` is NotWanted.
+std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone,
+                                        ViaNames names = ViaNames::Wanted);
 
 // A row of a routes statement; NULL fields as empty text.
 struct RouteRow {
@@ -108,10 +123,12 @@ std::string routeText(const RouteRow& row);
 // userid so that memory does not grow with the number of users: the rows and
 // the order of routesQuery for all users by userid. The embedded engine gets
 // its own statements for it. `progress`, when set, hears the number of users
-// done after each batch.
+// done after each batch. With `names` NotWanted, viaName may be left empty
+// (the embedded engine leaves it so; SQL Server's rows keep it).
+inline constexpr int kRouteBatchSize = 100;
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
                             const std::function<void(long usersDone)>& progress = {},
-                            int batchSize = 100);
+                            int batchSize = kRouteBatchSize, ViaNames names = ViaNames::Wanted);
 
 }  // namespace torvane

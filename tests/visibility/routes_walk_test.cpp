@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/sqlite_script.h"
+#include "database/tsql_collation.h"
 #include "demo/crm_schema.h"
 #include "demo/generator_output.h"
 #include "visibility/routes.h"
@@ -138,6 +139,46 @@ TEST_P(EmbeddedWalk, GivesTheServerStatementsRowsByteForByte) {
             }
             if (batch == 7) {
                 EXPECT_EQ(embedded.progress, paged.progress) << where;
+            }
+        }
+    }
+}
+
+// Without the owners' names the walk gives the same rows in the same order,
+// viaName left empty; a group or an owner whose rows spell it in more than
+// one way may come spelled as another of them (equal under the server's rules).
+TEST_P(EmbeddedWalk, WithoutViaNamesGivesTheSameRowsWithoutThem) {
+    Connection& conn = *conn_;
+    const auto unnamed = [](const RouteRow& r) {
+        RouteRow u = r;
+        u.family.clear();
+        u.name.clear();
+        u.viaId.clear();
+        u.viaName.clear();
+        return rowText(u);
+    };
+    for (const bool everyone : {false, true}) {
+        const auto where = ::testing::Message() << (everyone ? "with" : "without") << " everyone";
+        std::vector<RouteRow> named;
+        forEachRouteOfAllUsers(conn, everyone, [&](const RouteRow& r) { named.push_back(r); });
+        ASSERT_FALSE(named.empty()) << where;
+        for (const int batch : {1, 7, 100000}) {
+            std::vector<RouteRow> rows;
+            forEachRouteOfAllUsers(
+                conn, everyone, [&](const RouteRow& r) { rows.push_back(r); }, {}, batch,
+                ViaNames::NotWanted);
+            ASSERT_EQ(rows.size(), named.size()) << where << ", pages of " << batch;
+            for (size_t i = 0; i < named.size(); ++i) {
+                const auto at = ::testing::Message()
+                                << where << ", pages of " << batch << ", row " << i;
+                EXPECT_EQ(rows[i].viaName, "") << at;
+                ASSERT_EQ(unnamed(rows[i]), unnamed(named[i])) << at;
+                ASSERT_EQ(tsqlCompare(rows[i].family, named[i].family), 0)
+                    << at << ": " << rows[i].family << " against " << named[i].family;
+                ASSERT_EQ(tsqlCompare(rows[i].name, named[i].name), 0)
+                    << at << ": " << rows[i].name << " against " << named[i].name;
+                ASSERT_EQ(tsqlCompare(rows[i].viaId, named[i].viaId), 0)
+                    << at << ": " << rows[i].viaId << " against " << named[i].viaId;
             }
         }
     }
