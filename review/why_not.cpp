@@ -10,19 +10,9 @@ namespace torvane::review {
 
 namespace {
 
-std::string literal(std::string_view text) {
-    std::string q = "'";
-    q += doubleApostrophes(text);
-    q += '\'';
-    return q;
-}
-
 // The rows of `group` as the routes pick them.
 std::string groupCondition(const GroupKey& group) {
-    std::string q = std::string(kGroupRowsTest) + "and p.family = " + literal(group.family) + " ";
-    q += group.name.empty() ? "and (p.name = '' or p.name is null)"
-                            : "and p.name = " + literal(group.name);
-    return q;
+    return std::string(kGroupRowsTest) + groupTest(group);
 }
 
 std::string userText(const RouteRow& u) {
@@ -47,7 +37,7 @@ Owner ownerOf(Connection& conn, const std::string& id) {
         auto rs = conn.Execute(
             "select ui.lastname, ui.firstname, us.usercode from sysdba.userinfo ui "
             "left outer join sysdba.usersecurity us on (us.userid = ui.userid) where ui.userid = " +
-            literal(id));
+            tsqlLiteral(id));
         if (!rs->atEOF()) {
             RouteRow u;
             u.lastname = fieldText(rs->Fields("lastname"));
@@ -61,7 +51,7 @@ Owner ownerOf(Connection& conn, const std::string& id) {
     bool code = false;
     {
         auto rs = conn.Execute("select seccodedesc from sysdba.seccodes where seccodeid = " +
-                               literal(id));
+                               tsqlLiteral(id));
         if (!rs->atEOF()) {
             code = true;
             const std::string desc = fieldText(rs->Fields("seccodedesc"));
@@ -73,7 +63,7 @@ Owner ownerOf(Connection& conn, const std::string& id) {
         conn,
         "select count(distinct ui.userid) from sysdba.secrights sr inner join sysdba.userinfo ui "
         "on (ui.userid = sr.accessid and not sr.seccodeid = ui.userid) where sr.seccodeid = " +
-            literal(id));
+            tsqlLiteral(id));
     o.kind = code || o.grantedTo > 0 ? Owner::Code : Owner::Nobody;
     return o;
 }
@@ -125,7 +115,7 @@ std::optional<WhyNotNotFound> whyNot(Connection& conn, const std::string& typedU
     bool ownersRead = false;
     for (auto& a : answer.users) {
         RouteSelection s;
-        s.users = "ui.userid = " + literal(a.user.userid);
+        s.users = "ui.userid = " + tsqlLiteral(a.user.userid);
         s.group = group;
         forEachRoute(conn, routesQuery(s), [&](const RouteRow& r) { a.routes.push_back(r); });
         a.sees = !a.routes.empty();

@@ -8,9 +8,7 @@
 
 namespace torvane {
 
-namespace {
-
-std::string literal(std::string_view text) {
+std::string tsqlLiteral(std::string_view text) {
     // Appended rather than "'" + text: GCC 12 warns falsely about the latter.
     std::string q = "'";
     q += doubleApostrophes(text);
@@ -18,17 +16,18 @@ std::string literal(std::string_view text) {
     return q;
 }
 
-// "and p.family = 'F' and p.name = 'N' " for one group, nothing for all.
 std::string groupTest(const std::optional<GroupKey>& group) {
     if (!group) return {};
-    std::string q = "and p.family = " + literal(group->family) + " ";
+    std::string q = "and p.family = " + tsqlLiteral(group->family) + " ";
     if (group->name.empty()) {
         q += "and (p.name = '' or p.name is null) ";
     } else {
-        q += "and p.name = " + literal(group->name) + " ";
+        q += "and p.name = " + tsqlLiteral(group->name) + " ";
     }
     return q;
 }
+
+namespace {
 
 std::string usersTest(const std::string& users) {
     return users.empty() ? std::string() : "and (" + users + ") ";
@@ -132,7 +131,7 @@ std::string embeddedUserBatchQuery(std::string_view after, int count) {
     q += "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type ";
     q += "from sysdba.userinfo ui ";
     q += "left outer join sysdba.usersecurity us on (us.userid = ui.userid) ";
-    if (!after.empty()) q += "where ui.userid > " + literal(after) + " ";
+    if (!after.empty()) q += "where ui.userid > " + tsqlLiteral(after) + " ";
     q += "order by ui.userid limit " + std::to_string(count);
     return q;
 }
@@ -165,27 +164,27 @@ std::string userBatchEndQuery(std::string_view after, int count) {
     std::string q;
     q += "select max(b.userid) as upTo, count(*) as users from (";
     q += "select userid, row_number() over (order by userid) as n from sysdba.userinfo ";
-    if (!after.empty()) q += "where userid > " + literal(after) + " ";
+    if (!after.empty()) q += "where userid > " + tsqlLiteral(after) + " ";
     q += ") b where b.n <= " + std::to_string(count);
     return q;
 }
 
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo) {
     std::string q;
-    if (!after.empty()) q += "ui.userid > " + literal(after) + " and ";
-    q += "ui.userid <= " + literal(upTo);
+    if (!after.empty()) q += "ui.userid > " + tsqlLiteral(after) + " and ";
+    q += "ui.userid <= " + tsqlLiteral(upTo);
     return q;
 }
 
 std::string typedUserCondition(std::string_view typed) {
     const auto nameIs = [](const char* column, std::string_view part) {
         if (part.empty()) return std::string("(") + column + " = '' or " + column + " is null)";
-        return std::string(column) + " = " + literal(part);
+        return std::string(column) + " = " + tsqlLiteral(part);
     };
     std::string q =
         "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
         "and us2.usercode = " +
-        literal(typed) + ")";
+        tsqlLiteral(typed) + ")";
     // Every blank may end the last name; a text without one is a last name alone.
     for (std::size_t at = 0;; ++at) {
         at = typed.find(' ', at);

@@ -28,6 +28,9 @@ inline constexpr const char* kEveryoneOwner = "SYST00000001";
 inline constexpr const char* kGroupRowsTest =
     "p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') ";
 
+// `text` as a T-SQL string literal: quoted, each apostrophe doubled.
+std::string tsqlLiteral(std::string_view text);
+
 enum class Route { Own, Team, Everyone };
 
 // "own", "team", "everyone": the words the reports use.
@@ -38,6 +41,10 @@ const char* routeName(Route route);
 struct GroupKey {
     std::string family, name;
 };
+
+// "and p.family = 'F' and p.name = 'N' " for one group (an empty name also
+// matches NULL), nothing for all.
+std::string groupTest(const std::optional<GroupKey>& group);
 
 // "FAMILY/NAME" cut at its first "/" (a family holds none, a name may);
 // nothing when there is no "/".
