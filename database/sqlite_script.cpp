@@ -240,8 +240,12 @@ class ScriptBuilder {
                 while (close < def.size() && !def[close].isSymbol(")")) ++close;
                 if (close == def.size()) unsupported("')' expected in a column type");
                 // "(max)" is the server's unbounded length; SQLite needs no length.
-                if (!(close == k + 2 && def[k + 1].isWord("max")))
-                    type += "(" + joined(def, k + 1, close) + ")";
+                if (!(close == k + 2 && def[k + 1].isWord("max"))) {
+                    // Appended piece by piece: GCC 12 warns falsely about "(" + std::string&&.
+                    type += "(";
+                    type += joined(def, k + 1, close);
+                    type += ")";
+                }
                 k = close + 1;
             }
             sql += quoteName(def[0].name()) + " " + type;
@@ -257,7 +261,8 @@ class ScriptBuilder {
                     }
                     continue;
                 }
-                sql += " " + tokenText(def[k]);
+                sql += ' ';
+                sql += tokenText(def[k]);
             }
             columns.push_back(column);
         }
@@ -387,7 +392,8 @@ class ScriptBuilder {
             k = 1;
         }
         if (v.size() == k + 1 && v[k].kind == SqlToken::Number) {
-            std::string number = (negative ? "-" : "") + std::string(v[k].text);
+            std::string number = negative ? "-" : "";
+            number += v[k].text;
             bool integral = number.find_first_of(".eE") == std::string::npos;
             size_t used = 0;
             try {
