@@ -20,6 +20,7 @@
 #include "demo/crm_schema.h"
 #include "demo/generator_output.h"
 #include "review/findings.h"
+#include "tests/visibility/database_cases.h"
 #include "tests/visibility/fixture_db.h"
 #include "visibility/routes.h"
 #include "visibility/user_list.h"
@@ -30,15 +31,8 @@ namespace {
 using testing::readTextFile;
 using testing::TempDir;
 
-struct TsqlLess {
-    bool operator()(const std::string& a, const std::string& b) const {
-        return tsqlCompare(a, b) < 0;
-    }
-    bool operator()(const GroupKey& a, const GroupKey& b) const {
-        const int f = tsqlCompare(a.family, b.family);
-        return f != 0 ? f < 0 : tsqlCompare(a.name, b.name) < 0;
-    }
-};
+using testing::TsqlLess;
+using Database = testing::DatabaseCase;
 using UserSet = std::set<std::string, TsqlLess>;
 using GroupSet = std::set<GroupKey, TsqlLess>;
 
@@ -68,15 +62,6 @@ bool sameMaps(const Map& a, const Map& b) {
 
 std::string keyText(const GroupKey& g) {
     return g.family + "/" + g.name;
-}
-
-struct Database {
-    const char* name;
-    std::string (*script)();
-};
-
-void PrintTo(const Database& db, std::ostream* out) {
-    *out << db.name;
 }
 
 std::string generated(const GeneratorSizes& sizes) {

@@ -21,6 +21,7 @@
 #include "visibility/queries.h"
 #include "visibility/routes.h"
 #include "visibility/user_list.h"
+#include "tests/visibility/database_cases.h"
 #include "tests/visibility/fixture_db.h"
 
 namespace torvane {
@@ -29,16 +30,9 @@ namespace {
 using testing::readTextFile;
 using testing::TempDir;
 
-// Groups and users compared as the server compares text.
-struct TsqlLess {
-    bool operator()(const std::string& a, const std::string& b) const {
-        return tsqlCompare(a, b) < 0;
-    }
-    bool operator()(const GroupKey& a, const GroupKey& b) const {
-        const int f = tsqlCompare(a.family, b.family);
-        return f != 0 ? f < 0 : tsqlCompare(a.name, b.name) < 0;
-    }
-};
+using testing::TsqlLess;
+using testing::withSchema;
+using Database = testing::DatabaseCase;
 using GroupSet = std::set<GroupKey, TsqlLess>;
 using UserSet = std::set<std::string, TsqlLess>;
 
@@ -48,23 +42,9 @@ std::string text(const GroupSet& groups) {
     return t;
 }
 
-struct Database {
-    const char* name;
-    // The whole script: the schema and rows.
-    std::string (*script)();
-};
-
 std::string generated(const GeneratorSizes& sizes) {
     return generatorScript(TORVANE_DEMO_GENERATOR, sizes) +
            readTextFile(std::string(TORVANE_QUERIES_FIXTURE_DIR) + "/awkward_users.sql");
-}
-
-std::string withSchema(const char* rows) {
-    return std::string(crmSchema()) + "\n" + readTextFile(rows);
-}
-
-void PrintTo(const Database& db, std::ostream* out) {
-    *out << db.name;
 }
 
 class RoutesAgreeWithTheGroupView : public ::testing::TestWithParam<Database> {

@@ -20,6 +20,7 @@
 #include "demo/generator_output.h"
 #include "visibility/routes.h"
 #include "visibility/user_list.h"
+#include "tests/visibility/database_cases.h"
 #include "tests/visibility/fixture_db.h"
 
 namespace torvane {
@@ -68,23 +69,13 @@ Walk walk(Connection& conn, bool everyone, int batchSize) {
     return w;
 }
 
-struct Database {
-    const char* name;
-    std::string (*script)();
-};
-
-void PrintTo(const Database& db, std::ostream* out) {
-    *out << db.name;
-}
+using testing::withSchema;
+using Database = testing::DatabaseCase;
 
 std::string generated(const GeneratorSizes& sizes) {
     return generatorScript(TORVANE_DEMO_GENERATOR, sizes) +
            readTextFile(std::string(TORVANE_QUERIES_FIXTURE_DIR) + "/awkward_users.sql") +
            readTextFile(std::string(TORVANE_QUERIES_FIXTURE_DIR) + "/awkward_routes.sql");
-}
-
-std::string withSchema(const std::string& rows) {
-    return std::string(crmSchema()) + "\n" + readTextFile(rows);
 }
 
 class EmbeddedWalk : public ::testing::TestWithParam<Database> {
