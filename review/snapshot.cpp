@@ -49,11 +49,7 @@ int compareSnapshotRows(const SnapshotRow& a, const SnapshotRow& b) {
     return tsqlCompare(a.route.viaId, b.route.viaId);
 }
 
-SnapshotReader::SnapshotReader(const std::string& path) : name_(path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw SnapshotError(path + ": cannot open: " + std::strerror(errno));
-    owned_ = true;
-    // The header, after a byte-order mark that some editors put first.
+void SnapshotReader::readHeader() {
     std::string* places[kColumnCount];
     for (int i = 0; i < kColumnCount; ++i) places[i] = &fields_[i];
     if (!readRecord(places)) fail(1, "empty, not a snapshot of torvane-access --all --format csv");
@@ -65,17 +61,23 @@ SnapshotReader::SnapshotReader(const std::string& path) : name_(path) {
              "lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name");
 }
 
+SnapshotReader::SnapshotReader(const std::string& path) : name_(path) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) throw SnapshotError(path + ": cannot open: " + std::strerror(errno));
+    owned_ = true;
+    // The header, after a byte-order mark that some editors put first. A
+    // constructor that throws runs no destructor: the file is closed here.
+    try {
+        readHeader();
+    } catch (...) {
+        std::fclose(file_);
+        throw;
+    }
+}
+
 SnapshotReader::SnapshotReader(std::FILE* file, std::string name)
     : file_(file), name_(std::move(name)) {
-    std::string* places[kColumnCount];
-    for (int i = 0; i < kColumnCount; ++i) places[i] = &fields_[i];
-    if (!readRecord(places)) fail(1, "empty, not a snapshot of torvane-access --all --format csv");
-    bool header = fieldCount_ == kColumnCount;
-    for (int i = 0; header && i < kColumnCount; ++i) header = fields_[i] == kColumns[i];
-    if (!header)
-        fail(1,
-             "not a snapshot of torvane-access --all --format csv: the first line is not "
-             "lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name");
+    readHeader();
 }
 
 SnapshotReader::~SnapshotReader() {

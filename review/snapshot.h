@@ -69,6 +69,8 @@ class SnapshotReader {
   private:
     // One CSV record's fields into `to` (ten places); false at the end of the
     // file.
+    // The first record, which must be the --all header.
+    void readHeader();
     bool readRecord(std::string* const* to);
     // A record that lies whole in the buffer and holds no quote, cut there at
     // once; false (nothing read) for any other, which readRecord reads byte by

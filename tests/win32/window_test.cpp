@@ -339,6 +339,22 @@ class ProgramWindow : public ::testing::Test {
     HWND at(C c) const { return window_->controlWindow(c); }
     std::vector<std::string> users() const { return listTexts(at(C::lstUsers)); }
     int gridRows() const { return ListView_GetItemCount(at(C::flxGroups)); }
+
+    // Ctrl and `key`, as the keyboard sends them to the focused list.
+    void pressCtrl(char key) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        MSG msg{};
+        msg.hwnd = at(C::lstUsers);
+        msg.message = WM_KEYDOWN;
+        msg.wParam = static_cast<WPARAM>(key);
+        msg.lParam = 1;
+        window_->dispatch(msg);
+        keys[VK_CONTROL] = 0;
+        SetKeyboardState(keys);
+    }
     int count(C label) const {
         const std::string text = windowText(at(label));
         return std::stoi(text.substr(text.find(": ") + 2));
@@ -792,18 +808,7 @@ TEST_F(ProgramWindow, ExportThroughTheApplicationRegisteredByName) {
     const int rows = gridRows();
     ASSERT_GT(rows, 0);
     // Ctrl+E, as the keyboard sends it to the focused list.
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    MSG msg{};
-    msg.hwnd = at(C::lstUsers);
-    msg.message = WM_KEYDOWN;
-    msg.wParam = 'E';
-    msg.lParam = 1;
-    window_->dispatch(msg);
-    keys[VK_CONTROL] = 0;
-    SetKeyboardState(keys);
+    pressCtrl('E');
     // The button, the second export.
     SendMessageW(at(C::cmdExportToExcel), BM_CLICK, 0, 0);
     // The end of the program releases the application; its last calls are
@@ -989,18 +994,7 @@ TEST_F(ProgramWindow, AccessReviewByCtrlRSavesThenOpensTheReport) {
     };
     ModalScript script(
         {inSaveDialog(folder.file("review"), proposed), inReviewProgress(*window_, seen)});
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    MSG msg{};
-    msg.hwnd = at(C::lstUsers);
-    msg.message = WM_KEYDOWN;
-    msg.wParam = 'R';
-    msg.lParam = 1;
-    window_->dispatch(msg);
-    keys[VK_CONTROL] = 0;
-    SetKeyboardState(keys);
+    pressCtrl('R');
 
     EXPECT_EQ(script.next, 2u) << "the save dialog, then the progress window";
     EXPECT_EQ(writer_.writes, 1);
