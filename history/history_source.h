@@ -1,0 +1,34 @@
+// A recorded history of the security tables, as the windows see it: the
+// recordings made so far and a connection that answers as of one of them.
+// The program's own history file is one implementation; tests use an
+// in-memory one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "database/database.h"
+
+namespace torvane::history {
+
+// One recording: when it was taken (seconds since 1970-01-01 UTC) and how many
+// row versions it began or ended (0 when it found nothing changed).
+struct RecordingInfo {
+    int64_t id = 0;
+    int64_t takenAt = 0;
+    long changes = 0;
+    friend bool operator==(const RecordingInfo&, const RecordingInfo&) = default;
+};
+
+class HistorySource {
+  public:
+    virtual ~HistorySource() = default;
+    // Oldest first. Raises (RaisedError) when the history cannot be read.
+    virtual std::vector<RecordingInfo> recordings() = 0;
+    // A read-only connection on which every statement of the live questions
+    // runs against the tables as they stood at `recording`.
+    virtual std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) = 0;
+};
+
+}  // namespace torvane::history
