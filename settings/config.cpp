@@ -184,6 +184,7 @@ void config::readStored() {
     username_ = readValue(reg, hive, kSettingsKeyPath, "username");
     std::string stored = readValue(reg, hive, kSettingsKeyPath, "password");
     password_ = Crypt("D", scramblerKey(), stored);
+    historyFile_ = readValue(reg, hive, kSettingsKeyPath, kHistoryFileValue);
     trustServerCertificate_ =
         text::equalsNoCase(readValue(reg, hive, kSettingsKeyPath, kTrustCertificateValue), "yes");
 }
@@ -286,6 +287,7 @@ void config::save() {
     writeValue(reg, hive, path.get(), "server", storable("server", server_));
     writeValue(reg, hive, path.get(), "alias", storable("database", alias_));
     writeValue(reg, hive, path.get(), "username", storable("user name", username_));
+    writeValue(reg, hive, path.get(), kHistoryFileValue, storable("history file", historyFile_));
 
     Bstr valueName("password");
     Bstr scrambled(scrambledPasswordToStore());

@@ -35,6 +35,10 @@ inline constexpr const char* kSettingsKeyPath = "Software\\Quennel\\Torvane\\Con
 // The optional text value under the settings key by which an administrator
 // trusts the server's certificate as it is ("yes"); the program only reads it.
 inline constexpr const char* kTrustCertificateValue = "trustServerCertificate";
+// The text value under the settings key that names the history file the
+// recordings of the security tables go to and questions about the past read;
+// empty or missing when no history is kept. Stored with the connection.
+inline constexpr const char* kHistoryFileValue = "historyFile";
 // Optional values "scramblerKey" and "fallbackKey"; a missing one means the
 // built-in default. The program only reads them.
 inline constexpr const char* kScramblerKeyPath = "Software\\Quennel\\Torvane\\Scrambler";
@@ -65,6 +69,9 @@ class config {
     void setUsername(std::string value) { username_ = std::move(value); }
     const std::string& password() const { return password_; }
     void setPassword(std::string value) { password_ = std::move(value); }
+    // The history file beside the connection (kHistoryFileValue); empty for none.
+    const std::string& historyFile() const { return historyFile_; }
+    void setHistoryFile(std::string value) { historyFile_ = std::move(value); }
 
     // The dialog, a connection attempt, and storing on success; after a
     // failure the user may try again or give up (error 100).
@@ -97,6 +104,7 @@ class config {
     std::string alias_;
     std::string username_;
     std::string password_;
+    std::string historyFile_;
     bool trustServerCertificate_ = false;
 
     ConfigPrompts& prompts_;

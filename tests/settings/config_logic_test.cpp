@@ -235,6 +235,27 @@ TEST_F(ConfigSequence, BlanksReachTheServerAndComeBackTrimmed) {
     EXPECT_EQ(next->password(), "abc ");  // the scrambled form has no outer blanks
 }
 
+// The history file is kept beside the connection: stored with the other
+// settings after a connection succeeds, read back by the next start, and a
+// cleared one stored empty.
+TEST_F(ConfigSequence, TheHistoryFileIsStoredBesideTheConnection) {
+    auto cfg = makeConfig({1, 1});
+    EXPECT_EQ(cfg->historyFile(), "");
+    cfg->setHistoryFile("/var/lib/crm/history.sqlite");
+    prompts.okWith({"srv", "crm", "sa", "abc"});
+    cfg->configure();
+    EXPECT_EQ(stored(kHistoryFileValue), "/var/lib/crm/history.sqlite");
+
+    auto next = makeConfig();
+    next->readStored();
+    EXPECT_EQ(next->historyFile(), "/var/lib/crm/history.sqlite");
+    next->setHistoryFile("");
+    prompts.okWith({"srv", "crm", "sa", "abc"});
+    next->configure();
+    EXPECT_EQ(stored(kHistoryFileValue), "");
+    EXPECT_EQ(stored("server"), "srv");
+}
+
 TEST_F(ConfigSequence, ValuesThatLookLikeSettingsStayValues) {
     auto cfg = makeConfig({1});
     prompts.okWith({"srv;Database=master", "crm", "sa", "pa;ss=\"x\""});
