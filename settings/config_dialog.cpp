@@ -7,9 +7,9 @@ using C = ConfigControl;
 using K = ControlKind;
 }  // namespace
 
-const FormDesign kConfigDialogForm{"frmConfig", "Configure", 3480, 2175, true, true};
+const FormDesign kConfigDialogForm{"frmConfig", "Configure", 3480, 2895, true, true};
 
-const std::array<ControlDesign<ConfigControl>, 10> kConfigDialogDesign{{
+const std::array<ControlDesign<ConfigControl>, 13> kConfigDialogDesign{{
     {C::lblServer, "lblServer", K::label, C::window, {120, 120, 1335, 255}, "Server", 4},
     {C::txtServer, "txtServer", K::textBox, C::window, {1560, 120, 1815, 285}, "", 0},
     {C::lblDB, "lblDB", K::label, C::window, {120, 480, 1335, 255}, "Database", 5},
@@ -18,8 +18,17 @@ const std::array<ControlDesign<ConfigControl>, 10> kConfigDialogDesign{{
     {C::txtUserName, "txtUserName", K::textBox, C::window, {1560, 840, 1815, 285}, "", 2},
     {C::lblPassword, "lblPassword", K::label, C::window, {120, 1200, 1335, 255}, "Password", 7},
     {C::txtPassword, "txtPassword", K::passwordBox, C::window, {1560, 1200, 1815, 285}, "", 3},
-    {C::cmdOK, "cmdOK", K::button, C::window, {240, 1680, 1335, 375}, "OK", 8},
-    {C::cmdCancel, "cmdCancel", K::button, C::window, {1800, 1680, 1335, 375}, "Cancel", 9},
+    {C::lblHistoryFile,
+     "lblHistoryFile",
+     K::label,
+     C::window,
+     {120, 1560, 1335, 255},
+     "History file",
+     8},
+    {C::txtHistoryFile, "txtHistoryFile", K::textBox, C::window, {1560, 1560, 1815, 285}, "", 9},
+    {C::cmdBrowse, "cmdBrowse", K::button, C::window, {2280, 1920, 1095, 375}, "&Browse…", 10},
+    {C::cmdOK, "cmdOK", K::button, C::window, {240, 2400, 1335, 375}, "OK", 11},
+    {C::cmdCancel, "cmdCancel", K::button, C::window, {1800, 2400, 1335, 375}, "Cancel", 12},
 }};
 
 void ConfigDialogLogic::setConfig(config& cfg) {
@@ -28,6 +37,7 @@ void ConfigDialogLogic::setConfig(config& cfg) {
     view_.setText(C::txtDB, cfg.alias());
     view_.setText(C::txtUserName, cfg.username());
     view_.setText(C::txtPassword, cfg.password());
+    view_.setText(C::txtHistoryFile, cfg.historyFile());
 }
 
 void ConfigDialogLogic::cmdOK_Click() {
@@ -36,8 +46,14 @@ void ConfigDialogLogic::cmdOK_Click() {
         config_->setAlias(view_.text(C::txtDB));
         config_->setUsername(view_.text(C::txtUserName));
         config_->setPassword(view_.text(C::txtPassword));
+        config_->setHistoryFile(view_.text(C::txtHistoryFile));
     }
     view_.close();
+}
+
+void ConfigDialogLogic::cmdBrowse_Click() {
+    const std::string chosen = view_.askHistoryFile(view_.text(C::txtHistoryFile));
+    if (!chosen.empty()) view_.setText(C::txtHistoryFile, chosen);
 }
 
 void ConfigDialogLogic::cmdCancel_Click() {

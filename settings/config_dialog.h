@@ -24,24 +24,37 @@ enum class ConfigControl {
     txtUserName,
     lblPassword,
     txtPassword,
+    lblHistoryFile,
+    txtHistoryFile,
+    cmdBrowse,
     cmdOK,
     cmdCancel,
 };
 
-// Caption "Configure", client area 3480 × 2175 twips, an ordinary sizable
+// Caption "Configure", client area 3480 × 2895 twips, an ordinary sizable
 // window with minimise and maximise buttons; nothing moves on resize.
-// Neither button is the default or the cancel button: Enter and Esc press
-// neither. Focus starts in txtServer.
+// Neither OK nor Cancel is the default or the cancel button: Enter and Esc
+// press neither. Focus starts in txtServer. Below the connection's boxes the
+// history file: its box and Browse…, which picks a file for the box.
 extern const FormDesign kConfigDialogForm;
-extern const std::array<ControlDesign<ConfigControl>, 10> kConfigDialogDesign;
+extern const std::array<ControlDesign<ConfigControl>, 13> kConfigDialogDesign;
+
+// Browse…'s file dialog: a history to open or a new one to name (the first
+// recording makes it). Its title and the filter of history files.
+inline constexpr const char* kHistoryBrowseTitle = "History file";
+inline constexpr const char* kHistoryFilterName = "Torvane history";
+inline constexpr const char* kHistoryPattern = "*.torvane-history";
 
 // What the dialog's behaviour needs of the shown dialog.
 class ConfigDialogView {
   public:
     virtual ~ConfigDialogView() = default;
-    // The text of one of the four text boxes, UTF-8, exactly as typed.
+    // The text of one of the five text boxes, UTF-8, exactly as typed.
     virtual std::string text(ConfigControl box) const = 0;
     virtual void setText(ConfigControl box, const std::string& text) = 0;
+    // Browse…'s file dialog, starting at `current` (the box's text): the
+    // file chosen, UTF-8, or empty for Cancel. The file need not exist yet.
+    virtual std::string askHistoryFile(const std::string& current) = 0;
     // Closes the dialog; the modal call that showed it returns.
     virtual void close() = 0;
 };
@@ -53,7 +66,7 @@ class ConfigDialogLogic {
     explicit ConfigDialogLogic(ConfigDialogView& view) : view_(view) {}
 
     // The property `config`: keeps the object and fills the boxes from it,
-    // server, alias, username, password in this order.
+    // server, alias, username, password, history file in this order.
     void setConfig(config& cfg);
     config* getConfig() const { return config_; }
 
@@ -61,6 +74,9 @@ class ConfigDialogLogic {
     void cmdOK_Click();
     // Closes; the config object is not touched.
     void cmdCancel_Click();
+    // The file dialog; a chosen file goes into txtHistoryFile (the settings
+    // take it with OK, as the other boxes).
+    void cmdBrowse_Click();
 
   private:
     ConfigDialogView& view_;

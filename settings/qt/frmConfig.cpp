@@ -1,5 +1,8 @@
 #include "settings/qt/frmConfig.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +36,27 @@ class frmConfig::View : public ConfigDialogView {
         edit(box)->setText(fromUtf8(text));
     }
     void close() override { dialog_.done(dialog_.closeResult_); }
+    std::string askHistoryFile(const std::string& current) override {
+        // A save dialog: the file may be one to make, by the first recording.
+        QFileDialog files(&dialog_, QString::fromUtf8(kHistoryBrowseTitle));
+        files.setObjectName(QStringLiteral("dlgHistoryFile"));
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.setFileMode(QFileDialog::AnyFile);
+        files.setOption(QFileDialog::DontConfirmOverwrite);
+        files.setNameFilters({QString::fromUtf8(kHistoryFilterName) + QStringLiteral(" (") +
+                                  QString::fromUtf8(kHistoryPattern) + QStringLiteral(")"),
+                              QStringLiteral("All files (*)")});
+        const QFileInfo start(fromUtf8(current));
+        if (!current.empty() && start.dir().exists()) {
+            files.setDirectory(start.dir());
+            files.selectFile(start.fileName());
+        } else {
+            files.setDirectory(QDir::homePath());
+        }
+        if (files.exec() != QDialog::Accepted) return {};
+        const QStringList chosen = files.selectedFiles();
+        return chosen.isEmpty() ? std::string() : toUtf8(chosen.front());
+    }
 
   private:
     QLineEdit* edit(ConfigControl box) const {
@@ -98,6 +122,8 @@ frmConfig::frmConfig(QWidget* parent)
                 closeResult_ = QDialog::Accepted;
                 logic_.cmdOK_Click();
             });
+    connect(qobject_cast<QPushButton*>(controls_.at(ConfigControl::cmdBrowse)),
+            &QPushButton::clicked, this, [this] { logic_.cmdBrowse_Click(); });
     connect(qobject_cast<QPushButton*>(controls_.at(ConfigControl::cmdCancel)),
             &QPushButton::clicked, this, [this] {
                 closeResult_ = QDialog::Rejected;

@@ -1,6 +1,6 @@
-// The settings dialog frmConfig as a Qt dialog: four boxes for server,
-// database, user name and password, OK and Cancel, built from the shared
-// design. What the buttons do is ConfigDialogLogic's; this only shows and
+// The settings dialog frmConfig as a Qt dialog: boxes for server, database,
+// user name, password and the history file (with Browse…), OK and Cancel,
+// built from the shared design. What the buttons do is ConfigDialogLogic's; this only shows and
 // forwards.
 #pragma once
 

@@ -1,5 +1,10 @@
 #include "settings/win32/frmConfig_win.h"
 
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
+
 namespace torvane {
 
 namespace {
@@ -54,6 +59,39 @@ void WinConfigDialog::setText(ConfigControl box, const std::string& text) {
     any(idOf(box)).setText(text);
 }
 
+std::string WinConfigDialog::askHistoryFile(const std::string& current) {
+    if (historyFileChooser_) return historyFileChooser_(current);
+    // The filter is pairs of texts, each ended by a nul, the list by another.
+    std::wstring filter =
+        winui::wide(std::string(kHistoryFilterName) + " (" + kHistoryPattern + ")");
+    filter.push_back(L'\0');
+    filter += winui::wide(kHistoryPattern);
+    filter.push_back(L'\0');
+    filter += L"All files (*.*)";
+    filter.push_back(L'\0');
+    filter += L"*.*";
+    filter.push_back(L'\0');
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring start = winui::wide(current);
+    std::copy_n(start.begin(), std::min(start.size(), file.size() - 1), file.begin());
+    const std::wstring title = winui::wide(kHistoryBrowseTitle);
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd();
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrTitle = title.c_str();
+    ofn.lpstrDefExt = L"torvane-history";
+    // A save dialog that asks nothing of a file that exists: the history may
+    // be one to open or one the first recording makes.
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&ofn)) return {};
+    return winui::narrow(file.data());
+}
+
 void WinConfigDialog::close() {
     done_ = true;
 }
@@ -66,6 +104,7 @@ LRESULT WinConfigDialog::onMessage(UINT message, WPARAM wp, LPARAM lp) {
                 const int id = LOWORD(wp) - winui::kFirstControlId;
                 if (id == idOf(ConfigControl::cmdOK)) logic_.cmdOK_Click();
                 if (id == idOf(ConfigControl::cmdCancel)) logic_.cmdCancel_Click();
+                if (id == idOf(ConfigControl::cmdBrowse)) logic_.cmdBrowse_Click();
             }
             return 0;
         case WM_CLOSE:

@@ -2,6 +2,9 @@
 // design and driving ConfigDialogLogic, and the program's message boxes.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "settings/config_dialog.h"
 #include "winui/form.h"
 
@@ -17,12 +20,19 @@ class WinConfigDialog final : public winui::Form, public ConfigDialogView {
     std::string text(ConfigControl box) const override;
     void setText(ConfigControl box, const std::string& text) override;
     void close() override;
+    // Browse…: the system's save dialog, unless a test puts a chooser in its
+    // place.
+    std::string askHistoryFile(const std::string& current) override;
+    void setHistoryFileChooser(std::function<std::string(const std::string&)> chooser) {
+        historyFileChooser_ = std::move(chooser);
+    }
 
   private:
     LRESULT onMessage(UINT message, WPARAM wp, LPARAM lp) override;
 
     HWND owner_;
     ConfigDialogLogic logic_;
+    std::function<std::string(const std::string&)> historyFileChooser_;
     bool done_ = false;
 };
 

@@ -21,6 +21,14 @@ class RecordingDialog : public ConfigDialogView {
         boxes[box] = text;
     }
     void close() override { log.push_back("close"); }
+    // Browse…: the starting points it was given, and what the user picks.
+    std::vector<std::string> browsedFrom;
+    std::string chosenFile;
+    std::string askHistoryFile(const std::string& current) override {
+        log.push_back("browse");
+        browsedFrom.push_back(current);
+        return chosenFile;
+    }
 
     static std::string designOf(ConfigControl box) {
         for (const auto& d : kConfigDialogDesign)
@@ -43,12 +51,14 @@ class ConfigDialogBehaviour : public ::testing::Test {
         cfg_.setAlias("crm");
         cfg_.setUsername("sa");
         cfg_.setPassword("secret");
+        cfg_.setHistoryFile("/srv/torvane/crm.torvane-history");
     }
     void expectUntouched() const {
         EXPECT_EQ(cfg_.server(), "srv");
         EXPECT_EQ(cfg_.alias(), "crm");
         EXPECT_EQ(cfg_.username(), "sa");
         EXPECT_EQ(cfg_.password(), "secret");
+        EXPECT_EQ(cfg_.historyFile(), "/srv/torvane/crm.torvane-history");
     }
 
     testing::ConnectionLog connections_;
@@ -63,8 +73,36 @@ TEST_F(ConfigDialogBehaviour, TheConfigPropertyFillsTheBoxesInOrder) {
     EXPECT_EQ(logic_.getConfig(), nullptr);
     logic_.setConfig(cfg_);
     EXPECT_EQ(logic_.getConfig(), &cfg_);
-    EXPECT_EQ(view_.log, (std::vector<std::string>{"txtServer=  spaced  ", "txtDB=crm",
-                                                   "txtUserName=sa", "txtPassword=secret"}));
+    EXPECT_EQ(view_.log,
+              (std::vector<std::string>{"txtServer=  spaced  ", "txtDB=crm", "txtUserName=sa",
+                                        "txtPassword=secret",
+                                        "txtHistoryFile=/srv/torvane/crm.torvane-history"}));
+}
+
+// Browse… starts at the box's file and puts the chosen one in the box; the
+// settings take it only with OK. Cancel in the file dialog leaves the box.
+TEST_F(ConfigDialogBehaviour, BrowseFillsTheHistoryBoxWhichOkWritesBack) {
+    logic_.setConfig(cfg_);
+    view_.log.clear();
+    view_.chosenFile = "";
+    logic_.cmdBrowse_Click();
+    EXPECT_EQ(view_.log, std::vector<std::string>{"browse"});
+    EXPECT_EQ(view_.boxes[ConfigControl::txtHistoryFile], "/srv/torvane/crm.torvane-history");
+    view_.chosenFile =
+        "/home/ann/Documents/r\xC3\xA9"
+        "cent.torvane-history";
+    logic_.cmdBrowse_Click();
+    EXPECT_EQ(view_.browsedFrom.back(), "/srv/torvane/crm.torvane-history");
+    EXPECT_EQ(view_.boxes[ConfigControl::txtHistoryFile], view_.chosenFile);
+    expectUntouched();
+    logic_.cmdOK_Click();
+    EXPECT_EQ(cfg_.historyFile(), view_.chosenFile);
+
+    // An emptied box is no history.
+    logic_.setConfig(cfg_);
+    view_.boxes[ConfigControl::txtHistoryFile] = "";
+    logic_.cmdOK_Click();
+    EXPECT_EQ(cfg_.historyFile(), "");
 }
 
 TEST_F(ConfigDialogBehaviour, OkWritesBackExactlyAsTypedThenCloses) {
@@ -101,12 +139,24 @@ TEST(ConfigDialogDesign, BoxesFollowTheirLabelsAndTabFromTheServerBox) {
         if (d.kind == ControlKind::label) ++labels;
         previous = d.kind;
     }
-    EXPECT_EQ(labels, 4);
+    EXPECT_EQ(labels, 5);
     EXPECT_EQ(kConfigDialogDesign[1].id, ConfigControl::txtServer);
     EXPECT_EQ(kConfigDialogDesign[1].tabIndex, 0);
     EXPECT_EQ(kConfigDialogDesign[7].kind, ControlKind::passwordBox);
-    EXPECT_EQ(kConfigDialogDesign[8].rect, (TwipRect{240, 1680, 1335, 375}));
+    EXPECT_EQ(designOf(kConfigDialogDesign, ConfigControl::cmdOK).rect,
+              (TwipRect{240, 2400, 1335, 375}));
     EXPECT_EQ(std::string(kConfigDialogForm.caption), "Configure");
+    // The history file after the connection, Browse… after its box.
+    EXPECT_EQ(tabOrder(kConfigDialogDesign),
+              (std::vector<ConfigControl>{ConfigControl::txtServer, ConfigControl::txtDB,
+                                          ConfigControl::txtUserName, ConfigControl::txtPassword,
+                                          ConfigControl::txtHistoryFile, ConfigControl::cmdBrowse,
+                                          ConfigControl::cmdOK, ConfigControl::cmdCancel}));
+    // Every control inside the client area.
+    for (const auto& d : kConfigDialogDesign) {
+        EXPECT_LE(d.rect.left + d.rect.width, kConfigDialogForm.clientWidth) << d.name;
+        EXPECT_LE(d.rect.top + d.rect.height, kConfigDialogForm.clientHeight) << d.name;
+    }
 }
 
 class ScriptedFrontEnd : public SettingsFrontEnd {

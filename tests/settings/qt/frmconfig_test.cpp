@@ -2,15 +2,18 @@
 // config object it edits.
 #include "settings/qt/frmConfig.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "settings/config.h"
 #include "settings/qt/config_prompts_qt.h"
 #include "tests/settings/fake_connection.h"
+#include "tests/settings/qt/modal_script.h"
 #include "tests/settings/qt/type_text.h"
 
 namespace torvane {
@@ -74,10 +77,16 @@ class FrmConfigTest : public QObject {
                                      << "Password" << QRect(8, 80, 89, 17);
         QTest::newRow("txtPassword") << "txtPassword"
                                      << "" << QRect(104, 80, 121, 19);
+        QTest::newRow("lblHistoryFile") << "lblHistoryFile"
+                                        << "History file" << QRect(8, 104, 89, 17);
+        QTest::newRow("txtHistoryFile") << "txtHistoryFile"
+                                        << "" << QRect(104, 104, 121, 19);
+        QTest::newRow("cmdBrowse") << "cmdBrowse"
+                                   << "&Browse…" << QRect(152, 128, 73, 25);
         QTest::newRow("cmdOK") << "cmdOK"
-                               << "OK" << QRect(16, 112, 89, 25);
+                               << "OK" << QRect(16, 160, 89, 25);
         QTest::newRow("cmdCancel") << "cmdCancel"
-                                   << "Cancel" << QRect(120, 112, 89, 25);
+                                   << "Cancel" << QRect(120, 160, 89, 25);
     }
 
     void layoutInTwipsAtFifteenPerPixel() {
@@ -101,7 +110,7 @@ class FrmConfigTest : public QObject {
     void windowCaptionSizeAndStyle() {
         frmConfig dlg;
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Configure"));
-        QCOMPARE(dlg.size(), QSize(232, 145));  // 3480 x 2175 twips
+        QCOMPARE(dlg.size(), QSize(232, 193));  // 3480 x 2895 twips
         Qt::WindowFlags flags = dlg.windowFlags();
         QCOMPARE(dlg.windowType(), Qt::Window);  // an ordinary window, not a dialog frame
         QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -124,8 +133,8 @@ class FrmConfigTest : public QObject {
         frmConfig dlg;
         dlg.show();
         QCOMPARE(dlg.focusWidget(), child<QLineEdit>(dlg, "txtServer"));
-        const char* order[] = {"txtServer",   "txtDB", "txtUserName",
-                               "txtPassword", "cmdOK", "cmdCancel"};
+        const char* order[] = {"txtServer",      "txtDB",     "txtUserName", "txtPassword",
+                               "txtHistoryFile", "cmdBrowse", "cmdOK",       "cmdCancel"};
         QWidget* w = child<QWidget>(dlg, order[0]);
         for (size_t k = 1; k < std::size(order); ++k) {
             do w = w->nextInFocusChain();
@@ -146,7 +155,8 @@ class FrmConfigTest : public QObject {
         const std::pair<const char*, const char*> pairs[] = {{"lblServer", "txtServer"},
                                                              {"lblDB", "txtDB"},
                                                              {"lblUserName", "txtUserName"},
-                                                             {"lblPassword", "txtPassword"}};
+                                                             {"lblPassword", "txtPassword"},
+                                                             {"lblHistoryFile", "txtHistoryFile"}};
         for (auto [label, box] : pairs)
             QCOMPARE(child<QLabel>(dlg, label)->buddy(), child<QLineEdit>(dlg, box));
     }
@@ -229,6 +239,50 @@ class FrmConfigTest : public QObject {
         QCOMPARE(okClicks.count(), 0);
         QCOMPARE(cancelClicks.count(), 0);
         expectUntouched(*cfg);
+    }
+
+    // The history file beside the connection: its label names the box,
+    // Browse… opens a file dialog that may name a file still to be
+    // made, and OK writes the box back as the other boxes. Cancel in the
+    // file dialog leaves the box as it was.
+    void browseFillsTheHistoryBoxWhichOkWritesBack() {
+        auto cfg = filledConfig();
+        cfg->setHistoryFile("/nonexistent/old.torvane-history");
+        frmConfig dlg;
+        dlg.setConfig(*cfg);
+        dlg.show();
+        auto* box = child<QLineEdit>(dlg, "txtHistoryFile");
+        QCOMPARE(box->text(), QStringLiteral("/nonexistent/old.torvane-history"));
+        QCOMPARE(child<QLabel>(dlg, "lblHistoryFile")->buddy(), box);
+
+        QTemporaryDir folder;
+        const QString chosen = folder.filePath(QStringLiteral("crm.torvane-history"));
+        testing::ModalScript script;
+        QString title;
+        QStringList filters;
+        bool asksToOverwrite = true;
+        script.then([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+        script.then([&](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            if (!files) return modal->close(), void();
+            title = files->windowTitle();
+            filters = files->nameFilters();
+            asksToOverwrite = !files->testOption(QFileDialog::DontConfirmOverwrite);
+            files->selectFile(chosen);
+            static_cast<QDialog*>(files)->accept();
+        });
+        QTest::mouseClick(child<QPushButton>(dlg, "cmdBrowse"), Qt::LeftButton);
+        QCOMPARE(box->text(), QStringLiteral("/nonexistent/old.torvane-history"));
+        QTest::mouseClick(child<QPushButton>(dlg, "cmdBrowse"), Qt::LeftButton);
+        QVERIFY(script.done());
+        QCOMPARE(script.unexpected(), 0);
+        QCOMPARE(title, QStringLiteral("History file"));
+        QCOMPARE(filters.front(), QStringLiteral("Torvane history (*.torvane-history)"));
+        QVERIFY(!asksToOverwrite);
+        QCOMPARE(box->text(), chosen);
+        QCOMPARE(cfg->historyFile(), std::string("/nonexistent/old.torvane-history"));
+        QTest::mouseClick(child<QPushButton>(dlg, "cmdOK"), Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(cfg->historyFile()), chosen);
     }
 
     void questionTextJoinsItsPartsWithLineBreaks() {
