@@ -19,19 +19,20 @@ struct TwipRect {
 };
 
 enum class ControlKind {
-    frame,          // a group box; a caption of "" draws no caption
-    checkBox,       // ticked or cleared
-    label,          // static text, left and top aligned
-    textBox,        // one line
-    passwordBox,    // one line, each character shown as "*"
-    listBox,        // single selection, not sized to whole lines; `caption` is its accessible name
-    grid,           // the group grid; `caption` is its accessible name
-    button,         // a push button with a caption
-    pictureButton,  // a push button showing a picture, with `caption` as its accessible name
-    progressBar,    // 0 to 100 percent done; `caption` is its accessible name
-    menu,           // a menu of the menu bar
-    menuItem,       // an item of a menu
-    separator,      // a line between menu items
+    frame,           // a group box; a caption of "" draws no caption
+    checkBox,        // ticked or cleared
+    label,           // static text, left and top aligned
+    textBox,         // one line
+    passwordBox,     // one line, each character shown as "*"
+    listBox,         // single selection, not sized to whole lines; `caption` is its accessible name
+    grid,            // the group grid; `caption` is its accessible name
+    button,          // a push button with a caption
+    pictureButton,   // a push button showing a picture, with `caption` as its accessible name
+    progressBar,     // 0 to 100 percent done; `caption` is its accessible name
+    dateTimePicker,  // a date and a time of day, typed or picked from a calendar
+    menu,            // a menu of the menu bar
+    menuItem,        // an item of a menu
+    separator,       // a line between menu items
 };
 
 // A font other than the default; null family means the default font.
@@ -80,6 +81,7 @@ constexpr bool takesFocus(ControlKind kind) {
         case ControlKind::grid:
         case ControlKind::button:
         case ControlKind::pictureButton:
+        case ControlKind::dateTimePicker:
             return true;
         default:
             return false;

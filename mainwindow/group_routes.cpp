@@ -36,7 +36,7 @@ void WhoCanSee::load(Connection& conn, const GroupKey& group) {
 }
 
 std::string WhoCanSee::caption() const {
-    return "Who can see " + group_.family + "/" + group_.name;
+    return "Who can see " + group_.family + "/" + group_.name + captionSuffix_;
 }
 
 std::string WhoCanSee::countText() const {

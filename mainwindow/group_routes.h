@@ -43,8 +43,11 @@ class WhoCanSee {
     // every row under the current filter and sort.
     void load(Connection& conn, const GroupKey& group);
 
-    // "Who can see Account/Key Accounts"
+    // "Who can see Account/Key Accounts", and the suffix when one was set.
     std::string caption() const;
+    // Said after the caption: which recording the rows are as of, for a
+    // window opened while the main window shows one.
+    void setCaptionSuffix(std::string suffix) { captionSuffix_ = std::move(suffix); }
 
     // The name filter of the user list: every word (split at blanks) must
     // begin the last or the first name, as LIKE 'word%' compares; "%", "_"
@@ -67,6 +70,7 @@ class WhoCanSee {
     void show();
 
     GroupKey group_;
+    std::string captionSuffix_;
     std::vector<RouteRow> rows_;
     std::string filter_;
     SortState sort_{-1, -1};

@@ -1,5 +1,7 @@
 #include "mainwindow/main_prompts.h"
 
+#include "mainwindow/as_of.h"
+
 namespace torvane {
 
 std::string runTimeErrorText(const RaisedError& error) {
@@ -74,6 +76,15 @@ void StandardMainPrompts::reportReviewFailed(const std::string& path, const std:
 
 void StandardMainPrompts::reportReviewNotOpened(const std::string& path) {
     boxes_.showMessage(reviewNotOpenedMessage(path));
+}
+
+void StandardMainPrompts::reportHistoryUnreadable(const std::string& path,
+                                                  const std::string& reason) {
+    boxes_.showMessage(historyUnreadableMessage(path, reason));
+}
+
+void StandardMainPrompts::reportHistoryEmpty(const std::string& path) {
+    boxes_.showMessage(historyEmptyMessage(path));
 }
 
 }  // namespace torvane

@@ -22,6 +22,10 @@ class MainPrompts {
     virtual void reportReviewFailed(const std::string& path, const std::string& reason) = 0;
     // The report was written to `path` but no program would open it.
     virtual void reportReviewNotOpened(const std::string& path) = 0;
+    // Tools, "As of…": the history at `path` could not be read for `reason`,
+    // or holds no recording yet. The window stays as it was.
+    virtual void reportHistoryUnreadable(const std::string& path, const std::string& reason) = 0;
+    virtual void reportHistoryEmpty(const std::string& path) = 0;
 };
 
 // The save dialog of a file the program writes: its title, the name it
@@ -59,6 +63,8 @@ class StandardMainPrompts : public MainPrompts {
     void reportRunTimeError(const RaisedError& error) override;
     void reportReviewFailed(const std::string& path, const std::string& reason) override;
     void reportReviewNotOpened(const std::string& path) override;
+    void reportHistoryUnreadable(const std::string& path, const std::string& reason) override;
+    void reportHistoryEmpty(const std::string& path) override;
 
   private:
     MessageBoxes& boxes_;

@@ -11,7 +11,7 @@ constexpr FontDesign kProgressTitleFont{"MS Sans Serif", 18.0f, true, true};
 
 const FormDesign kMainWindowForm{"frmTorvane", "Torvane", 11520, 11880, true, true};
 
-const std::array<ControlDesign<MainControl>, 29> kMainWindowDesign{{
+const std::array<ControlDesign<MainControl>, 33> kMainWindowDesign{{
     {C::fraUserFilters,
      "fraUserFilters",
      K::frame,
@@ -165,6 +165,15 @@ const std::array<ControlDesign<MainControl>, 29> kMainWindowDesign{{
     {C::fraMain, "fraMain", K::frame, C::window, {120, 1800, 11295, 9975}, "", 14},
     {C::lstUsers, "lstUsers", K::listBox, C::fraMain, {120, 240, 2535, 9540}, "Users", 16},
     {C::flxGroups, "flxGroups", K::grid, C::fraMain, {2760, 240, 8415, 9615}, "Groups", 15},
+    // The banner, shown only while a recording is (see kAsOfBannerTwips).
+    {C::lblAsOf, "lblAsOf", K::label, C::window, {120, -375, 9840, 255}, "", 23},
+    {C::cmdBackToNow,
+     "cmdBackToNow",
+     K::button,
+     C::window,
+     {10080, -435, 1335, 375},
+     "&Back to now",
+     22},
     {C::mnuFile, "mnuFile", K::menu, C::window, {}, "File", -1},
     {C::mnuExcel,
      "mnuExcel",
@@ -199,6 +208,18 @@ const std::array<ControlDesign<MainControl>, 29> kMainWindowDesign{{
      false,
      kDefaultFont,
      'R'},
+    // The window as of a recorded moment, and back to the live database.
+    {C::mnuAsOf, "mnuAsOf", K::menuItem, C::mnuTools, {}, "As of…", -1, false, kDefaultFont, 'H'},
+    {C::mnuBackToNow,
+     "mnuBackToNow",
+     K::menuItem,
+     C::mnuTools,
+     {},
+     "Back to now",
+     -1,
+     false,
+     kDefaultFont,
+     'B'},
 }};
 
 const FormDesign kProgressWindowForm{"frmAccessingDB", "Torvane", 4965, 990, false, false};

@@ -42,7 +42,19 @@ enum class MainControl {
     mnuTools,
     mnuConfigure,
     mnuAccessReview,
+    mnuAsOf,
+    mnuBackToNow,
+    lblAsOf,
+    cmdBackToNow,
 };
+
+// While a recording is shown the window adds a strip of this height above
+// the design's client area, the banner: lblAsOf names the recording and
+// cmdBackToNow returns to the live database. Their rectangles lie above the
+// design's origin (negative tops), in that strip; every other control moves
+// down by the strip's height, and the resize rule runs on the height left
+// below it.
+inline constexpr float kAsOfBannerTwips = 480.0f;
 
 // The user type boxes, whose clicks reload the user list after a pause, and
 // the family boxes, which narrow the grid.
@@ -60,7 +72,7 @@ extern const FormDesign kMainWindowForm;
 // In creation order: each frame before the controls inside it, the menus
 // last, each menu before its items. The tab order follows `tabIndex` over the
 // controls that take focus.
-extern const std::array<ControlDesign<MainControl>, 29> kMainWindowDesign;
+extern const std::array<ControlDesign<MainControl>, 33> kMainWindowDesign;
 
 // The progress window: no handlers of its own.
 enum class ProgressControl { window, Label1, Label2 };

@@ -98,6 +98,8 @@ MainWindowLogic::MainWindowLogic(MainWindowView& view, MainWindowServices servic
 
 MainWindowLogic::~MainWindowLogic() {
     xlApp_.reset();
+    asOfConn_.reset();
+    history_.reset();
     appConfig_.reset();
 }
 
@@ -117,9 +119,13 @@ bool MainWindowLogic::load() {
     try {
         appConfig_ = std::make_unique<config>(configPrompts_, services_.makeConnection);
         appConfig_->load();
-        ProgressWindow progress(view_);
-        view_.doEvents();
-        loadUsers();
+        {
+            ProgressWindow progress(view_);
+            view_.doEvents();
+            loadUsers();
+        }
+        updateHistoryMenu();
+        showLive();
     } catch (const RaisedError& e) {
         if (e.number() == kErrUserExit) {
             view_.unload();
@@ -130,8 +136,119 @@ bool MainWindowLogic::load() {
     return true;
 }
 
+Connection& MainWindowLogic::conn() {
+    if (asOfConn_) return *asOfConn_;
+    return appConfig_->conn();
+}
+
+void MainWindowLogic::updateHistoryMenu() {
+    const bool on = services_.openHistory && appConfig_ && !appConfig_->historyFile().empty();
+    view_.setEnabled(MainControl::mnuAsOf, on);
+    view_.setStatusText(MainControl::mnuAsOf, on ? kAsOfStatus : kAsOfNoHistoryStatus);
+}
+
+void MainWindowLogic::showLive() {
+    asOfConn_.reset();
+    history_.reset();
+    recordings_.clear();
+    shown_ = 0;
+    view_.setText(MainControl::window, kMainWindowForm.caption);
+    view_.setText(MainControl::lblAsOf, "");
+    view_.setEnabled(MainControl::mnuBackToNow, false);
+    view_.setStatusText(MainControl::mnuBackToNow, kBackToNowLiveStatus);
+    if (bannerShown_) {
+        bannerShown_ = false;
+        view_.showAsOfBanner(false);
+    }
+}
+
+std::optional<history::RecordingInfo> MainWindowLogic::shownRecording() const {
+    if (!asOfConn_) return std::nullopt;
+    return recordings_[shown_];
+}
+
+void MainWindowLogic::mnuAsOf_Click() {
+    handle([this] {
+        if (!appConfig_ || !services_.openHistory) return;
+        const std::string path = appConfig_->historyFile();
+        if (path.empty()) return;
+
+        // The history is read afresh each time: a recording made since the
+        // last pick is in the range.
+        std::unique_ptr<history::HistorySource> source;
+        std::vector<history::RecordingInfo> recordings;
+        auto unreadable = [&](const std::string& reason) {
+            mainPrompts_.reportHistoryUnreadable(path, reason);
+        };
+        try {
+            source = services_.openHistory(path);
+            if (!source) throw kCannotCreateObject.error("The history could not be opened.");
+            recordings = source->recordings();
+        } catch (const RaisedError& e) {
+            return unreadable(e.description());
+        } catch (const std::exception& e) {
+            return unreadable(e.what());
+        }
+        if (recordings.empty()) {
+            mainPrompts_.reportHistoryEmpty(path);
+            return;
+        }
+
+        const int64_t initial = asOfConn_ ? recordings_[shown_].takenAt : recordings.back().takenAt;
+        const std::optional<int64_t> moment = view_.askMoment(momentQuestion(recordings, initial));
+        if (!moment) return;
+        const size_t index = recordingInForce(recordings, endOfPickedMinute(*moment));
+        std::unique_ptr<Connection> asOf;
+        try {
+            asOf = source->openAsOf(recordings[index]);
+            if (!asOf) throw kCannotCreateObject.error("The recording could not be opened.");
+        } catch (const RaisedError& e) {
+            return unreadable(e.description());
+        } catch (const std::exception& e) {
+            return unreadable(e.what());
+        }
+
+        // The reload below takes a pending filter change with it.
+        view_.stopFilterTimer();
+        filterTimerPending_ = false;
+        asOfConn_.reset();
+        history_ = std::move(source);
+        recordings_ = std::move(recordings);
+        shown_ = index;
+        asOfConn_ = std::move(asOf);
+        view_.setText(MainControl::window, asOfTitle(recordings_[shown_]));
+        view_.setText(MainControl::lblAsOf, asOfBanner(recordings_, shown_));
+        view_.setEnabled(MainControl::mnuBackToNow, true);
+        view_.setStatusText(MainControl::mnuBackToNow, kBackToNowStatus);
+        if (!bannerShown_) {
+            bannerShown_ = true;
+            view_.showAsOfBanner(true);
+        }
+        loadUsers();
+    });
+}
+
+void MainWindowLogic::mnuBackToNow_Click() {
+    handle([this] {
+        if (!asOfConn_) return;
+        view_.stopFilterTimer();
+        filterTimerPending_ = false;
+        showLive();
+        loadUsers();
+    });
+}
+
+void MainWindowLogic::cmdBackToNow_Click() {
+    mnuBackToNow_Click();
+}
+
 void MainWindowLogic::Form_Resize(float outerWidthTwips, float outerHeightTwips) {
-    view_.applyLayout(layoutMainWindow(outerWidthTwips, outerHeightTwips));
+    // The banner's strip is not the design's: the rule runs on what is left
+    // below it, and a window it springs back keeps the strip.
+    const float banner = bannerShown_ ? kAsOfBannerTwips : 0.0f;
+    MainWindowLayout layout = layoutMainWindow(outerWidthTwips, outerHeightTwips - banner);
+    if (layout.windowResized) layout.windowHeight += banner;
+    view_.applyLayout(layout);
 }
 
 void MainWindowLogic::armFilterTimer(int milliseconds) {
@@ -180,8 +297,8 @@ void MainWindowLogic::loadUsers() {
             boxes.webOnly = view_.isTicked(MainControl::chkWebOnly);
             boxes.retired = view_.isTicked(MainControl::chkRetired);
             const std::string filter = view_.text(MainControl::txtUsernameFilter);
-            Connection& conn = appConfig_->conn();
-            auto rs = conn.Execute(userListQuery(boxes, filter, conn.dialect()));
+            Connection& db = conn();
+            auto rs = db.Execute(userListQuery(boxes, filter, db.dialect()));
 
             // The old entries stay on screen until the query has answered.
             std::vector<UserListItem> entries;
@@ -200,8 +317,8 @@ void MainWindowLogic::loadUsers() {
     } catch (const RaisedError& e) {
         if (e.number() != kErrQueryTimeout) throw;
         if (mainPrompts_.askRetryWithLongerTimeout()) {
-            Connection& conn = appConfig_->conn();
-            conn.setCommandTimeout(doubledCommandTimeout(conn.CommandTimeout()));
+            Connection& db = conn();
+            db.setCommandTimeout(doubledCommandTimeout(db.CommandTimeout()));
             loadUsers();
         } else {
             entries_.clear();
@@ -232,8 +349,8 @@ void MainWindowLogic::loadGroups(const NameParts& name) {
     families.account = view_.isTicked(MainControl::chkAccount);
     families.contact = view_.isTicked(MainControl::chkContact);
     families.opportunity = view_.isTicked(MainControl::chkOpportunity);
-    Connection& conn = appConfig_->conn();
-    auto groups = conn.Execute(groupsQuery(name, families));
+    Connection& db = conn();
+    auto groups = db.Execute(groupsQuery(name, families));
 
     // The column settings are the view's; they go first, while the view
     // still shows the cells it was last told of.
@@ -267,7 +384,7 @@ void MainWindowLogic::loadGroups(const NameParts& name) {
         }
     }
 
-    auto counts = conn.Execute(countsQuery(name));
+    auto counts = db.Execute(countsQuery(name));
     view_.setText(MainControl::lblCountAccount, "Account groups: 0");
     view_.setText(MainControl::lblCountContact, "Contact groups: 0");
     view_.setText(MainControl::lblCountOpportunity, "Opportunity groups: 0");
@@ -289,7 +406,7 @@ void MainWindowLogic::loadGroups(const NameParts& name) {
 
 std::string MainWindowLogic::lookupUserCode(const NameParts& name) {
     if (name.last.empty() && name.first.empty()) return kEverybody;
-    auto rs = appConfig_->conn().Execute(userCodeQuery(name));
+    auto rs = conn().Execute(userCodeQuery(name));
     if (rs->atEOF()) return {};
     // A NULL usercode shows as nothing after "Results for: ".
     return shownText(rs->Fields("usercode"));
@@ -334,7 +451,7 @@ std::string MainWindowLogic::flxGroups_ToolTip(int row) {
     std::string text;
     handle([this, row, &text] {
         if (!appConfig_) return;
-        text = groupRowTooltip(appConfig_->conn(), shownNames(), flxGroups_, row);
+        text = groupRowTooltip(conn(), shownNames(), flxGroups_, row);
     });
     return text;
 }
@@ -345,8 +462,9 @@ void MainWindowLogic::mnuWhoCanSee_Click(int row) {
         std::unique_ptr<WhoCanSee> rows;
         {
             Hourglass hourglass(view_);
-            rows = whoCanSeeRow(appConfig_->conn(), flxGroups_, row);
+            rows = whoCanSeeRow(conn(), flxGroups_, row);
         }
+        if (rows && asOfConn_) rows->setCaptionSuffix(asOfCaptionSuffix(recordings_[shown_]));
         if (rows) view_.showWhoCanSee(std::move(rows));
     });
 }
@@ -364,6 +482,10 @@ void MainWindowLogic::mnuConfigure_Click() {
         filterTimerPending_ = false;
         try {
             appConfig_->configure();
+            // Other settings may name another database or history: the
+            // window comes back to the live one.
+            showLive();
+            updateHistoryMenu();
             loadUsers();
         } catch (const RaisedError& e) {
             if (e.number() == kErrUserExit) {
@@ -429,7 +551,10 @@ void MainWindowLogic::mnuAccessReview_Click() {
             };
             try {
                 view_.doEvents();
-                written = !reviewCancelled_ && writer->write(*appConfig_, path, step);
+                const ReviewSubject subject{
+                    *appConfig_, conn(),
+                    asOfConn_ ? asRecordedText(recordings_, shown_) : std::string()};
+                written = !reviewCancelled_ && writer->write(subject, path, step);
             } catch (const RaisedError& e) {
                 failed = true;
                 failure = e.description();

@@ -13,6 +13,8 @@
 
 #include "database/database.h"
 #include "grid/grid_data.h"
+#include "history/history_source.h"
+#include "mainwindow/as_of.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_view.h"
 #include "mainwindow/review_writer.h"
@@ -26,6 +28,11 @@ namespace torvane {
 
 // What the window reaches outside itself. Null prompts mean the message boxes
 // and the settings dialog of the view.
+// Opens the history file of the settings (its path, UTF-8) for Tools, "As
+// of…"; raises (RaisedError, or std::exception for the file) when it cannot.
+using HistorySourceFactory =
+    std::function<std::unique_ptr<history::HistorySource>(const std::string& path)>;
+
 struct MainWindowServices {
     ConnectionFactory makeConnection = createConnection;
     SpreadsheetAppFactory makeSpreadsheetApp = createSpreadsheetApp;
@@ -34,6 +41,9 @@ struct MainWindowServices {
     // The access review's report; without one, Tools, "Access review…" is
     // disabled. Not owned: it outlives the window.
     ReviewReportWriter* reviewWriter = nullptr;
+    // The history behind Tools, "As of…"; without one the command is
+    // disabled whatever the settings say.
+    HistorySourceFactory openHistory;
 };
 
 // One entry of lstUsers: its text as shown, and the names of its row, which
@@ -67,7 +77,8 @@ class MainWindowLogic {
     // Each but Form_Resize runs inside `handle`: no error leaves them.
 
     // The resize rule on the window's current outer size in twips; the front
-    // end skips it while the window is minimised.
+    // end skips it while the window is minimised. While the banner is shown
+    // the rule runs on the height below its strip.
     void Form_Resize(float outerWidthTwips, float outerHeightTwips);
     // Click of any of the seven user type boxes.
     void userTypeBox_Click();
@@ -92,6 +103,21 @@ class MainWindowLogic {
     // Cancel (or Esc, or the close box) of the review's progress window:
     // the report stops at its next step.
     void cmdReviewCancel_Click();
+    // Tools, "As of…": the picker over the history's recorded range, then
+    // the whole window as the tables stood at the recording in force at the
+    // picked moment, read-only: the list, the grid, the tooltips, who can
+    // see a group, the export and the review. The title bar and the banner
+    // (lblAsOf) name the recording. Cancel changes nothing; a history that
+    // cannot be read is said, and the window stays as it was. Nothing the
+    // window does writes to the history or to the database.
+    void mnuAsOf_Click();
+    // Tools, "Back to now": the live database again.
+    void mnuBackToNow_Click();
+    // The banner's button, the same.
+    void cmdBackToNow_Click();
+    // The recording shown, or nothing while the window shows the live database.
+    std::optional<history::RecordingInfo> shownRecording() const;
+
     // Whether the access review is being built (its progress window shown).
     bool reviewRunning() const { return reviewRunning_; }
 
@@ -128,6 +154,14 @@ class MainWindowLogic {
 
   private:
     void armFilterTimer(int milliseconds);
+    // The connection every statement of the window runs on: the history's
+    // as of the shown recording, else the live one of the settings.
+    Connection& conn();
+    // Tools, "As of…" on or off as the settings name a history, with why.
+    void updateHistoryMenu();
+    // Leaves the recording: title, banner and menus as for the live database
+    // (the caller reloads).
+    void showLive();
     // The export of the main grid and of a who-can-see window alike.
     void exportCells(const GridData& cells);
     void loadUsers();
@@ -149,6 +183,14 @@ class MainWindowLogic {
 
     std::unique_ptr<config> appConfig_;
     DispatchRef xlApp_;
+    // While a recording is shown: its history, the recordings as read when it
+    // was picked, which of them is shown, and the connection as of it (which
+    // goes before the history).
+    std::unique_ptr<history::HistorySource> history_;
+    std::vector<history::RecordingInfo> recordings_;
+    size_t shown_ = 0;
+    std::unique_ptr<Connection> asOfConn_;
+    bool bannerShown_ = false;
     bool filterTimerPending_ = false;
     bool ended_ = false;
     bool reviewRunning_ = false;

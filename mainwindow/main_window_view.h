@@ -11,13 +11,16 @@
 // behaviour (filling the list raises no Click, for instance).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "database/database.h"
 #include "grid/grid_data.h"
 #include "mainwindow/group_routes.h"
+#include "mainwindow/as_of.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/main_window_design.h"
@@ -42,10 +45,15 @@ class MainWindowView : public SettingsFrontEnd {
     virtual bool isTicked(MainControl box) const = 0;
     // The text of txtUsernameFilter, UTF-8.
     virtual std::string text(MainControl control) const = 0;
-    // A label's text or a frame's caption (lblCount..., fraResults), UTF-8.
+    // A label's text or a frame's caption (lblCount..., fraResults, lblAsOf),
+    // or for `window` the title bar, UTF-8.
     virtual void setText(MainControl control, const std::string& text) = 0;
-    // mnuExcel and cmdExportToExcel.
+    // mnuExcel, cmdExportToExcel and the menu items of Tools.
     virtual void setEnabled(MainControl control, bool enabled) = 0;
+    // A menu item's status text: what it does, or why it is disabled. The
+    // front end shows it while the item is highlighted and gives it to
+    // screen readers as the item's description.
+    virtual void setStatusText(MainControl item, const std::string& text) = 0;
 
     // --- lstUsers ---
 
@@ -110,6 +118,18 @@ class MainWindowView : public SettingsFrontEnd {
     // The file opened by the user's browser, without waiting for it; false
     // when the system found nothing to open it with.
     virtual bool openInBrowser(const std::string& path) = 0;
+    // --- Tools, "As of…" ---
+
+    // The banner (lblAsOf and cmdBackToNow in the strip of kAsOfBannerTwips
+    // above the other controls) shown or hidden. The front end moves the
+    // other controls and runs the resize rule (Form_Resize) again.
+    virtual void showAsOfBanner(bool shown) = 0;
+
+    // frmAsOf (kAsOfDialogDesign), modal: the moment the user picked in its
+    // date-and-time picker, limited to the question's range; nothing for
+    // Cancel, Esc or the close box.
+    virtual std::optional<int64_t> askMoment(const MomentQuestion& question) = 0;
+
     // Unloads the main window: the program ends normally.
     virtual void unload() = 0;
     // After the run-time error report: the window goes and the program ends

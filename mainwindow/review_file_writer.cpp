@@ -26,15 +26,16 @@ std::string ReviewFileWriter::defaultFileName() {
     return review::defaultReportFileName(std::time(nullptr));
 }
 
-bool ReviewFileWriter::write(config& settings, const std::string& path,
+bool ReviewFileWriter::write(const ReviewSubject& subject, const std::string& path,
                              const ReviewProgressStep& progress) {
     review::ReviewOptions options;
     options.top = 20;
     review::RunDetails run =
-        review::runDetailsNow(settings.server(), settings.alias(), kReviewOptions);
+        review::runDetailsNow(subject.settings.server(), subject.settings.alias(), kReviewOptions);
     run.program = "Torvane";
+    run.asOf = subject.asOf;
     Steps steps(progress);
-    return review::writeHtmlReportFile(settings.conn(), options, run, path, steps) ==
+    return review::writeHtmlReportFile(subject.conn, options, run, path, steps) ==
            review::ReportOutcome::Written;
 }
 

@@ -11,7 +11,7 @@ namespace torvane {
 class ReviewFileWriter final : public ReviewReportWriter {
   public:
     std::string defaultFileName() override;
-    bool write(config& settings, const std::string& path,
+    bool write(const ReviewSubject& subject, const std::string& path,
                const ReviewProgressStep& progress) override;
 };
 

@@ -308,8 +308,10 @@ void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
         << htmlText(run.version) << "</dd>\n<dt>Server</dt><dd id=\"run-server\">"
         << htmlText(run.server) << "</dd>\n"
         << "<dt>Database</dt><dd id=\"run-database\">" << htmlText(run.database) << "</dd>\n"
-        << "<dt>Time</dt><dd id=\"run-time\">" << htmlText(run.time) << "</dd>\n"
-        << "<dt>Options</dt><dd id=\"run-options\">" << htmlText(run.options) << "</dd>\n"
+        << "<dt>Time</dt><dd id=\"run-time\">" << htmlText(run.time) << "</dd>\n";
+    if (!run.asOf.empty())
+        out << "<dt>As of</dt><dd id=\"run-as-of\">" << htmlText(run.asOf) << "</dd>\n";
+    out << "<dt>Options</dt><dd id=\"run-options\">" << htmlText(run.options) << "</dd>\n"
         << "</dl>\n</header>\n<main>\n";
     out << "<section aria-label=\"Summary\">\n<ul class=\"tiles\">\n";
     for (const auto& t : summaryTiles(r)) {
@@ -385,7 +387,13 @@ std::vector<Tile> summaryTiles(const Review& r) {
 
 RunDetails runDetailsNow(const std::string& server, const std::string& database,
                          const std::string& options) {
-    return {TORVANE_VERSION, server, database, isoLocalTime(std::time(nullptr)), options};
+    RunDetails run;
+    run.version = TORVANE_VERSION;
+    run.server = server;
+    run.database = database;
+    run.time = isoLocalTime(std::time(nullptr));
+    run.options = options;
+    return run;
 }
 
 std::string localTimeText(std::time_t when, const char* format) {

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStatusTipEvent>
 #include <QStandardPaths>
 #include <QToolTip>
 #include <QUrl>
@@ -26,6 +27,7 @@
 
 #include "grid/qt/flexgrid.h"
 #include "mainwindow/qt/frmAccessingDB.h"
+#include "mainwindow/qt/frmAsOf.h"
 #include "mainwindow/qt/frmReviewProgress.h"
 #include "mainwindow/qt/frmWhoCanSee.h"
 #include "mainwindow/qt/user_list_box.h"
@@ -69,6 +71,10 @@ class frmTorvane::View : public MainWindowView {
         return toUtf8(qobject_cast<QLineEdit*>(w_.widget(control))->text());
     }
     void setText(MainControl control, const std::string& text) override {
+        if (control == MainControl::window) {
+            w_.setWindowTitle(fromUtf8(text));
+            return;
+        }
         QWidget* target = w_.widget(control);
         if (auto* frame = qobject_cast<QGroupBox*>(target)) {
             frame->setTitle(fromUtf8(text));
@@ -82,6 +88,14 @@ class frmTorvane::View : public MainWindowView {
         } else {
             w_.widget(control)->setEnabled(enabled);
         }
+    }
+    void setStatusText(MainControl item, const std::string& text) override {
+        // The status line shows it while the item is highlighted, the menu's
+        // tooltip on hover (disabled items too), and screen readers read the
+        // tooltip as the item's description.
+        QAction* action = w_.actions_.at(item);
+        action->setStatusTip(fromUtf8(text));
+        action->setToolTip(fromUtf8(text));
     }
 
     void setUserEntries(const std::vector<std::string>& entries) override {
@@ -184,6 +198,12 @@ class frmTorvane::View : public MainWindowView {
         QCoreApplication::exit(1);
     }
 
+    void showAsOfBanner(bool shown) override { w_.showBanner(shown); }
+    std::optional<int64_t> askMoment(const MomentQuestion& question) override {
+        frmAsOf dialog(question, &w_);
+        return dialog.ask();
+    }
+
     void showConfigDialog(config& cfg) override { w_.settings_->showConfigDialog(cfg); }
     MessageAnswer showMessage(const Message& message) override {
         return w_.settings_->showMessage(message);
@@ -237,6 +257,7 @@ void frmTorvane::createControls() {
         if (design.kind == ControlKind::menu) {
             QMenu* menu = menuBar()->addMenu(caption);
             menu->setObjectName(name);
+            menu->setToolTipsVisible(true);
             menus[design.id] = menu;
             continue;
         }
@@ -315,6 +336,18 @@ void frmTorvane::createControls() {
         widgets_[design.id] = w;
     }
 
+    // The banner is hidden until a recording is shown; the status line shows
+    // what a highlighted menu item does, over the window's foot.
+    widget(MainControl::lblAsOf)->hide();
+    widget(MainControl::cmdBackToNow)->hide();
+    qobject_cast<QLabel*>(widget(MainControl::lblAsOf))
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLine_ = new QLabel(this);
+    statusLine_->setObjectName(QStringLiteral("stbStatus"));
+    statusLine_->setAutoFillBackground(true);
+    statusLine_->setFrameShape(QFrame::StyledPanel);
+    statusLine_->hide();
+
     for (const auto& design : kMainWindowDesign) {
         if (design.kind != ControlKind::frame || !design.font.family) continue;
         QWidget* frame = widget(design.id);
@@ -380,6 +413,54 @@ void frmTorvane::connectEvents() {
             [logic] { logic->mnuConfigure_Click(); });
     connect(actions_.at(MainControl::mnuAccessReview), &QAction::triggered, this,
             [logic] { logic->mnuAccessReview_Click(); });
+    connect(actions_.at(MainControl::mnuAsOf), &QAction::triggered, this,
+            [logic] { logic->mnuAsOf_Click(); });
+    connect(actions_.at(MainControl::mnuBackToNow), &QAction::triggered, this,
+            [logic] { logic->mnuBackToNow_Click(); });
+    connect(qobject_cast<QPushButton*>(widget(MainControl::cmdBackToNow)), &QPushButton::clicked,
+            this, [logic] { logic->cmdBackToNow_Click(); });
+}
+
+bool frmTorvane::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        statusLine_->setText(tip);
+        statusLine_->setVisible(!tip.isEmpty());
+        if (!tip.isEmpty()) {
+            const int height = statusLine_->sizeHint().height();
+            statusLine_->setGeometry(0, this->height() - height, width(), height);
+            statusLine_->raise();
+        }
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+int frmTorvane::bannerPixels() const {
+    return bannerShown_ ? px(kAsOfBannerTwips) : 0;
+}
+
+QRect frmTorvane::placed(MainControl id, const TwipRect& rect) const {
+    // The window's own controls move down by the banner's strip, the
+    // banner's (above the design's origin) into it; controls inside a frame
+    // move with their frame.
+    QRect r = twipRect(rect);
+    if (designOf(kMainWindowDesign, id).container == MainControl::window)
+        r.translate(0, bannerPixels());
+    return r;
+}
+
+void frmTorvane::showBanner(bool shown) {
+    bannerShown_ = shown;
+    for (const auto& design : kMainWindowDesign) {
+        if (design.container != MainControl::window || !widgets_.count(design.id)) continue;
+        widget(design.id)->setGeometry(placed(design.id, design.rect));
+    }
+    widget(MainControl::lblAsOf)->setVisible(shown);
+    widget(MainControl::cmdBackToNow)->setVisible(shown);
+    // The rule again, on the height now left below the strip.
+    const QSize extra = frameExtra();
+    logic_->Form_Resize(twipsOf(width() + extra.width()), twipsOf(height() + extra.height()));
 }
 
 bool frmTorvane::eventFilter(QObject* watched, QEvent* event) {
@@ -418,10 +499,10 @@ void frmTorvane::applyLayout(const MainWindowLayout& l) {
         const QSize extra = frameExtra();
         resize(px(l.windowWidth) - extra.width(), px(l.windowHeight) - extra.height());
     }
-    widget(MainControl::fraMain)->setGeometry(twipRect(l.fraMain));
-    widget(MainControl::flxGroups)->setGeometry(twipRect(l.flxGroups));
-    widget(MainControl::lstUsers)->setGeometry(twipRect(l.lstUsers));
-    widget(MainControl::fraResults)->setGeometry(twipRect(l.fraResults));
+    widget(MainControl::fraMain)->setGeometry(placed(MainControl::fraMain, l.fraMain));
+    widget(MainControl::flxGroups)->setGeometry(placed(MainControl::flxGroups, l.flxGroups));
+    widget(MainControl::lstUsers)->setGeometry(placed(MainControl::lstUsers, l.lstUsers));
+    widget(MainControl::fraResults)->setGeometry(placed(MainControl::fraResults, l.fraResults));
 }
 
 }  // namespace torvane

@@ -11,6 +11,7 @@
 #include "mainwindow/main_window_logic.h"
 
 class QAction;
+class QLabel;
 
 namespace torvane {
 
@@ -34,7 +35,13 @@ class frmTorvane : public QMainWindow {
 
     MainWindowLogic& logic() { return *logic_; }
 
+    // The status line over the window's foot: what the highlighted menu item
+    // does, or why it is disabled; hidden when no item is highlighted.
+    QLabel* statusLine() const { return statusLine_; }
+    bool bannerShown() const { return bannerShown_; }
+
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,10 +55,17 @@ class frmTorvane : public QMainWindow {
     // The window's outer size: frame, title bar and menu bar included.
     QSize frameExtra() const;
     void applyLayout(const MainWindowLayout& layout);
+    // The banner shown or hidden, the controls moved and the rule run again.
+    void showBanner(bool shown);
+    int bannerPixels() const;
+    // Where a control of the design goes, below the banner when it is shown.
+    QRect placed(MainControl id, const TwipRect& rect) const;
 
     std::map<MainControl, QWidget*> widgets_;
     std::map<MainControl, QAction*> actions_;
     FlexGrid* flxGroups_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    bool bannerShown_ = false;
     QTimer filterTimer_;
     std::unique_ptr<frmAccessingDB> progress_;
     std::unique_ptr<frmReviewProgress> reviewProgress_;

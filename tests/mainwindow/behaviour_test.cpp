@@ -1041,7 +1041,7 @@ TEST(WindowDesign, EveryControlOnceInsideAContainerMadeBeforeIt) {
         seen[d.id] = 1;
         EXPECT_EQ(&designOf(kMainWindowDesign, d.id), &d);
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(MainControl::mnuAccessReview));
+    EXPECT_EQ(seen.size(), static_cast<size_t>(MainControl::cmdBackToNow));
     EXPECT_THROW(designOf(kMainWindowDesign, MainControl::window), std::out_of_range);
     EXPECT_EQ(designOf(kMainWindowDesign, MainControl::chkConcurrent).caption,
               std::string("Conc&urrent"));

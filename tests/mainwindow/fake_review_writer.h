@@ -30,17 +30,21 @@ class FakeReviewWriter : public ReviewReportWriter {
 
     // What it saw.
     int writes = 0;
-    std::string server;   // of the settings it was given
-    long lastStep = -1;   // the last step reported
-    long stoppedAt = -1;  // the step whose report answered stop
+    std::string server;          // of the settings it was given
+    std::string asOf;            // what it was told names the recording
+    Connection* conn = nullptr;  // the connection it was given
+    long lastStep = -1;          // the last step reported
+    long stoppedAt = -1;         // the step whose report answered stop
 
     std::string defaultFileName() override { return name; }
 
-    bool write(config& settings, const std::string& path,
+    bool write(const ReviewSubject& subject, const std::string& path,
                const ReviewProgressStep& progress) override {
         namespace fs = std::filesystem;
         ++writes;
-        server = settings.server();
+        server = subject.settings.server();
+        asOf = subject.asOf;
+        conn = &subject.conn;
         const fs::path target(std::u8string(path.begin(), path.end()));
         fs::path partName = u8".";
         partName += target.filename();

@@ -25,6 +25,7 @@ class RecordingView : public MainWindowView {
             if (d.kind == ControlKind::checkBox) ticked[d.id] = d.ticked;
             texts[d.id] = d.caption;
         }
+        texts[MainControl::window] = kMainWindowForm.caption;
         texts[MainControl::txtUsernameFilter] = "";
     }
 
@@ -64,6 +65,13 @@ class RecordingView : public MainWindowView {
     bool hasBrowser = true;
     // The rows of every "Who can see this group…" window asked for, in order.
     std::vector<std::unique_ptr<WhoCanSee>> whoCanSee;
+    // Menu items' status texts; the picker's questions and what the user
+    // picks (nothing: Cancel).
+    std::map<MainControl, std::string> statusTexts;
+    std::vector<MomentQuestion> momentQuestions;
+    std::optional<int64_t> pickedMoment;
+    // Whether the banner is shown.
+    bool bannerShown = false;
 
     // The log's entries that start with `prefix`.
     std::vector<std::string> logged(const std::string& prefix) const {
@@ -77,8 +85,9 @@ class RecordingView : public MainWindowView {
     bool isTicked(MainControl box) const override { return ticked.at(box); }
     std::string text(MainControl control) const override { return texts.at(control); }
     void setText(MainControl control, const std::string& text) override {
-        log.push_back(std::string("text ") + designOf(kMainWindowDesign, control).name + "=" +
-                      text);
+        const char* name =
+            control == MainControl::window ? "window" : designOf(kMainWindowDesign, control).name;
+        log.push_back(std::string("text ") + name + "=" + text);
         texts[control] = text;
     }
     void setEnabled(MainControl control, bool enabled) override {
@@ -90,6 +99,19 @@ class RecordingView : public MainWindowView {
         log.push_back("entries " + std::to_string(e.size()));
         entries = e;
         current = -1;
+    }
+    void setStatusText(MainControl item, const std::string& text) override {
+        log.push_back(std::string("status ") + designOf(kMainWindowDesign, item).name + "=" + text);
+        statusTexts[item] = text;
+    }
+    void showAsOfBanner(bool shown) override {
+        log.push_back(shown ? "banner shown" : "banner hidden");
+        bannerShown = shown;
+    }
+    std::optional<int64_t> askMoment(const MomentQuestion& question) override {
+        log.push_back("askMoment");
+        momentQuestions.push_back(question);
+        return pickedMoment;
     }
     int currentUserIndex() const override { return current; }
     void gridChanged(GridChange change) override {

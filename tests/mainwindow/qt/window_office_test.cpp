@@ -61,6 +61,13 @@ class ReportedErrors : public MainPrompts {
     void reportReviewNotOpened(const std::string& path) override {
         reported.emplace_back(0, "review " + path, "not opened");
     }
+    // Nor do they look at a history.
+    void reportHistoryUnreadable(const std::string& path, const std::string& reason) override {
+        reported.emplace_back(0, "history " + path, reason);
+    }
+    void reportHistoryEmpty(const std::string& path) override {
+        reported.emplace_back(0, "history " + path, "empty");
+    }
 };
 
 }  // namespace

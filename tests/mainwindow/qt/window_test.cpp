@@ -91,6 +91,11 @@ class FakeMainPrompts : public MainPrompts {
         reviewFailures.push_back(reason);
     }
     void reportReviewNotOpened(const std::string& path) override { notOpened.push_back(path); }
+    std::vector<std::string> historyProblems;  // the reasons, "empty" for an empty history
+    void reportHistoryUnreadable(const std::string&, const std::string& reason) override {
+        historyProblems.push_back(reason);
+    }
+    void reportHistoryEmpty(const std::string&) override { historyProblems.push_back("empty"); }
 };
 
 // Where QDesktopServices sends file addresses during the tests: written down
