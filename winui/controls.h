@@ -147,6 +147,20 @@ class ButtonCtrl : public Control {
     void createPicture(HWND parent, int id, std::string_view caption);
 };
 
+// The system's Date and Time Picker: a date and a time of day, each field
+// typed or stepped with the arrow keys, the date also picked from the
+// calendar of its drop-down button. Its times are the local ones of a
+// SYSTEMTIME; the program's format shows them to the minute.
+class DateTimePickerCtrl : public Control {
+  public:
+    static DateTimePickerCtrl of(HWND window) { return wrap<DateTimePickerCtrl>(window); }
+    void create(HWND parent, int id);
+    // The moments it accepts; a time outside them is refused.
+    void setRange(const SYSTEMTIME& earliest, const SYSTEMTIME& latest) const;
+    bool setTime(const SYSTEMTIME& time) const;
+    SYSTEMTIME time() const;
+};
+
 // A progress bar from 0 to 100; the window text is its accessible name.
 class ProgressCtrl : public Control {
   public:

@@ -153,14 +153,26 @@ void Form::makeFonts() {
     }
 }
 
+TwipRect Form::shifted(const TwipRect& r) const {
+    TwipRect moved = r;
+    moved.top += static_cast<float>(topInset_);
+    return moved;
+}
+
 void Form::placeAll() {
-    for (const auto& [id, placed] : controls_) Control::of(placed.hwnd).place(placed.rect);
+    // At the design's sizes: the window's resize rule runs afterwards.
+    for (const auto& [id, placed] : controls_) Control::of(placed.hwnd).place(shifted(placed.rect));
     if (listView_) listView_->refresh();
+}
+
+void Form::setTopInsetTwips(double twips) {
+    topInset_ = twips;
+    placeAll();
 }
 
 void Form::placeAtDesign(int id) const {
     auto it = controls_.find(id);
-    if (it != controls_.end()) Control::of(it->second.hwnd).place(it->second.rect);
+    if (it != controls_.end()) Control::of(it->second.hwnd).place(shifted(it->second.rect));
 }
 
 void Form::resizeControl(int id, double width, double height) const {
@@ -211,6 +223,12 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
             made = list->hwnd();
             listView_ = list.get();
             lists_.push_back(std::move(list));
+            break;
+        }
+        case ControlKind::dateTimePicker: {
+            DateTimePickerCtrl c;
+            c.create(hwnd(), cid);
+            made = c.hwnd();
             break;
         }
         case ControlKind::progressBar: {
@@ -299,7 +317,8 @@ void Form::finishControls() {
         const Placed& label = controls_.at(creationOrder_[i]);
         const Placed& box = controls_.at(creationOrder_[i + 1]);
         if (label.kind != ControlKind::label ||
-            (box.kind != ControlKind::textBox && box.kind != ControlKind::passwordBox))
+            (box.kind != ControlKind::textBox && box.kind != ControlKind::passwordBox &&
+             box.kind != ControlKind::dateTimePicker))
             continue;
         HWND before = GetWindow(box.hwnd, GW_HWNDPREV);
         if (before == label.hwnd) continue;

@@ -37,6 +37,11 @@ class Form {
     double outerWidthTwips() const;
     double outerHeightTwips() const;
     void setOuterSizeTwips(double width, double height) const;
+    // Every control placed `twips` lower than its design says, or back at
+    // it for 0: room for a strip above the design's controls, whose own
+    // controls the design puts above its origin.
+    void setTopInsetTwips(double twips);
+    double topInsetTwips() const { return topInset_; }
     // Menu items by design id.
     void setMenuEnabled(int id, bool enabled) const;
     bool menuEnabled(int id) const;
@@ -104,6 +109,7 @@ class Form {
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
     void makeFonts();
     void placeAll();
+    TwipRect shifted(const TwipRect& r) const;
 
     struct Placed {
         HWND hwnd;
@@ -114,6 +120,7 @@ class Form {
     };
     WindowOwner window_;
     FormDesign design_{};
+    double topInset_ = 0;
     std::map<int, Placed> controls_;
     std::vector<int> creationOrder_;
     std::map<int, HMENU> menus_;

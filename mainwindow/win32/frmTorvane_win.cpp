@@ -1,5 +1,7 @@
 #include "mainwindow/win32/frmTorvane_win.h"
 
+#include "mainwindow/win32/frmAsOf_win.h"
+
 #include <commdlg.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -105,6 +107,9 @@ WinMainWindow::~WinMainWindow() {
 void WinMainWindow::attach(MainWindowLogic& logic) {
     logic_ = &logic;
     buildFrom(kMainWindowDesign, &logic.flxGroups());
+    // The banner waits for a recording to be shown.
+    ShowWindow(controlWindow(MainControl::lblAsOf), SW_HIDE);
+    ShowWindow(controlWindow(MainControl::cmdBackToNow), SW_HIDE);
     if (listView_) {
         listView_->onHeaderClick = [this](int col) {
             if (logic_) logic_->flxGroups_Click(0, col);
@@ -181,16 +186,45 @@ std::string WinMainWindow::text(MainControl c) const {
 }
 
 void WinMainWindow::setText(MainControl c, const std::string& text) {
+    if (c == MainControl::window) {
+        SetWindowTextW(hwnd(), winui::wide(text).c_str());
+        return;
+    }
     any(idOf(c)).setText(text);
 }
 
 void WinMainWindow::setEnabled(MainControl c, bool enabled) {
-    if (c == MainControl::mnuExcel || c == MainControl::mnuExit || c == MainControl::mnuConfigure ||
-        c == MainControl::mnuAccessReview) {
+    if (designOf(kMainWindowDesign, c).kind == ControlKind::menuItem) {
         setMenuEnabled(idOf(c), enabled);
         return;
     }
     any(idOf(c)).setEnabled(enabled);
+}
+
+void WinMainWindow::setStatusText(MainControl item, const std::string& text) {
+    statusTexts_[idOf(item)] = text;
+}
+
+void WinMainWindow::menuSelected(int id, UINT flags) {
+    // The menu closed (0xFFFF with no menu), a submenu's title or an item
+    // without a text: the bar goes.
+    auto it = statusTexts_.find(id);
+    const bool closed = flags == 0xFFFF;
+    if (closed || (flags & MF_POPUP) || it == statusTexts_.end() || it->second.empty()) {
+        if (statusBar_) ShowWindow(statusBar_, SW_HIDE);
+        return;
+    }
+    if (!statusBar_) {
+        // One pane of text over the window's foot, for the menu's time only.
+        statusBar_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | SBARS_TOOLTIPS, 0, 0, 0,
+                                     0, hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+        int whole = -1;
+        SendMessageW(statusBar_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&whole));
+    }
+    SendMessageW(statusBar_, SB_SETTEXTW, 0,
+                 reinterpret_cast<LPARAM>(winui::wide(it->second).c_str()));
+    SendMessageW(statusBar_, WM_SIZE, 0, 0);
+    SetWindowPos(statusBar_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 void WinMainWindow::setUserEntries(const std::vector<std::string>& entries) {
@@ -351,6 +385,27 @@ bool WinMainWindow::openInBrowser(const std::string& path) {
     return opener_ && opener_(winui::wide(path));
 }
 
+void WinMainWindow::showAsOfBanner(bool shown) {
+    bannerShown_ = shown;
+    setTopInsetTwips(shown ? kAsOfBannerTwips : 0.0);
+    const int show = shown ? SW_SHOWNA : SW_HIDE;
+    ShowWindow(controlWindow(MainControl::lblAsOf), show);
+    ShowWindow(controlWindow(MainControl::cmdBackToNow), show);
+    // Hidden with the focus on it, the button would leave the keyboard nowhere.
+    if (!shown && GetFocus() == controlWindow(MainControl::cmdBackToNow))
+        SetFocus(controlWindow(MainControl::lstUsers));
+    resizeRule();
+    InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+std::optional<int64_t> WinMainWindow::askMoment(const MomentQuestion& question) {
+    WinAsOfDialog dialog(hwnd(), question);
+    asOfDialog_ = dialog.hwnd();
+    const std::optional<int64_t> picked = dialog.ask();
+    asOfDialog_ = nullptr;
+    return picked;
+}
+
 void WinMainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
@@ -429,6 +484,9 @@ void WinMainWindow::command(int id, int code) {
     if (id == idOf(C::mnuExit)) return logic_->mnuExit_Click();
     if (id == idOf(C::mnuConfigure)) return logic_->mnuConfigure_Click();
     if (id == idOf(C::mnuAccessReview)) return logic_->mnuAccessReview_Click();
+    if (id == idOf(C::mnuAsOf)) return logic_->mnuAsOf_Click();
+    if (id == idOf(C::mnuBackToNow)) return logic_->mnuBackToNow_Click();
+    if (code == BN_CLICKED && id == idOf(C::cmdBackToNow)) return logic_->cmdBackToNow_Click();
     if (code == BN_CLICKED && isOneOf(id, kUserTypeBoxes)) return logic_->userTypeBox_Click();
     if (code == BN_CLICKED && isOneOf(id, kFamilyBoxes)) return logic_->familyBox_Click();
     if (code == BN_CLICKED && id == idOf(C::cmdExportToExcel))
@@ -454,7 +512,14 @@ LRESULT WinMainWindow::onMessage(UINT message, WPARAM wp, LPARAM lp) {
             break;
         case WM_SIZE:
             if (wp != SIZE_MINIMIZED) resizeRule();
+            if (statusBar_) SendMessageW(statusBar_, WM_SIZE, 0, 0);
             break;
+        case WM_MENUSELECT:
+            menuSelected(static_cast<int>(LOWORD(wp)) - winui::kFirstControlId, HIWORD(wp));
+            return 0;
+        case WM_EXITMENULOOP:
+            if (statusBar_) ShowWindow(statusBar_, SW_HIDE);
+            return 0;
         case kClosedWindowMessage:
             std::erase_if(whoCanSee_, [](const auto& w) { return w->closed(); });
             return 0;

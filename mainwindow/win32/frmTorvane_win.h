@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,13 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
         opener_ = std::move(opener);
     }
     bool menuItemEnabled(MainControl c) const { return menuEnabled(static_cast<int>(c)); }
+    // The status bar that shows what the highlighted menu item does, or why
+    // it is disabled; null until a menu item with a status text was
+    // highlighted, hidden again when the menu closes.
+    HWND statusBar() const { return statusBar_; }
+    bool bannerShown() const { return bannerShown_; }
+    // The open "As of…" dialog, null when none is.
+    HWND asOfDialog() const { return asOfDialog_; }
     bool unloaded() const { return unloaded_; }
     int exitStatus() const { return exitStatus_; }
     bool hourglass() const { return hourglass_; }
@@ -75,6 +83,7 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     std::string text(MainControl control) const override;
     void setText(MainControl control, const std::string& text) override;
     void setEnabled(MainControl control, bool enabled) override;
+    void setStatusText(MainControl item, const std::string& text) override;
     void setUserEntries(const std::vector<std::string>& entries) override;
     int currentUserIndex() const override;
     void gridChanged(GridChange change) override;
@@ -93,6 +102,8 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     void setReviewProgress(int percent) override;
     void closeReviewProgress() override;
     bool openInBrowser(const std::string& path) override;
+    void showAsOfBanner(bool shown) override;
+    std::optional<int64_t> askMoment(const MomentQuestion& question) override;
     void unload() override;
     void endProgram() override;
     void showConfigDialog(config& cfg) override;
@@ -106,6 +117,7 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     void resizeRule();
     void groupRowMenu(int row, POINT screen);
     void closeWhoCanSeeWindows();
+    void menuSelected(int id, UINT flags);
 
     MainWindowLogic* logic_ = nullptr;
     WinSettingsFrontEnd settings_;
@@ -113,6 +125,10 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     std::unique_ptr<WinReviewProgressWindow> reviewProgress_;
     std::function<bool(const std::wstring&)> opener_;
     std::vector<std::unique_ptr<WinWhoCanSeeWindow>> whoCanSee_;
+    std::map<int, std::string> statusTexts_;
+    HWND statusBar_ = nullptr;
+    HWND asOfDialog_ = nullptr;
+    bool bannerShown_ = false;
     bool hourglass_ = false;
     bool unloaded_ = false;
     bool ended_ = false;
