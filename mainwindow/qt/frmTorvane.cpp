@@ -258,6 +258,10 @@ void frmTorvane::createControls() {
             QMenu* menu = menuBar()->addMenu(caption);
             menu->setObjectName(name);
             menu->setToolTipsVisible(true);
+            // The status line is the open menu's; it goes with the menu.
+            connect(menu, &QMenu::aboutToHide, this, [this] {
+                if (statusLine_) statusLine_->hide();
+            });
             menus[design.id] = menu;
             continue;
         }

@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cstdlib>
@@ -163,6 +165,22 @@ class WindowAsOfTest : public QObject {
         QStatusTipEvent none{QString()};
         QApplication::sendEvent(window_.get(), &none);
         QVERIFY(!line->isVisible());
+
+        // The open menu: the pointer resting on the greyed item shows why,
+        // and the status line goes with the menu.
+        QMenu* tools = child<QMenu>("mnuTools");
+        tools->popup(window_->mapToGlobal(QPoint(20, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(tools));
+        const QPoint onItem = tools->actionGeometry(asOf).center();
+        QHelpEvent rest(QEvent::ToolTip, onItem, tools->mapToGlobal(onItem));
+        QApplication::sendEvent(tools, &rest);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QString::fromUtf8(kAsOfNoHistoryStatus));
+        asOf->showStatusText(window_.get());
+        QVERIFY(line->isVisible());
+        tools->hide();
+        QVERIFY(!line->isVisible());
+        QToolTip::hideText();
 
         window_.reset();
         start(true);
