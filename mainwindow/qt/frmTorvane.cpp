@@ -353,7 +353,9 @@ void frmTorvane::createControls() {
     statusLine_->hide();
 
     for (const auto& design : kMainWindowDesign) {
-        if (design.kind != ControlKind::frame || !design.font.family) continue;
+        if (!design.font.family) continue;
+        if (design.kind == ControlKind::label) widget(design.id)->setFont(qtFont(design.font));
+        if (design.kind != ControlKind::frame) continue;
         QWidget* frame = widget(design.id);
         frame->setFont(qtFont(design.font));
         keepDefaultFontInside(frame);
