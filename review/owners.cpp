@@ -38,11 +38,17 @@ const char* ownerKindName(Owner::Kind kind) {
 
 std::string userDisplayName(std::string_view lastname, std::string_view firstname,
                             std::string_view usercode) {
-    std::string t(lastname);
-    t += ' ';
-    t += firstname;
+    // A blank part leaves no blank of its own: "Administrator (ADMIN)".
+    std::string t;
+    for (const std::string_view part :
+         {trimTrailingBlanks(lastname), trimTrailingBlanks(firstname)}) {
+        if (part.empty()) continue;
+        if (!t.empty()) t += ' ';
+        t += part;
+    }
     if (!usercode.empty()) {
-        t += " (";
+        if (!t.empty()) t += ' ';
+        t += '(';
         t += usercode;
         t += ')';
     }

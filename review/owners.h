@@ -26,7 +26,8 @@ struct Owner {
 // "user", "code", "everyone", "nobody": the JSON's and the CSV's words.
 const char* ownerKindName(Owner::Kind kind);
 
-// "Last First (USERCODE)", or "Last First" for a user without a usercode.
+// "Last First (USERCODE)", or "Last First" for a user without a usercode;
+// a blank name leaves no blank of its own.
 std::string userDisplayName(std::string_view lastname, std::string_view firstname,
                             std::string_view usercode);
 

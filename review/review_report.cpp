@@ -9,9 +9,7 @@ namespace torvane::review {
 namespace {
 
 std::string userText(const UserEntry& u) {
-    std::string t = u.lastname + " " + u.firstname;
-    if (!u.usercode.empty()) t += " (" + u.usercode + ")";
-    return t;
+    return userDisplayName(u.lastname, u.firstname, u.usercode);
 }
 
 std::string typeText(const UserEntry& u) {

@@ -59,6 +59,21 @@ std::string between(const std::string& text, const std::string& from, const std:
     return text.substr(at, text.find(to, at) - at);
 }
 
+TEST(UserDisplayName, BlankPartsLeaveNoBlank) {
+    struct Case {
+        const char *last, *first, *code, *shown;
+    };
+    const Case cases[] = {
+        {"Adams", "Amy", "AADAMS", "Adams Amy (AADAMS)"},
+        {"Cole", "Cy", "", "Cole Cy"},
+        {"Administrator", "", "ADMIN", "Administrator (ADMIN)"},
+        {"", "Ann", "ANN", "Ann (ANN)"},
+        {"Lee  ", "Kim ", "KLEE", "Lee Kim (KLEE)"},
+        {"", "", "X", "(X)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(userDisplayName(c.last, c.first, c.code), c.shown);
+}
+
 // The admin sees Key Accounts' everyone row as its own and as everyone's:
 // one row, so nobody sees the name twice, until someone is granted T1 too.
 TEST(EveryoneInANameClash, CountsUsersWhoSeeTwoRows) {
