@@ -2,10 +2,11 @@
 // routes as every other answer: groups nobody sees, stranded groups, the
 // everyone groups, the widest groups reached through owners, name clashes,
 // users who see nothing and users who see the most, and the counts behind
-// them; every owner they name described once (review/owners.h). One walk over every user's routes
-// (as
-// `--all` makes it) plus three small statements; what is held grows with
-// the number of users and of groups, never with the number of routes.
+// them; every owner they name described once (review/owners.h). One walk
+// over every user's routes (as `--all` makes it) plus three small
+// statements, and a few on the keys' indexes for each owner named that is
+// no user; what is held grows with the number of users and of groups, never
+// with the number of routes.
 #pragma once
 
 #include <functional>
