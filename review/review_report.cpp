@@ -190,11 +190,32 @@ std::string jsonOwners(const std::vector<std::string>& owners) {
     return t + "]";
 }
 
+// Each owner's JSON made once: a large review names the same few thousand
+// owners hundreds of thousands of times.
+class OwnerJson {
+  public:
+    explicit OwnerJson(const OwnerNames& names) : names_(names), made_(names.all().size()) {}
+    const std::string& of(const std::string& id) {
+        const Owner* o = names_.find(id);
+        if (!o) return other_ = ownerJson(ownerOrId(names_, id));
+        std::string& made = made_[static_cast<std::size_t>(o - names_.all().data())];
+        if (made.empty()) made = ownerJson(*o);
+        return made;
+    }
+
+  private:
+    const OwnerNames& names_;
+    std::vector<std::string> made_;
+    std::string other_;
+};
+
 // "owners":[ids] as before, and beside it what each is.
-std::string jsonOwnersOf(const std::vector<std::string>& owners, const OwnerNames& names) {
+std::string jsonOwnersOf(const std::vector<std::string>& owners, OwnerJson& details) {
     std::string t = "\"owners\":" + jsonOwners(owners) + ",\"owner_details\":[";
-    for (std::size_t i = 0; i < owners.size(); ++i)
-        t += (i ? "," : "") + ownerJson(ownerOrId(names, owners[i]));
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i) t += ',';
+        t += details.of(owners[i]);
+    }
     return t + "]";
 }
 
@@ -227,7 +248,7 @@ void writeJson(std::ostream& out, const Review& r, const RunDetails& run) {
         first = false;
     }
     out << "}";
-    const OwnerNames& names = r.owners;
+    OwnerJson names(r.owners);
     jsonList(out, "nobody_sees", r.nobodySees, [&](const GroupEntry& g, std::size_t) {
         return "{\"family\":" + jsonString(g.family) + ",\"name\":" + jsonString(g.name) + "," +
                jsonOwnersOf(g.owners, names) + "}";
