@@ -141,15 +141,4 @@ Owner ownerOrId(const OwnerNames& names, const std::string& id) {
     return o;
 }
 
-std::string ownersPhrase(const std::vector<std::string>& owners, const OwnerNames& names) {
-    if (owners.empty()) return kNoOwnerPhrase;
-    std::string t;
-    for (const auto& id : owners) {
-        if (!t.empty()) t += ", ";
-        const Owner* o = names.find(id);
-        t += o ? ownerPhrase(*o) : "the owner " + id;
-    }
-    return t;
-}
-
 }  // namespace torvane::review

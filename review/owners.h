@@ -62,10 +62,6 @@ class OwnerNames {
     std::vector<Owner> owners_;
 };
 
-// `owners` each described from `names` ("the owner ID" when it holds none),
-// joined by ", "; kNoOwnerPhrase when there is none.
-std::string ownersPhrase(const std::vector<std::string>& owners, const OwnerNames& names);
-
 // The owner of `id` from `names`; else everyone for SYST00000001, or one of
 // kind Nobody with only the id.
 Owner ownerOrId(const OwnerNames& names, const std::string& id);

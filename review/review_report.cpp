@@ -22,11 +22,37 @@ std::string ownersText(const std::vector<std::string>& owners) {
     return t;
 }
 
+// What each owner is, in one form, made once: a large review names the same
+// few thousand owners hundreds of thousands of times.
+class OwnerForm {
+  public:
+    OwnerForm(const OwnerNames& names, std::string (*make)(const Owner&))
+        : names_(names), make_(make), made_(names.all().size()) {}
+    const std::string& of(const std::string& id) {
+        const Owner* o = names_.find(id);
+        if (!o) return other_ = make_(ownerOrId(names_, id));
+        std::string& made = made_[static_cast<std::size_t>(o - names_.all().data())];
+        if (made.empty()) made = make_(*o);
+        return made;
+    }
+
+  private:
+    const OwnerNames& names_;
+    std::string (*make_)(const Owner&);
+    std::vector<std::string> made_;
+    std::string other_;
+};
+
 // "owned by the user Adams Amy (AADAMS), the code T2 (granted to 2 users)",
 // or what a group whose rows have no owner is.
-std::string ownedBy(const GroupEntry& g, const OwnerNames& names) {
-    return g.owners.empty() ? std::string("with ") + kNoOwnerPhrase
-                            : "owned by " + ownersPhrase(g.owners, names);
+std::string ownedBy(const GroupEntry& g, OwnerForm& phrases) {
+    if (g.owners.empty()) return std::string("with ") + kNoOwnerPhrase;
+    std::string t = "owned by ";
+    for (std::size_t i = 0; i < g.owners.size(); ++i) {
+        if (i) t += ", ";
+        t += phrases.of(g.owners[i]);
+    }
+    return t;
 }
 
 // The owners' kinds and names in the order of ownersText, for the CSV; a
@@ -49,6 +75,7 @@ std::string ownerNames(const std::vector<std::string>& owners, const OwnerNames&
 // ---- text
 
 void writeText(std::ostream& out, const Review& r, const RunDetails& run) {
+    OwnerForm phrases(r.owners, ownerPhrase);
     out << "Access review of " << run.server;
     if (!run.database.empty()) out << ", database " << run.database;
     out << ", " << run.time << "\n";
@@ -56,12 +83,12 @@ void writeText(std::ostream& out, const Review& r, const RunDetails& run) {
 
     out << "\nGroups nobody sees (" << r.nobodySees.size() << "):\n";
     for (const auto& g : r.nobodySees)
-        out << "  " << g.family << "/" << g.name << ", " << ownedBy(g, r.owners) << "\n";
+        out << "  " << g.family << "/" << g.name << ", " << ownedBy(g, phrases) << "\n";
     out << "\nStranded groups: everyone who sees them other than through everyone is retired or "
            "has no security row ("
         << r.stranded.size() << "):\n";
     for (const auto& s : r.stranded) {
-        out << "  " << s.group.family << "/" << s.group.name << ", " << ownedBy(s.group, r.owners)
+        out << "  " << s.group.family << "/" << s.group.name << ", " << ownedBy(s.group, phrases)
             << "; seen by";
         bool first = true;
         for (const auto& u : s.users) {
@@ -80,12 +107,12 @@ void writeText(std::ostream& out, const Review& r, const RunDetails& run) {
     for (std::size_t i = 0; i < r.widest.size(); ++i) {
         const auto& w = r.widest[i];
         out << "  " << i + 1 << ". " << w.group.family << "/" << w.group.name << ": " << w.users
-            << (w.users == 1 ? " user" : " users") << ", " << ownedBy(w.group, r.owners) << "\n";
+            << (w.users == 1 ? " user" : " users") << ", " << ownedBy(w.group, phrases) << "\n";
     }
     out << "\nName clashes: one family and one name, different owners (" << r.nameClashes.size()
         << "):\n";
     for (const auto& c : r.nameClashes)
-        out << "  " << c.group.family << "/" << c.group.name << ", " << ownedBy(c.group, r.owners)
+        out << "  " << c.group.family << "/" << c.group.name << ", " << ownedBy(c.group, phrases)
             << "; " << c.usersSeeingSeveral
             << (c.usersSeeingSeveral == 1 ? " user sees" : " users see") << " it more than once\n";
     out << "\nUsers of the listed types who see no group (" << r.seeNothing.size() << "):\n";
@@ -190,27 +217,8 @@ std::string jsonOwners(const std::vector<std::string>& owners) {
     return t + "]";
 }
 
-// Each owner's JSON made once: a large review names the same few thousand
-// owners hundreds of thousands of times.
-class OwnerJson {
-  public:
-    explicit OwnerJson(const OwnerNames& names) : names_(names), made_(names.all().size()) {}
-    const std::string& of(const std::string& id) {
-        const Owner* o = names_.find(id);
-        if (!o) return other_ = ownerJson(ownerOrId(names_, id));
-        std::string& made = made_[static_cast<std::size_t>(o - names_.all().data())];
-        if (made.empty()) made = ownerJson(*o);
-        return made;
-    }
-
-  private:
-    const OwnerNames& names_;
-    std::vector<std::string> made_;
-    std::string other_;
-};
-
 // "owners":[ids] as before, and beside it what each is.
-std::string jsonOwnersOf(const std::vector<std::string>& owners, OwnerJson& details) {
+std::string jsonOwnersOf(const std::vector<std::string>& owners, OwnerForm& details) {
     std::string t = "\"owners\":" + jsonOwners(owners) + ",\"owner_details\":[";
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (i) t += ',';
@@ -248,7 +256,7 @@ void writeJson(std::ostream& out, const Review& r, const RunDetails& run) {
         first = false;
     }
     out << "}";
-    OwnerJson names(r.owners);
+    OwnerForm names(r.owners, ownerJson);
     jsonList(out, "nobody_sees", r.nobodySees, [&](const GroupEntry& g, std::size_t) {
         return "{\"family\":" + jsonString(g.family) + ",\"name\":" + jsonString(g.name) + "," +
                jsonOwnersOf(g.owners, names) + "}";
@@ -319,13 +327,17 @@ std::string td(std::string_view text, bool number = false) {
     return std::string(number ? "<td class=\"n\">" : "<td>") + htmlText(text) + "</td>";
 }
 
+std::string htmlPhrase(const Owner& o) {
+    return htmlText(ownerPhrase(o));
+}
+
 // Each owner on a line of its own, as the text names it.
-std::string ownersCell(const std::vector<std::string>& owners, const OwnerNames& names) {
+std::string ownersCell(const std::vector<std::string>& owners, OwnerForm& phrases) {
     if (owners.empty()) return td(kNoOwnerPhrase);
     std::string t = "<td>";
     for (std::size_t i = 0; i < owners.size(); ++i) {
-        const Owner* o = names.find(owners[i]);
-        t += (i ? "<br>" : "") + htmlText(o ? ownerPhrase(*o) : "the owner " + owners[i]);
+        if (i) t += "<br>";
+        t += phrases.of(owners[i]);
     }
     return t + "</td>";
 }
@@ -384,6 +396,7 @@ void writeChart(std::ostream& out, const std::vector<Count>& buckets) {
 }
 
 void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
+    OwnerForm phrases(r.owners, htmlPhrase);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'\">\n"
@@ -413,7 +426,7 @@ void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
 
     htmlTable(out, "nobody_sees", "Groups nobody sees", {"Family", "Name", "Owners"}, r.nobodySees,
               [&](const GroupEntry& g, std::size_t) {
-                  return td(g.family) + td(g.name) + ownersCell(g.owners, r.owners);
+                  return td(g.family) + td(g.name) + ownersCell(g.owners, phrases);
               });
     htmlTable(out, "stranded",
               "Stranded groups: seen only by retired users or users without a security row "
@@ -425,7 +438,7 @@ void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
                       who += (i ? "<br>" : "") + htmlText(userText(s.users[i])) + " [" +
                              (s.users[i].hasSecurityRow ? "retired" : "no security row") + "]";
                   return td(s.group.family) + td(s.group.name) +
-                         ownersCell(s.group.owners, r.owners) + who + "</td>";
+                         ownersCell(s.group.owners, phrases) + who + "</td>";
               });
     htmlTable(out, "everyone_groups",
               "Everyone groups: owned by SYST00000001, every user's by design",
@@ -438,13 +451,13 @@ void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
               {"Rank", "Family", "Name", "Users", "Owners"}, r.widest,
               [&](const WideGroup& w, std::size_t i) {
                   return td(std::to_string(i + 1), true) + td(w.group.family) + td(w.group.name) +
-                         td(std::to_string(w.users), true) + ownersCell(w.group.owners, r.owners);
+                         td(std::to_string(w.users), true) + ownersCell(w.group.owners, phrases);
               });
     htmlTable(out, "name_clashes", "Name clashes: one family and name, different owners",
               {"Family", "Name", "Owners", "Users who see it more than once"}, r.nameClashes,
               [&](const NameClash& c, std::size_t) {
                   return td(c.group.family) + td(c.group.name) +
-                         ownersCell(c.group.owners, r.owners) +
+                         ownersCell(c.group.owners, phrases) +
                          td(std::to_string(c.usersSeeingSeveral), true);
               });
     htmlTable(out, "sees_nothing", "Users of the listed types who see no group",
