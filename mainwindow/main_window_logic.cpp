@@ -119,11 +119,9 @@ bool MainWindowLogic::load() {
     try {
         appConfig_ = std::make_unique<config>(configPrompts_, services_.makeConnection);
         appConfig_->load();
-        {
-            ProgressWindow progress(view_);
-            view_.doEvents();
-            loadUsers();
-        }
+        ProgressWindow progress(view_);
+        view_.doEvents();
+        loadUsers();
         updateHistoryMenu();
         showLive();
     } catch (const RaisedError& e) {

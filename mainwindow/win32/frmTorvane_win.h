@@ -125,14 +125,16 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     std::unique_ptr<WinReviewProgressWindow> reviewProgress_;
     std::function<bool(const std::wstring&)> opener_;
     std::vector<std::unique_ptr<WinWhoCanSeeWindow>> whoCanSee_;
-    std::map<int, std::string> statusTexts_;
-    HWND statusBar_ = nullptr;
-    HWND asOfDialog_ = nullptr;
-    bool bannerShown_ = false;
     bool hourglass_ = false;
     bool unloaded_ = false;
     bool ended_ = false;
     int exitStatus_ = 0;
+    // Tools, "As of…": the menu items' status texts by id, the bar that
+    // shows them, the open picker and whether the banner is shown.
+    std::map<int, std::string> statusTexts_;
+    HWND statusBar_ = nullptr;
+    HWND asOfDialog_ = nullptr;
+    bool bannerShown_ = false;
 };
 
 }  // namespace torvane
