@@ -253,7 +253,15 @@ TEST_F(AsOfWindow, ThePickerTheBannerAndBackToNow) {
     GetClientRect(window_->hwnd(), &client);
     EXPECT_LE(clientRectOf(at(C::fraMain)).bottom, client.bottom);
 
-    SendMessageW(at(C::cmdBackToNow), BM_CLICK, 0, 0);
+    // Alt+B, the banner button's access key, as the keyboard sends it to the
+    // focused list.
+    MSG alt{};
+    alt.hwnd = at(C::lstUsers);
+    alt.message = WM_SYSCHAR;
+    alt.wParam = 'b';
+    alt.lParam = 1 | (1 << 29);  // the Alt key is down
+    window_->dispatch(alt);
+    pump(*window_, 100);
     EXPECT_FALSE(logic_->shownRecording().has_value());
     EXPECT_EQ(windowText(window_->hwnd()), "Torvane");
     EXPECT_EQ(listTexts(at(C::lstUsers)), live);
