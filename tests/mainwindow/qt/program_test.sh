@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The program torvane itself, as a shell, a session manager or systemctl
+# meets it; run by tests/spreadsheet/with-xvfb (a private display and
+# configuration folder).
+#
+#   program_test.sh options RUN-PATHS VERSION
+#       --version and --help print on standard output and end with status 0,
+#       without a display and with one (where no window may open).
+#   program_test.sh sigterm RUN-PATHS
+#       the window on the demonstration database with the spreadsheet server
+#       registered, so that the office starts with it; ended by SIGTERM, the
+#       program ends as File, Exit ends it, taking that office with it, and
+#       its status says the signal ended it.
+set -uo pipefail
+
+fail() {
+  echo "program_test: $*" >&2
+  exit 1
+}
+
+case_name=$1
+# shellcheck source=/dev/null
+source "$2"
+work=$(mktemp -d "${TMPDIR:-/tmp}/torvane-program-test-XXXXXX")
+torvane_pid=""
+cleanup() {
+  if [ -n "$torvane_pid" ]; then kill -KILL "$torvane_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The session a process leads or belongs to.
+session_of() { ps -o sid= -p "$1" 2>/dev/null | tr -d ' '; }
+
+# The main window mapped on the display: the one window named Torvane as wide
+# as its design (the progress window of the load has that name too).
+main_window_shown() {
+  xwininfo -root -tree 2>/dev/null |
+    sed -n 's/^ *0x[0-9a-f]* "Torvane": ([^)]*)  \([0-9]*\)x[0-9]*+.*/\1/p' |
+    awk '$1 >= 600 {found = 1} END {exit !found}'
+}
+
+options_check() {
+  local version=$1 option out status
+  for display in none "$DISPLAY"; do
+    for option in --version --help; do
+      if [ "$display" = none ]; then
+        out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+          timeout 20 "$TORVANE" "$option" 2>"$work/err")
+      else
+        out=$(env -u QT_QPA_PLATFORM DISPLAY="$display" timeout 20 "$TORVANE" "$option" 2>"$work/err")
+      fi
+      status=$?
+      [ "$status" -eq 0 ] ||
+        fail "torvane $option (display: $display) ended with status $status: $(cat "$work/err")"
+      case $option in
+        --version) [ "$out" = "torvane $version" ] || fail "torvane --version says: $out" ;;
+        --help)
+          [ "${out#usage: torvane }" != "$out" ] || fail "torvane --help says: $out"
+          grep -q -- '--version' <<<"$out" || fail "torvane --help does not name --version: $out"
+          ;;
+      esac
+      [ ! -s "$work/err" ] || fail "torvane $option wrote to standard error: $(cat "$work/err")"
+    done
+  done
+  echo "program_test: --version and --help answer with and without a display"
+}
+
+sigterm_check() {
+  [ -n "$SPREADSHEET_SERVER" ] || fail "this tree builds no spreadsheet server"
+  local library office="" status
+  for library in "$REGISTRY_LIBRARY" "$SPREADSHEET_SERVER"; do
+    "$REGSVR" /s "$library" || fail "could not register $library"
+  done
+  cp "$DEMO_DATABASE" "$work/demo.sqlite"
+  "$SEED_SETTINGS" "sqlite:$work/demo.sqlite" >/dev/null || fail "could not store the settings"
+
+  mkdir -m 0700 "$work/runtime"
+  env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" "$TORVANE" 2>"$work/err" &
+  torvane_pid=$!
+  # The office it starts at load, a child of its own in a session of its own,
+  # and the window on the display once the user list is read.
+  for _ in $(seq 600); do
+    [ -n "$office" ] || office=$(pgrep -P "$torvane_pid" | head -n1)
+    if [ -n "$office" ] && main_window_shown; then break; fi
+    kill -0 "$torvane_pid" 2>/dev/null || fail "torvane ended by itself: $(cat "$work/err")"
+    sleep 0.1
+  done
+  [ -n "$office" ] || fail "torvane started no office: $(cat "$work/err")"
+  main_window_shown || fail "torvane shows no window"
+  [ "$(session_of "$office")" = "$office" ] ||
+    fail "the office ($office) is not in a session of its own"
+  # The office itself up and staying (its launcher starts it, and starts it
+  # again once the new profile is made), as after a while of work.
+  local running="" seen steady=0
+  for _ in $(seq 600); do
+    seen=$(pgrep -s "$office" -x soffice.bin | head -n1)
+    if [ -n "$seen" ] && [ "$seen" = "$running" ]; then
+      steady=$((steady + 1))
+      [ "$steady" -ge 30 ] && break
+    else
+      running=$seen steady=0
+    fi
+    sleep 0.1
+  done
+  [ "$steady" -ge 30 ] || fail "the office did not come up"
+
+  kill -TERM "$torvane_pid"
+  for _ in $(seq 300); do
+    kill -0 "$torvane_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$torvane_pid" 2>/dev/null && fail "torvane still runs 30 s after SIGTERM"
+  wait "$torvane_pid"
+  status=$?
+  torvane_pid=""
+  [ "$status" -eq 143 ] || fail "torvane ended with status $status after SIGTERM, not by the signal"
+  # Its office: ended with it, every process of its session.
+  local left=""
+  for _ in $(seq 200); do
+    left=$(pgrep -s "$office")
+    [ -z "$left" ] && break
+    sleep 0.1
+  done
+  [ -z "$left" ] || fail "the office torvane started still runs after SIGTERM: $(echo $left)"
+  echo "program_test: ended by SIGTERM, the office ($office) with it"
+}
+
+case $case_name in
+  options) options_check "$3" ;;
+  sigterm) sigterm_check ;;
+  *) fail "usage: program_test.sh options RUN-PATHS VERSION | sigterm RUN-PATHS" ;;
+esac
