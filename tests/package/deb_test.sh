@@ -7,6 +7,11 @@
 #   deb_test.sh metadata DEB
 #       the desktop entry and the AppStream metadata, as the package holds
 #       them, pass desktop-file-validate and appstreamcli validate.
+#   deb_test.sh manuals DEB PROGRAM...
+#       each program's manual page, as the package holds it, names every
+#       option and every format its --help names (run without a display) in
+#       its synopsis and options, and no option there that --help does not
+#       name; the exit statuses --help lists are the page's.
 #   deb_test.sh install DEB VERSION BUILD-DIR
 #       installs the package with apt-get (purging an installed one first),
 #       then, as an ordinary user with a fresh home and no step of their own:
@@ -54,6 +59,54 @@ metadata_check() {
   for size in 16 32 48 64 128 256; do
     [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png" ] ||
       fail "no ${size}x${size} icon $icon"
+  done
+}
+
+# The sections of a rendered manual page named, one after the other.
+man_sections() {  # page.txt section... -> their lines
+  local page=$1
+  shift
+  local names
+  names=$(IFS='|'; echo "$*")
+  awk -v names="^($names)\$" '/^[A-Z][A-Z ]*$/ {inside = ($0 ~ names); next} inside' "$page"
+}
+# The options a text names (--word), one a line, each once.
+options_in() { grep -oE -- '(^|[^A-Za-z0-9-])--[a-z][a-z-]*' | sed 's/^[^-]*//' | sort -u; }
+
+manuals_check() {
+  local deb=$1 root program name page help status
+  shift
+  root=$(mktemp -d)
+  trap 'rm -rf "$root"' RETURN
+  dpkg-deb -x "$deb" "$root"
+  for program in "$@"; do
+    name=$(basename "$program")
+    [ "$name" = Torvane ] && name=torvane
+    page=$root/usr/share/man/man1/$name.1.gz
+    [ -f "$page" ] || fail "no manual page $name.1.gz in the package"
+    help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || fail "$name --help ended with status $status: $help"
+    zcat "$page" | groff -man -Tascii -P-cbou -rLL=250n 2>"$root/groff.err" >"$root/$name.txt"
+    [ ! -s "$root/groff.err" ] || fail "$name.1: $(cat "$root/groff.err")"
+    man_sections "$root/$name.txt" SYNOPSIS OPTIONS >"$root/$name.options"
+    local missing extra
+    missing=$(comm -23 <(options_in <<<"$help") <(options_in <"$root/$name.options"))
+    extra=$(comm -13 <(options_in <<<"$help") <(options_in <"$root/$name.options"))
+    [ -z "$missing" ] || fail "$name.1 lacks what $name --help lists:"$'\n'"$missing"
+    [ -z "$extra" ] || fail "$name.1 lists what $name --help does not:"$'\n'"$extra"
+    # The formats: every word of a --format A|B|C.
+    local format
+    for format in $(grep -oE -- '--format [a-z|]+' <<<"$help" | cut -d' ' -f2 | tr '|' '\n' | sort -u); do
+      grep -qw -- "$format" "$root/$name.options" || fail "$name.1 does not name the format $format"
+    done
+    # The exit statuses, when --help lists them.
+    if grep -qx 'exit status:' <<<"$help"; then
+      diff <(sed -n '/^exit status:$/,/^$/s/^  \([0-9][0-9]*\)  .*/\1/p' <<<"$help") \
+        <(man_sections "$root/$name.txt" "EXIT STATUS" | sed -n 's/^ *\([0-9][0-9]*\)  *.*/\1/p') >&2 ||
+        fail "$name.1's exit statuses are not those of $name --help"
+    fi
+    echo "deb_test: $name.1 names the $(options_in <<<"$help" | wc -l) options of $name --help"
   done
 }
 
@@ -257,6 +310,7 @@ install_check() {
 case "${1:-}" in
   lintian) lintian_check "$2" "$3" ;;
   metadata) metadata_check "$2" ;;
+  manuals) shift; manuals_check "$@" ;;
   install) install_check "$2" "$3" "$4" ;;
-  *) fail "usage: deb_test.sh lintian DEB README | metadata DEB | install DEB VERSION BUILD-DIR" ;;
+  *) fail "usage: deb_test.sh lintian DEB README | metadata DEB | manuals DEB PROGRAM... | install DEB VERSION BUILD-DIR" ;;
 esac
