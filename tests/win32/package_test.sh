@@ -13,6 +13,11 @@
 #   access     the installed torvane-access.exe answers
 #   upgrade    an older package (this one at a lower version, with one more
 #              file) replaced in place; the older refused over the newer
+#   task       the nightly recording's task, installed beside the README: in
+#              UTF-16 as the Task Scheduler reads it, well-formed, of the
+#              task schema's namespace with the elements a daily task needs,
+#              running the installed torvane-access.exe --record; registered
+#              by schtasks /Create /XML as the README says
 #   rebuild    a rebuild of the same version (another product code) replaces
 #              the installed package, both ways: one entry afterwards
 #   uninstall  msiexec /x /qn leaves no file and no key of the package, and
@@ -248,6 +253,52 @@ upgrade)
     msiinfo export "$msi" LaunchCondition | grep -q "A newer version of Torvane is already installed" ||
         fail "the package has no message for a downgrade: $(msiinfo export "$msi" LaunchCondition)"
     ;;
+task)
+    install "$msi"
+    task_file=$program_files/torvane-record-task.xml
+    [ -f "$task_file" ] || fail "the task is not installed beside the README"
+    [ "$(head -c 2 "$task_file" | od -An -tx1 | tr -d ' ')" = fffe ] ||
+        fail "the task is not in UTF-16 with its byte order mark"
+    xmllint --noout "$task_file" 2>"$work/xmllint.err" || fail "the task is not well-formed: $(cat "$work/xmllint.err")"
+    # A path of element names (Task/Actions/Exec) in the task's namespace.
+    task_value() {
+        local path="" name
+        for name in ${1//\// }; do path+="/*[local-name()='$name' and namespace-uri()='$task_ns']"; done
+        xmllint --xpath "string($path)" "$task_file" 2>/dev/null
+    }
+    task_count() {
+        local path="" name
+        for name in ${1//\// }; do path+="/*[local-name()='$name' and namespace-uri()='$task_ns']"; done
+        xmllint --xpath "count($path)" "$task_file" 2>/dev/null
+    }
+    task_ns=http://schemas.microsoft.com/windows/2004/02/mit/task
+    [ "$(task_count Task)" = 1 ] || fail "the root is not a Task of the namespace $task_ns"
+    version_attr=$(xmllint --xpath "string(/*/@version)" "$task_file")
+    [ "$version_attr" = 1.2 ] || fail "the task's version is \"$version_attr\""
+    for element in RegistrationInfo/Description Triggers/CalendarTrigger Principals/Principal \
+                   Settings Actions/Exec/Command; do
+        [ "$(task_count "Task/$element")" = 1 ] || fail "the task has no single $element"
+    done
+    # Every day at two, a missed night made up.
+    start=$(task_value Task/Triggers/CalendarTrigger/StartBoundary)
+    [[ $start =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T02:00:00$ ]] || fail "the trigger starts at \"$start\""
+    [ "$(task_value Task/Triggers/CalendarTrigger/ScheduleByDay/DaysInterval)" = 1 ] ||
+        fail "the trigger is not every day"
+    [ "$(task_value Task/Settings/StartWhenAvailable)" = true ] || fail "a missed night is not made up"
+    [ "$(task_value Task/Settings/Enabled)" = true ] || fail "the task is not enabled"
+    [ "$(task_value Task/Principals/Principal/LogonType)" = InteractiveToken ] ||
+        fail "the task asks for a stored password or a service account"
+    # The installed program, on the stored settings.
+    command=$(task_value Task/Actions/Exec/Command)
+    [ "$command" = '%ProgramFiles%\Torvane\torvane-access.exe' ] || fail "the task runs \"$command\""
+    [ "$(task_value Task/Actions/Exec/Arguments)" = --record ] ||
+        fail "the task's arguments: \"$(task_value Task/Actions/Exec/Arguments)\""
+    # Registered as the README says.
+    "$wine_run" schtasks /Create /TN 'Torvane\Nightly recording' /XML "$installed\\torvane-record-task.xml" \
+        >"$work/schtasks.out" 2>&1 || fail "schtasks /Create /XML: $(cat "$work/schtasks.out")"
+    [ -f "$WINEPREFIX/drive_c/windows/system32/tasks/Torvane/Nightly recording" ] ||
+        fail "schtasks registered no task"
+    ;;
 rebuild)
     # The same version built again (wixl gives each build a product code of
     # its own), with one more file to tell the two apart.
@@ -304,7 +355,7 @@ uninstall)
     expect_value 'HKCU\Software\Quennel\Torvane\Scrambler' scramblerKey MYKEY
     ;;
 *)
-    echo "usage: package_test.sh install|class|program|access|upgrade|rebuild|uninstall ..." >&2
+    echo "usage: package_test.sh install|class|program|access|task|upgrade|rebuild|uninstall ..." >&2
     exit 2
     ;;
 esac
