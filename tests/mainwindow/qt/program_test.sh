@@ -7,10 +7,11 @@
 #       --version and --help print on standard output and end with status 0,
 #       without a display and with one (where no window may open).
 #   program_test.sh sigterm RUN-PATHS
-#       the window on the demonstration database with the spreadsheet server
-#       registered, so that the office starts with it; ended by SIGTERM, the
-#       program ends as File, Exit ends it, taking that office with it, and
-#       its status says the signal ended it.
+#       with the spreadsheet server registered, so that the office starts
+#       with the program: ended by SIGTERM while the first start's Configure
+#       dialog is open, and again while the window shows the demonstration
+#       database, the program ends as File, Exit ends it, taking that office
+#       with it, and its status says the signal ended it.
 set -uo pipefail
 
 fail() {
@@ -66,28 +67,28 @@ options_check() {
   echo "program_test: --version and --help answer with and without a display"
 }
 
-sigterm_check() {
-  [ -n "$SPREADSHEET_SERVER" ] || fail "this tree builds no spreadsheet server"
-  local library office="" status
-  for library in "$REGISTRY_LIBRARY" "$SPREADSHEET_SERVER"; do
-    "$REGSVR" /s "$library" || fail "could not register $library"
-  done
-  cp "$DEMO_DATABASE" "$work/demo.sqlite"
-  "$SEED_SETTINGS" "sqlite:$work/demo.sqlite" >/dev/null || fail "could not store the settings"
+# A window of that name on the display, mapped (not the 1x1 leader window).
+window_shown() {  # caption
+  xwininfo -root -tree 2>/dev/null | grep -qE "^ *0x[0-9a-f]+ \"$1\": \([^)]+\)  [0-9]{3,}x"
+}
 
-  mkdir -m 0700 "$work/runtime"
+# torvane started, then ended by SIGTERM once SHOWN says it is at the point
+# to be tested: the office it started ends with it, and its status says
+# the signal ended it.
+end_by_sigterm() {  # what, shown-command...
+  local what=$1 office="" status
+  shift
   env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" "$TORVANE" 2>"$work/err" &
   torvane_pid=$!
-  # The office it starts at load, a child of its own in a session of its own,
-  # and the window on the display once the user list is read.
+  # The office it starts at load, a child of its own in a session of its own.
   for _ in $(seq 600); do
     [ -n "$office" ] || office=$(pgrep -P "$torvane_pid" | head -n1)
-    if [ -n "$office" ] && main_window_shown; then break; fi
+    if [ -n "$office" ] && "$@"; then break; fi
     kill -0 "$torvane_pid" 2>/dev/null || fail "torvane ended by itself: $(cat "$work/err")"
     sleep 0.1
   done
   [ -n "$office" ] || fail "torvane started no office: $(cat "$work/err")"
-  main_window_shown || fail "torvane shows no window"
+  "$@" || fail "torvane shows no $what"
   [ "$(session_of "$office")" = "$office" ] ||
     fail "the office ($office) is not in a session of its own"
   # The office itself up and staying (its launcher starts it, and starts it
@@ -110,11 +111,12 @@ sigterm_check() {
     kill -0 "$torvane_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$torvane_pid" 2>/dev/null && fail "torvane still runs 30 s after SIGTERM"
+  kill -0 "$torvane_pid" 2>/dev/null && fail "torvane ($what) still runs 30 s after SIGTERM"
   wait "$torvane_pid"
   status=$?
   torvane_pid=""
-  [ "$status" -eq 143 ] || fail "torvane ended with status $status after SIGTERM, not by the signal"
+  [ "$status" -eq 143 ] ||
+    fail "torvane ($what) ended with status $status after SIGTERM, not by the signal: $(cat "$work/err")"
   # Its office: ended with it, every process of its session.
   local left=""
   for _ in $(seq 200); do
@@ -122,8 +124,24 @@ sigterm_check() {
     [ -z "$left" ] && break
     sleep 0.1
   done
-  [ -z "$left" ] || fail "the office torvane started still runs after SIGTERM: $(echo $left)"
-  echo "program_test: ended by SIGTERM, the office ($office) with it"
+  [ -z "$left" ] || fail "the office torvane ($what) started still runs after SIGTERM: $(echo $left)"
+  echo "program_test: ended by SIGTERM with its $what shown, the office ($office) with it"
+}
+
+sigterm_check() {
+  [ -n "$SPREADSHEET_SERVER" ] || fail "this tree builds no spreadsheet server"
+  local library
+  for library in "$REGISTRY_LIBRARY" "$SPREADSHEET_SERVER"; do
+    "$REGSVR" /s "$library" || fail "could not register $library"
+  done
+  mkdir -m 0700 "$work/runtime"
+  # No settings yet: the first start's Configure dialog, a modal loop of its
+  # own, over the main window.
+  end_by_sigterm "Configure dialog" window_shown Configure
+  # On the demonstration database: the main window with its user list.
+  cp "$DEMO_DATABASE" "$work/demo.sqlite"
+  "$SEED_SETTINGS" "sqlite:$work/demo.sqlite" >/dev/null || fail "could not store the settings"
+  end_by_sigterm "main window" main_window_shown
 }
 
 case $case_name in
