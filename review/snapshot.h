@@ -47,6 +47,12 @@ int compareSnapshotRows(const SnapshotRow& a, const SnapshotRow& b);
 // The same user (ids equal under the server's rules).
 bool sameUser(const RouteRow& a, const RouteRow& b);
 
+// The name of the route column in the header of a snapshot written with
+// --expand ("route" without it): a file says its form even when the database
+// had no group owned by SYST00000001, and spreadsheets still read it as CSV.
+// A file with "route" there may be of either form, as before the mark.
+inline constexpr const char* kExpandedRouteColumn = "route_expanded";
+
 // Reads the records of one file and checks, as it goes, that they are a
 // snapshot in the `--all` order.
 class SnapshotReader {
@@ -65,6 +71,8 @@ class SnapshotReader {
     const SnapshotRow* next();
 
     const std::string& name() const { return name_; }
+    // The header names the --expand form (kExpandedRouteColumn).
+    bool expanded() const { return expanded_; }
 
   private:
     // One CSV record's fields into `to` (ten places); false at the end of the
@@ -87,6 +95,7 @@ class SnapshotReader {
     std::string fields_[10];  // the header's
     std::string route_;       // a record's route, as written
     int fieldCount_ = 0;
+    bool expanded_ = false;
     // The record returned and the one before it, for the order, taking turns
     // so that no record is copied.
     SnapshotRow rows_[2];
