@@ -3,7 +3,10 @@
 // ended by CR LF (LF alone is taken too), fields quoted where they hold a
 // comma, a quote or a line break. A record with the user's columns empty and
 // the route "everyone" stands for every user (the form without --expand
-// writes those first). The reader holds one record at a time, so a file of
+// writes those first). A header whose route column is named
+// kExpandedRouteColumn says the file is written with --expand. The reader
+// reads the file once, from its start to its end (a pipe or a FIFO serves),
+// and holds one record at a time, so a file of
 // any size is read in the same memory; a record longer than kMaxRecordBytes
 // is refused rather than held.
 #pragma once
