@@ -22,13 +22,20 @@ std::string_view wellFormed(std::string_view text, std::string& spare) {
 }  // namespace
 
 void appendCsvField(std::string& line, std::string_view raw) {
+    // One pass over the bytes, without branches: most fields need no quotes
+    // and hold nothing but ASCII.
+    bool special = false, high = false;
+    for (const char c : raw) {
+        high |= static_cast<unsigned char>(c) >= 0x80;
+        special |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    }
     std::string spare;
-    const std::string_view text = wellFormed(raw, spare);
-    // One pass over the bytes: most fields need no quotes.
-    const bool quoted = std::any_of(text.begin(), text.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-    });
-    if (!quoted) {
+    std::string_view text = raw;
+    if (high && !text::isWellFormedUtf8(raw)) {
+        spare = text::wellFormedUtf8(raw);
+        text = spare;
+    }
+    if (!special) {
         line += text;
         return;
     }
