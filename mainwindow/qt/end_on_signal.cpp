@@ -47,6 +47,9 @@ EndOnSignal::EndOnSignal(std::initializer_list<int> kinds) {
     });
     for (int kind : kinds) {
         if (formerCount_ == static_cast<int>(std::size(former_))) break;
+        // A signal ignored by whoever started us (nohup, for SIGHUP) stays so.
+        struct sigaction current {};
+        if (::sigaction(kind, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = onSignal;
         sigemptyset(&action.sa_mask);

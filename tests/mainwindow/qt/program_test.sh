@@ -11,7 +11,8 @@
 #       with the program: ended by SIGTERM while the first start's Configure
 #       dialog is open, and again while the window shows the demonstration
 #       database, the program ends as File, Exit ends it, taking that office
-#       with it, and its status says the signal ended it.
+#       with it, and its status says the signal ended it; started with SIGHUP
+#       ignored (nohup), a SIGHUP leaves it running.
 set -uo pipefail
 
 fail() {
@@ -78,7 +79,13 @@ window_shown() {  # caption
 end_by_sigterm() {  # what, shown-command...
   local what=$1 office="" status
   shift
-  env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" "$TORVANE" 2>"$work/err" &
+  if [ "${ignore_hup:-}" = yes ]; then
+    # Started as nohup starts it: SIGHUP ignored, which it must stay.
+    bash -c 'trap "" HUP; exec env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$1" "$2"' \
+      torvane "$work/runtime" "$TORVANE" 2>"$work/err" &
+  else
+    env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/runtime" "$TORVANE" 2>"$work/err" &
+  fi
   torvane_pid=$!
   # The office it starts at load, a child of its own in a session of its own.
   for _ in $(seq 600); do
@@ -106,6 +113,12 @@ end_by_sigterm() {  # what, shown-command...
   done
   [ "$steady" -ge 30 ] || fail "the office did not come up"
 
+  if [ "${ignore_hup:-}" = yes ]; then
+    kill -HUP "$torvane_pid"
+    sleep 2
+    kill -0 "$torvane_pid" 2>/dev/null || fail "torvane, started with SIGHUP ignored, ended by SIGHUP"
+    "$@" || fail "torvane, started with SIGHUP ignored, closed its $what on SIGHUP"
+  fi
   kill -TERM "$torvane_pid"
   for _ in $(seq 300); do
     kill -0 "$torvane_pid" 2>/dev/null || break
@@ -142,6 +155,8 @@ sigterm_check() {
   cp "$DEMO_DATABASE" "$work/demo.sqlite"
   "$SEED_SETTINGS" "sqlite:$work/demo.sqlite" >/dev/null || fail "could not store the settings"
   end_by_sigterm "main window" main_window_shown
+  # Started by nohup: a SIGHUP changes nothing, a SIGTERM still ends it.
+  ignore_hup=yes end_by_sigterm "main window (SIGHUP ignored)" main_window_shown
 }
 
 case $case_name in
