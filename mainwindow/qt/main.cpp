@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #include "mainwindow/main_prompts.h"
+#include "mainwindow/program_options.h"
 #include "mainwindow/qt/end_on_signal.h"
 #include "mainwindow/qt/frmTorvane.h"
 #include "mainwindow/qt/program_icon.h"
@@ -12,32 +12,6 @@
 #include "settings/qt/message_boxes_qt.h"
 
 namespace {
-
-constexpr const char* kUsageText =
-    "usage: torvane [--help | --version]\n"
-    "\n"
-    "Which saved groups each user of the CRM database can see, in a window, on the\n"
-    "connection stored by Tools, Configuration. Qt's own options (such as -platform\n"
-    "NAME) are taken too.\n"
-    "\n"
-    "  --help      this text\n"
-    "  --version   the program's version\n";
-
-// --help and --version are answered before the application object exists:
-// it needs a display, and these need none. Returns true when one was.
-bool answeredWithoutWindow(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsageText, stdout);
-            return true;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("torvane " TORVANE_VERSION "\n", stdout);
-            return true;
-        }
-    }
-    return false;
-}
 
 int runWindow(const torvane::EndOnSignal& ending) {
     // Start-up's own trap: the window is not on screen yet.
@@ -69,7 +43,12 @@ int runWindow(const torvane::EndOnSignal& ending) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (answeredWithoutWindow(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
+    // --help and --version before the application object, which needs a
+    // display that these do not.
+    if (const char* answer = torvane::answerWithoutWindow(argc, argv)) {
+        std::fputs(answer, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     int status = 0, endedBy = 0;
     {
         QApplication app(argc, argv);
