@@ -72,6 +72,7 @@ std::string asOfCaptionSuffix(const history::RecordingInfo& shown);
 // The status texts of Tools, "As of…" and "Back to now".
 inline constexpr const char* kAsOfNoHistoryStatus =
     "No history file is set: name one in Tools, Configuration to look at a recorded moment.";
+inline constexpr const char* kAsOfNoReaderStatus = "This program reads no recorded history.";
 inline constexpr const char* kAsOfStatus =
     "Shows the window as the security tables stood at a recorded moment, read-only.";
 inline constexpr const char* kBackToNowStatus = "Shows the live database again.";

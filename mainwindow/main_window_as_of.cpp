@@ -14,9 +14,12 @@ Connection& MainWindowLogic::conn() {
 }
 
 void MainWindowLogic::updateHistoryMenu() {
-    const bool on = services_.openHistory && appConfig_ && !appConfig_->historyFile().empty();
-    view_.setEnabled(MainControl::mnuAsOf, on);
-    view_.setStatusText(MainControl::mnuAsOf, on ? kAsOfStatus : kAsOfNoHistoryStatus);
+    const bool reader = static_cast<bool>(services_.openHistory);
+    const bool set = appConfig_ && !appConfig_->historyFile().empty();
+    view_.setEnabled(MainControl::mnuAsOf, reader && set);
+    view_.setStatusText(MainControl::mnuAsOf, !reader ? kAsOfNoReaderStatus
+                                              : set   ? kAsOfStatus
+                                                      : kAsOfNoHistoryStatus);
 }
 
 void MainWindowLogic::showLive() {

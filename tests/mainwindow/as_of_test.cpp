@@ -167,6 +167,7 @@ TEST_F(AsOf, TheCommandIsOffWithItsReasonWhileNoHistoryIsSet) {
     storeText(kSettingsKeyPath, kHistoryFileValue, kHistoryPath);
     start(false);
     EXPECT_TRUE(view_.disabled[MainControl::mnuAsOf]);
+    EXPECT_EQ(view_.statusTexts[MainControl::mnuAsOf], kAsOfNoReaderStatus);
 
     logic_.reset();
     start();
