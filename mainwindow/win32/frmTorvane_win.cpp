@@ -51,8 +51,8 @@ bool shellOpen(const std::wstring& path) {
 
 }  // namespace
 
-WinProgressWindow::WinProgressWindow(HWND owner) {
-    createWindow(kProgressWindowForm, owner, true);
+WinProgressWindow::WinProgressWindow(HWND over) {
+    createPanel(kProgressWindowForm, over);
     buildFrom(kProgressWindowDesign);
 }
 
@@ -222,7 +222,14 @@ void WinMainWindow::setGridColAlignment(int col, int alignment) {
     column.fmt = alignment == 9 || horizontal == 0 ? LVCFMT_LEFT
                  : horizontal == 1                 ? LVCFMT_CENTER
                                                    : LVCFMT_RIGHT;
-    if (col > 0) ListView_SetColumn(listView_->hwnd(), col, &column);
+    if (col <= 0) return;
+    // Set only when it changes: the list-view on screen paints again for each.
+    LVCOLUMNW current{};
+    current.mask = LVCF_FMT;
+    if (ListView_GetColumn(listView_->hwnd(), col, &current) &&
+        (current.fmt & LVCFMT_JUSTIFYMASK) == column.fmt)
+        return;
+    ListView_SetColumn(listView_->hwnd(), col, &column);
 }
 
 std::string WinMainWindow::localeDateText(const DateTime& v, bool withTime) const {
@@ -263,13 +270,29 @@ void WinMainWindow::applyLayout(const MainWindowLayout& l) {
     resizeControl(idOf(MainControl::fraResults), l.fraResults.width, l.fraResults.height);
 }
 
+void WinMainWindow::showMainWindow() {
+    show(showCommand_);
+}
+
 void WinMainWindow::showProgressWindow() {
-    progress_ = std::make_unique<WinProgressWindow>(nullptr);
-    ShowWindow(progress_->hwnd(), SW_SHOWNORMAL);
-    UpdateWindow(progress_->hwnd());
+    progress_ = std::make_unique<WinProgressWindow>(hwnd());
+    HWND panel = progress_->hwnd();
+    RECT client{}, own{};
+    GetClientRect(hwnd(), &client);
+    GetWindowRect(panel, &own);
+    const int width = own.right - own.left, height = own.bottom - own.top;
+    SetWindowPos(panel, HWND_TOP, std::max(0L, (client.right - width) / 2),
+                 std::max(0L, (client.bottom - height) / 2), 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // The controls beneath first, then the panel: it stays on top of them
+    // until the load is over (nothing paints meanwhile).
+    RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(panel, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void WinMainWindow::closeProgressWindow() {
+    // The system repaints what the panel covered.
     progress_.reset();
 }
 

@@ -17,9 +17,10 @@
 
 namespace torvane {
 
+// frmAccessingDB as a panel over the middle of the main window's client area.
 class WinProgressWindow final : public winui::Form {
   public:
-    explicit WinProgressWindow(HWND owner);
+    explicit WinProgressWindow(HWND over);
 };
 
 // The access review's progress window, owned by the main window: Cancel, Esc
@@ -43,7 +44,9 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     // Builds the controls over the behaviour's grid store and forwards the
     // events to it from now on. Before load.
     void attach(MainWindowLogic& logic);
-    // Shows the window after a successful load.
+    // How the window is first shown (the program's nCmdShow); start-up shows
+    // it through showMainWindow.
+    void setShowCommand(int how) { showCommand_ = how; }
     void show(int how = SW_SHOWNORMAL);
     // Runs the message loop until the window is unloaded or the program ends;
     // gives the program's exit status.
@@ -85,6 +88,7 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     void startFilterTimer(int milliseconds) override;
     void stopFilterTimer() override;
     void applyLayout(const MainWindowLayout& layout) override;
+    void showMainWindow() override;
     void showProgressWindow() override;
     void closeProgressWindow() override;
     void doEvents() override;
@@ -113,6 +117,7 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     std::unique_ptr<WinReviewProgressWindow> reviewProgress_;
     std::function<bool(const std::wstring&)> opener_;
     std::vector<std::unique_ptr<WinWhoCanSeeWindow>> whoCanSee_;
+    int showCommand_ = SW_SHOWNORMAL;
     bool hourglass_ = false;
     bool unloaded_ = false;
     bool ended_ = false;

@@ -37,6 +37,7 @@ class RecordingView : public MainWindowView {
     std::map<int, int> colWidths, colAlignments;
     MousePointer pointer = MousePointer::normal;
     std::optional<int> timer;  // the armed interval
+    bool windowShown = false;
     bool progressShown = false;
     bool unloaded = false;
     bool ended = false;
@@ -126,6 +127,10 @@ class RecordingView : public MainWindowView {
     void applyLayout(const MainWindowLayout& l) override {
         log.push_back("layout");
         layout = l;
+    }
+    void showMainWindow() override {
+        log.push_back("window show");
+        windowShown = true;
     }
     void showProgressWindow() override {
         log.push_back("progress show");
