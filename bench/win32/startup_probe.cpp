@@ -101,6 +101,9 @@ int main() {
         DWORD_PTR answer = 0;
         if (search.found &&
             SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer)) {
+            // And then idle, waiting for input: what the fill changed has
+            // been painted.
+            WaitForInputIdle(child.hProcess, 30000);
             std::printf("%.3f s\n", seconds());
             status = 0;
             break;
