@@ -163,6 +163,8 @@ class frmTorvane::View : public MainWindowView {
         w_.progress_ = std::make_unique<frmAccessingDB>(&w_);
         w_.progress_->raise();
         w_.progress_->show();
+        // Painted now: the load that follows runs no event loop until it ends.
+        w_.progress_->repaint();
     }
     void closeProgressWindow() override { w_.progress_.reset(); }
     void doEvents() override { QCoreApplication::processEvents(); }
