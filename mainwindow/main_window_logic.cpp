@@ -27,8 +27,8 @@ class Hourglass {
     MainWindowView& view_;
 };
 
-// The progress panel over the main window, shown for the first load of the
-// user list and taken away on every way out.
+// The progress window, shown for the first load of the user list and
+// unloaded on every way out.
 class ProgressWindow {
   public:
     explicit ProgressWindow(MainWindowView& view) : view_(view) { view_.showProgressWindow(); }
@@ -117,9 +117,6 @@ bool MainWindowLogic::load() {
     try {
         appConfig_ = std::make_unique<config>(configPrompts_, services_.makeConnection);
         appConfig_->load();
-        // The window comes first and the progress over it: no window of
-        // its own is shown and hidden before the main window.
-        view_.showMainWindow();
         ProgressWindow progress(view_);
         view_.doEvents();
         loadUsers();

@@ -57,12 +57,10 @@ class MainWindowLogic {
     MainWindowLogic(const MainWindowLogic&) = delete;
     MainWindowLogic& operator=(const MainWindowLogic&) = delete;
 
-    // The start-up sequence: the settings and the connection, then the window
-    // shown (showMainWindow) and its user list filled under the progress
-    // panel. False when the user gave up on the connection settings: the
-    // window was never shown, the view has been told to unload and the
-    // program ends. Any other error is raised to the caller (main's own trap
-    // reports it).
+    // The start-up sequence, run before the window is ever shown. False when
+    // the user gave up on the connection settings: the view has been told to
+    // unload and the program ends. Any other error is raised to the caller
+    // (main's own trap reports it).
     bool load();
 
     // --- events, forwarded by the front end ---

@@ -87,13 +87,7 @@ class MainWindowView : public SettingsFrontEnd {
     // The sizes the resize rule gives, in twips: the outer size of the window
     // when `layout.windowResized`, and the four rectangles.
     virtual void applyLayout(const MainWindowLayout& layout) = 0;
-    // The main window on screen, once the settings have given a connection
-    // and before its user list is first filled.
-    virtual void showMainWindow() = 0;
-    // frmAccessingDB's labels (kProgressWindowDesign) on a panel over the
-    // middle of the main window, while the list is first loaded. Not a window
-    // of its own: a top-level window shown and hidden before the main window
-    // makes an X desktop without a window manager wait for one (Wine waits 2 s).
+    // frmAccessingDB, modeless, while the main window is not yet shown.
     virtual void showProgressWindow() = 0;
     virtual void closeProgressWindow() = 0;
     // One pass of the pending window events, so that a new window paints

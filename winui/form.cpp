@@ -71,19 +71,6 @@ void Form::createWindow(const FormDesign& design, HWND owner, bool fixedDialogFr
     sizeToDesign();
 }
 
-void Form::createPanel(const FormDesign& design, HWND parent) {
-    design_ = design;
-    HWND window = CreateWindowExW(0, kFormClass, wide(design.caption).c_str(),
-                                  WS_CHILD | WS_CLIPSIBLINGS | WS_DLGFRAME, 0, 0, 0, 0, parent,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
-    window_.reset(window);
-    if (!window) return;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::windowProc));
-    makeFonts();
-    sizeToDesign();
-}
-
 void Form::sizeToDesign() {
     const UINT d = dpi();
     RECT r{0, 0, twipsToPixels(design_.clientWidth, d), twipsToPixels(design_.clientHeight, d)};

@@ -1,6 +1,5 @@
-// A top-level window of the program built from its design table (or such a
-// design shown as a panel inside another window): the window with its
-// caption, frame and client size, every control at its place in
+// A top-level window of the program built from its design table: the window
+// with its caption, frame and client size, every control at its place in
 // twips converted at the window's DPI (and again when the window moves to a
 // monitor of another DPI), the fonts, the tab order, the menus and their
 // Ctrl shortcuts. The window's own class handles its messages (onMessage).
@@ -46,9 +45,6 @@ class Form {
   protected:
     // Creates the window, hidden; `owner` for a window that belongs to another.
     void createWindow(const FormDesign& design, HWND owner, bool fixedDialogFrame = false);
-    // Creates the design's client area as a panel inside `parent`, hidden: a
-    // child window with a dialog's border and no caption.
-    void createPanel(const FormDesign& design, HWND parent);
 
     // One entry of a design table; `absolute` is relative to the window's
     // client area.

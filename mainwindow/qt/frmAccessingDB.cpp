@@ -2,26 +2,22 @@
 
 #include <QLabel>
 
-#include "design/qt/form_design_qt.h"
 #include "mainwindow/main_window_design.h"
+#include "design/qt/form_design_qt.h"
 
 namespace torvane {
 
-frmAccessingDB::frmAccessingDB(QWidget* over) : QFrame(over) {
+frmAccessingDB::frmAccessingDB(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QString::fromUtf8(kProgressWindowForm.name));
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setLineWidth(2);
-    setAutoFillBackground(true);
-    // The design's client area inside the frame, in the middle of `over`.
-    const int frame = frameWidth();
-    const QSize client(px(kProgressWindowForm.clientWidth), px(kProgressWindowForm.clientHeight));
-    setFixedSize(client + QSize(2 * frame, 2 * frame));
-    move((over->width() - width()) / 2, (over->height() - height()) / 2);
+    setWindowTitle(QString::fromUtf8(kProgressWindowForm.caption));
+    setFixedSize(px(kProgressWindowForm.clientWidth), px(kProgressWindowForm.clientHeight));
 
     for (const auto& design : kProgressWindowDesign) {
         auto* label = new QLabel(QString::fromUtf8(design.caption), this);
         label->setObjectName(QString::fromUtf8(design.name));
-        label->setGeometry(twipRect(design.rect).translated(frame, frame));
+        label->setGeometry(twipRect(design.rect));
         if (design.font.family) label->setFont(qtFont(design.font));
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }

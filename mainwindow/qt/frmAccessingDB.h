@@ -1,17 +1,15 @@
-// The panel that says the database is being read while the user list is
-// first loaded, built from the shared design and placed over the middle of
-// the main window: a child of it, not a window of its own. It has no
-// handlers of its own.
+// The small window that says the database is being read while the user list
+// is first loaded, built from the shared design. It has no handlers of its own.
 #pragma once
 
-#include <QFrame>
+#include <QWidget>
 
 namespace torvane {
 
-class frmAccessingDB : public QFrame {
+class frmAccessingDB : public QWidget {
     Q_OBJECT
   public:
-    explicit frmAccessingDB(QWidget* over);
+    explicit frmAccessingDB(QWidget* parent = nullptr);
 };
 
 }  // namespace torvane

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -20,10 +19,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStandardPaths>
-#include <QThread>
 #include <QToolTip>
 #include <QUrl>
-#include <QWindow>
 
 #include <vector>
 
@@ -42,9 +39,6 @@ namespace {
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// How long start-up waits for the display to expose the new window.
-constexpr qint64 kExposeWaitMs = 500;
 
 std::string toUtf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -147,24 +141,9 @@ class frmTorvane::View : public MainWindowView {
     }
     void stopFilterTimer() override { w_.filterTimer_.stop(); }
     void applyLayout(const MainWindowLayout& layout) override { w_.applyLayout(layout); }
-    void showMainWindow() override {
-        w_.show();
-        // The window paints once the display has exposed it, a moment after
-        // it is mapped; the progress over it is to be seen before the load.
-        QElapsedTimer waited;
-        waited.start();
-        QWindow* shown = w_.windowHandle();
-        while (shown && !shown->isExposed() && waited.elapsed() < kExposeWaitMs) {
-            QCoreApplication::processEvents();
-            QThread::msleep(2);
-        }
-    }
     void showProgressWindow() override {
-        w_.progress_ = std::make_unique<frmAccessingDB>(&w_);
-        w_.progress_->raise();
+        w_.progress_ = std::make_unique<frmAccessingDB>();
         w_.progress_->show();
-        // Painted now: the load that follows runs no event loop until it ends.
-        w_.progress_->repaint();
     }
     void closeProgressWindow() override { w_.progress_.reset(); }
     void doEvents() override { QCoreApplication::processEvents(); }
@@ -237,7 +216,6 @@ frmTorvane::frmTorvane(MainWindowServices services, QWidget* parent)
 
 frmTorvane::~frmTorvane() {
     filterTimer_.stop();
-    progress_.reset();
     reviewProgress_.reset();
     // The who-can-see windows export through the behaviour: they go first.
     qDeleteAll(findChildren<frmWhoCanSee*>(Qt::FindDirectChildrenOnly));

@@ -27,9 +27,8 @@ class frmTorvane : public QMainWindow {
     // then the settings and with them the connection.
     ~frmTorvane() override;
 
-    // The start-up sequence: the window shows itself once the settings have
-    // given a connection, and fills its list under the progress panel. False
-    // when the user gave up on the connection settings: the window was never
+    // The start-up sequence, run before the window is ever shown. False when
+    // the user gave up on the connection settings: the window must not be
     // shown and the program ends. Any other error is raised to the caller.
     bool load() { return logic_->load(); }
 

@@ -21,6 +21,7 @@ int main(int argc, char* argv[]) {
     try {
         torvane::frmTorvane window(services);
         if (!window.load()) return 0;
+        window.show();
         return QApplication::exec();
     } catch (const torvane::RaisedError& e) {
         report.reportRunTimeError(e);

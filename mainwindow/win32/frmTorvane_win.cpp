@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -51,9 +52,57 @@ bool shellOpen(const std::wstring& path) {
 
 }  // namespace
 
-WinProgressWindow::WinProgressWindow(HWND over) {
-    createPanel(kProgressWindowForm, over);
+WinProgressWindow::WinProgressWindow(HWND owner) {
+    createWindow(kProgressWindowForm, owner, true);
     buildFrom(kProgressWindowDesign);
+}
+
+ProgressWindowThread::ProgressWindowThread() {
+    std::promise<HWND> shown;
+    std::future<HWND> window = shown.get_future();
+    thread_ = std::thread([this, shown = std::move(shown)]() mutable {
+        std::unique_ptr<WinProgressWindow> progress;
+        try {
+            progress = std::make_unique<WinProgressWindow>(nullptr);
+        } catch (...) {
+            shown.set_exception(std::current_exception());
+            return;
+        }
+        // The thread's message queue exists once it has a window: the quit
+        // posted by close() cannot be lost.
+        threadId_ = GetCurrentThreadId();
+        ShowWindow(progress->hwnd(), SW_SHOWNORMAL);
+        UpdateWindow(progress->hwnd());
+        shown.set_value(progress->hwnd());
+        if (!progress->hwnd()) return;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        progress.reset();
+    });
+    try {
+        window_ = window.get();
+    } catch (...) {
+        thread_.join();
+        throw;
+    }
+    open_ = window_ != nullptr;
+}
+
+ProgressWindowThread::~ProgressWindowThread() {
+    close();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ProgressWindowThread::close() {
+    if (!open_) return;
+    open_ = false;
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    // Destroying a window hides it first; the main window is shown only
+    // once this one is off the screen.
+    while (IsWindowVisible(window_)) Sleep(1);
 }
 
 WinReviewProgressWindow::WinReviewProgressWindow(HWND owner, std::function<void()> cancel)
@@ -270,30 +319,14 @@ void WinMainWindow::applyLayout(const MainWindowLayout& l) {
     resizeControl(idOf(MainControl::fraResults), l.fraResults.width, l.fraResults.height);
 }
 
-void WinMainWindow::showMainWindow() {
-    show(showCommand_);
-}
-
 void WinMainWindow::showProgressWindow() {
-    progress_ = std::make_unique<WinProgressWindow>(hwnd());
-    HWND panel = progress_->hwnd();
-    RECT client{}, own{};
-    GetClientRect(hwnd(), &client);
-    GetWindowRect(panel, &own);
-    const int width = own.right - own.left, height = own.bottom - own.top;
-    SetWindowPos(panel, HWND_TOP, std::max(0L, (client.right - width) / 2),
-                 std::max(0L, (client.bottom - height) / 2), 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    // The controls beneath first, then the panel: it stays on top of them
-    // until the load is over (nothing paints meanwhile).
-    RedrawWindow(hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RedrawWindow(panel, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    progress_.reset();
+    progress_ = std::make_unique<ProgressWindowThread>();
 }
 
 void WinMainWindow::closeProgressWindow() {
-    // The system repaints what the panel covered.
-    progress_.reset();
+    // The thread ends on its own; it is joined when the main window goes.
+    if (progress_) progress_->close();
 }
 
 void WinMainWindow::doEvents() {
@@ -378,7 +411,7 @@ void WinMainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     stopFilterTimer();
-    progress_.reset();
+    closeProgressWindow();
     closeWhoCanSeeWindows();
     ShowWindow(hwnd(), SW_HIDE);
     PostQuitMessage(exitStatus_);
@@ -388,7 +421,7 @@ void WinMainWindow::endProgram() {
     ended_ = true;
     exitStatus_ = 1;
     stopFilterTimer();
-    progress_.reset();
+    closeProgressWindow();
     closeWhoCanSeeWindows();
     ShowWindow(hwnd(), SW_HIDE);
     PostQuitMessage(1);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mainwindow/main_window_logic.h"
@@ -17,10 +18,36 @@
 
 namespace torvane {
 
-// frmAccessingDB as a panel over the middle of the main window's client area.
 class WinProgressWindow final : public winui::Form {
   public:
-    explicit WinProgressWindow(HWND over);
+    explicit WinProgressWindow(HWND owner);
+};
+
+// frmAccessingDB on a thread of its own, which creates, paints and destroys
+// it: a top-level window like any other, but the thread that hides it is not
+// the one that goes on to show the main window. Under Wine on an X display
+// without a window manager, hiding a window with a caption keeps the hiding
+// thread waiting 2 s for a manager to withdraw it; that wait now delays
+// nobody.
+class ProgressWindowThread {
+  public:
+    // Returns once the window is on screen and painted.
+    ProgressWindowThread();
+    // Closes the window if it is open and waits for the thread to end.
+    ~ProgressWindowThread();
+    ProgressWindowThread(const ProgressWindowThread&) = delete;
+    ProgressWindowThread& operator=(const ProgressWindowThread&) = delete;
+
+    // Has the thread destroy the window; returns once it is off the screen.
+    void close();
+    // The window while it is open, else null.
+    HWND hwnd() const { return open_ ? window_ : nullptr; }
+
+  private:
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+    bool open_ = false;
 };
 
 // The access review's progress window, owned by the main window: Cancel, Esc
@@ -44,9 +71,7 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     // Builds the controls over the behaviour's grid store and forwards the
     // events to it from now on. Before load.
     void attach(MainWindowLogic& logic);
-    // How the window is first shown (the program's nCmdShow); start-up shows
-    // it through showMainWindow.
-    void setShowCommand(int how) { showCommand_ = how; }
+    // Shows the window after a successful load.
     void show(int how = SW_SHOWNORMAL);
     // Runs the message loop until the window is unloaded or the program ends;
     // gives the program's exit status.
@@ -88,7 +113,6 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     void startFilterTimer(int milliseconds) override;
     void stopFilterTimer() override;
     void applyLayout(const MainWindowLayout& layout) override;
-    void showMainWindow() override;
     void showProgressWindow() override;
     void closeProgressWindow() override;
     void doEvents() override;
@@ -113,11 +137,10 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
 
     MainWindowLogic* logic_ = nullptr;
     WinSettingsFrontEnd settings_;
-    std::unique_ptr<WinProgressWindow> progress_;
+    std::unique_ptr<ProgressWindowThread> progress_;
     std::unique_ptr<WinReviewProgressWindow> reviewProgress_;
     std::function<bool(const std::wstring&)> opener_;
     std::vector<std::unique_ptr<WinWhoCanSeeWindow>> whoCanSee_;
-    int showCommand_ = SW_SHOWNORMAL;
     bool hourglass_ = false;
     bool unloaded_ = false;
     bool ended_ = false;

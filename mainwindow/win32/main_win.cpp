@@ -33,8 +33,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
         torvane::WinMainWindow window;
         torvane::MainWindowLogic logic(window, services);
         window.attach(logic);
-        window.setShowCommand(show);
         if (!logic.load()) return 0;
+        window.show(show);
         return window.runMessageLoop();
     } catch (const torvane::RaisedError& e) {
         report.reportRunTimeError(e);

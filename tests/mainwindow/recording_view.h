@@ -37,7 +37,6 @@ class RecordingView : public MainWindowView {
     std::map<int, int> colWidths, colAlignments;
     MousePointer pointer = MousePointer::normal;
     std::optional<int> timer;  // the armed interval
-    bool windowShown = false;
     bool progressShown = false;
     bool unloaded = false;
     bool ended = false;
@@ -127,10 +126,6 @@ class RecordingView : public MainWindowView {
     void applyLayout(const MainWindowLayout& l) override {
         log.push_back("layout");
         layout = l;
-    }
-    void showMainWindow() override {
-        log.push_back("window show");
-        windowShown = true;
     }
     void showProgressWindow() override {
         log.push_back("progress show");

@@ -366,102 +366,43 @@ class ProgramWindow : public ::testing::Test {
     std::vector<std::string> opened_;
 };
 
-// Every window of this thread shown or hidden, in order, as its window
-// procedure hears it (a destroyed window is hidden first).
-struct ShownOrHidden {
-    HWND window;
-    bool shown;
-    bool child;
-    HWND parent;
-    std::string cls;
-};
-std::vector<ShownOrHidden>* gShownOrHidden = nullptr;
-
-LRESULT CALLBACK recordShownOrHidden(int code, WPARAM wp, LPARAM lp) {
-    const auto& call = *reinterpret_cast<const CWPRETSTRUCT*>(lp);
-    if (code == HC_ACTION && gShownOrHidden && call.message == WM_WINDOWPOSCHANGED) {
-        const auto& pos = *reinterpret_cast<const WINDOWPOS*>(call.lParam);
-        if (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) {
-            wchar_t cls[64] = {};
-            GetClassNameW(call.hwnd, cls, 64);
-            const bool child = (GetWindowLongPtrW(call.hwnd, GWL_STYLE) & WS_CHILD) != 0;
-            gShownOrHidden->push_back({call.hwnd, (pos.flags & SWP_SHOWWINDOW) != 0, child,
-                                       GetAncestor(call.hwnd, GA_PARENT), winui::narrow(cls)});
-        }
-    }
-    return CallNextHookEx(nullptr, code, wp, lp);
-}
-
-// A top-level window shown and hidden before the main window is mapped makes
-// an X desktop without a window manager wait (Wine: 2 s). The main window
-// comes first; the progress is a panel inside it.
-TEST_F(ProgramWindow, NoWindowOfItsOwnComesAndGoesBeforeTheMainWindow) {
-    std::vector<ShownOrHidden> log;
-    gShownOrHidden = &log;
-    HHOOK hook =
-        SetWindowsHookExW(WH_CALLWNDPROCRET, recordShownOrHidden, nullptr, GetCurrentThreadId());
-    ASSERT_NE(hook, nullptr);
+// frmAccessingDB as start-up shows it before the main window: a top-level
+// window of its own (made on a thread of its own), captioned, with the
+// program's icon and no minimise or maximise box, the two labels; gone from
+// the screen when it is closed, before the main window is shown.
+TEST_F(ProgramWindow, TheProgressWindowIsAWindowOfItsOwnBeforeTheMainWindow) {
     storeSettings(kDemoServer);
     window_ = std::make_unique<WinMainWindow>();
     logic_ = std::make_unique<MainWindowLogic>(*window_);
     window_->attach(*logic_);
-    const bool loaded = logic_->load();
-    UnhookWindowsHookEx(hook);
-    gShownOrHidden = nullptr;
-    ASSERT_TRUE(loaded);
-
-    HWND main = window_->hwnd();
-    std::vector<std::string> topLevel;  // "shown"/"hidden" and whether it is the main window
-    std::vector<std::string> panel;
-    for (const ShownOrHidden& e : log) {
-        const std::string what = std::string(e.shown ? "shown " : "hidden ");
-        if (!e.child) {
-            topLevel.push_back(what + (e.window == main ? "main" : "other " + e.cls));
-        } else if (e.parent == main && e.cls == "TorvaneForm") {
-            panel.push_back(what + "panel");
-            // By then the main window is on screen, the panel inside it.
-            EXPECT_NE(std::find(topLevel.begin(), topLevel.end(), "shown main"), topLevel.end());
-        }
-    }
-    EXPECT_EQ(topLevel, std::vector<std::string>{"shown main"});
-    EXPECT_EQ(panel, (std::vector<std::string>{"shown panel", "hidden panel"}));
-    EXPECT_EQ(window_->progressWindow(), nullptr);
-    EXPECT_TRUE(IsWindowVisible(main));
-    EXPECT_GT(users().size(), 10u);
-}
-
-// The progress panel: frmAccessingDB's labels, over the middle of the main
-// window while the list is first loaded.
-TEST_F(ProgramWindow, TheProgressPanelSitsOverTheMiddleOfTheMainWindow) {
-    storeSettings(kDemoServer);
-    window_ = std::make_unique<WinMainWindow>();
-    logic_ = std::make_unique<MainWindowLogic>(*window_);
-    window_->attach(*logic_);
-    window_->showMainWindow();
     window_->showProgressWindow();
-    HWND panel = window_->progressWindow();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(IsWindowVisible(panel));
-    EXPECT_EQ(GetAncestor(panel, GA_PARENT), window_->hwnd());
-    EXPECT_EQ(GetWindow(panel, GW_HWNDPREV), nullptr) << "above the controls";
-    RECT client{}, own{};
-    GetClientRect(panel, &own);
-    EXPECT_EQ(own.right, 331);  // 4965 x 990 twips at 96 DPI
-    EXPECT_EQ(own.bottom, 66);
-    GetClientRect(window_->hwnd(), &client);
-    GetWindowRect(panel, &own);
-    MapWindowPoints(HWND_DESKTOP, window_->hwnd(), reinterpret_cast<POINT*>(&own), 2);
-    EXPECT_LE(std::abs((own.left + own.right) - client.right), 2);
-    EXPECT_LE(std::abs((own.top + own.bottom) - client.bottom), 2);
+    HWND progress = window_->progressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(IsWindowVisible(progress));
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+    EXPECT_EQ(GetAncestor(progress, GA_PARENT), GetDesktopWindow());
+    EXPECT_EQ(GetWindow(progress, GW_OWNER), nullptr);
+    EXPECT_EQ(windowText(progress), "Torvane");
+    const LONG_PTR style = GetWindowLongPtrW(progress, GWL_STYLE);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_FALSE(GetWindowLongPtrW(progress, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_NE(GetClassLongPtrW(progress, GCLP_HICON), 0) << "the program's icon";
+    RECT client{};
+    GetClientRect(progress, &client);
+    EXPECT_EQ(client.right, 331);  // 4965 x 990 twips at 96 DPI
+    EXPECT_EQ(client.bottom, 66);
     std::vector<std::string> labels;
-    for (HWND c = GetWindow(panel, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    for (HWND c = GetWindow(progress, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         labels.push_back(windowText(c));
     std::sort(labels.begin(), labels.end());
     EXPECT_EQ(labels,
               (std::vector<std::string>{"Accessing Database", "This may take several minutes"}));
     window_->closeProgressWindow();
+    EXPECT_FALSE(IsWindowVisible(progress));
     EXPECT_EQ(window_->progressWindow(), nullptr);
-    EXPECT_FALSE(IsWindow(panel));
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
 }
 
 TEST_F(ProgramWindow, StartsOnTheDemoDatabaseWithAFilledList) {

@@ -371,38 +371,32 @@ class WindowTest : public QObject {
         storeServer(goodServer());
         window_ = std::make_unique<frmTorvane>(services());
         bool progressSeen = false;
-        bool mainThroughout = true;
-        QStringList otherWindows;
+        bool mainSeen = false;
         spy_.onExecute = [&] {
-            // The progress is a panel inside the main window, which is on
-            // screen already: no window of its own comes and goes before it.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w != window_.get() && w->isVisible()) otherWindows << w->objectName();
-            mainThroughout = mainThroughout && window_->isVisible();
-            auto* w = window_->findChild<QWidget*>("frmAccessingDB");
-            if (!w || !w->isVisible()) return;
-            progressSeen = true;
-            QVERIFY(!w->isWindow());
-            QCOMPARE(w->parentWidget(), window_.get());
-            QCOMPARE(w->contentsRect().size(), QSize(331, 66));  // 4965 x 990 twips
-            // Over the middle of the window, above its controls.
-            QVERIFY((w->geometry().center() - window_->rect().center()).manhattanLength() <= 2);
-            QCOMPARE(window_->children().last(), w);
-            auto* label1 = w->findChild<QLabel*>("Label1");
-            QVERIFY(label1);
-            QCOMPARE(label1->text(), QString("Accessing Database"));
-            QVERIFY(label1->font().bold() && label1->font().underline());
-            QCOMPARE(w->findChild<QLabel*>("Label2")->text(),
-                     QString("This may take several minutes"));
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() != "frmAccessingDB" || !w->isVisible()) continue;
+                progressSeen = true;
+                QCOMPARE(w->windowTitle(), QString("Torvane"));
+                QCOMPARE(w->size(), QSize(331, 66));  // 4965 x 990 twips
+                QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
+                QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+                auto* label1 = w->findChild<QLabel*>("Label1");
+                QVERIFY(label1);
+                QCOMPARE(label1->text(), QString("Accessing Database"));
+                QVERIFY(label1->font().bold() && label1->font().underline());
+                QCOMPARE(w->findChild<QLabel*>("Label2")->text(),
+                         QString("This may take several minutes"));
+            }
+            if (window_->isVisible()) mainSeen = true;
         };
         QVERIFY(window_->load());
         spy_.onExecute = nullptr;
         QVERIFY(progressSeen);
-        QVERIFY(mainThroughout);
-        QCOMPARE(otherWindows, QStringList());
+        QVERIFY(!mainSeen);
         QCOMPARE(configPrompts_.dialogs, 0);
-        QVERIFY(window_->isVisible());
-        QVERIFY(!window_->findChild<QWidget*>("frmAccessingDB"));
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            QVERIFY(w->objectName() != "frmAccessingDB");
+        }
 
         auto* list = child<QListWidget>("lstUsers");
         QCOMPARE(listEntries(list), kAllUsers);
@@ -582,8 +576,8 @@ class WindowTest : public QObject {
         QVERIFY(mainPrompts_.reported.empty());
     }
 
-    // Any error but "User Exit" leaves start-up exactly as it arrived, with
-    // the progress panel gone; main's report comes over the window.
+    // Any error but "User Exit" leaves start-up exactly as it arrived, and no
+    // window is shown.
     void startUpPassesOtherErrorsOnUnchanged() {
         storeServer(goodServer());
         spy_.onExecute = [] { throw networkFailure(); };
@@ -594,7 +588,7 @@ class WindowTest : public QObject {
         } catch (const RaisedError& e) {
             QVERIFY(sameError(e, networkFailure()));
         }
-        QVERIFY(!window_->findChild<QWidget*>("frmAccessingDB"));
+        QVERIFY(!window_->isVisible());
         QCOMPARE(window_->cursor().shape(), Qt::ArrowCursor);
     }
 
