@@ -2,8 +2,8 @@
 # Start-up of Torvane to a filled window on a database: the seconds from the
 # start of the program until its main window is mapped and the program is idle
 # (its main thread asleep, no processor time spent for 60 ms): the window is
-# shown before the user list is filled, under the progress panel, so the
-# mapping alone says little. Runs on a virtual display with settings of its own.
+# mapped once its user list is filled, but painted a moment later. Runs on a
+# virtual display with settings of its own.
 #
 #   bench/startup_time.sh BUILD-DIR DATABASE.sqlite [PROGRAM...]
 #
@@ -25,7 +25,7 @@ for program in "${programs[@]}"; do
   # A display number of its own: "-a" races with other runs starting at the same moment.
   timeout 900 xvfb-run -n $((200 + RANDOM % 700)) -s "-screen 0 1280x1024x24" bash -c '
     since() { awk -v a="$1" -v b="$(date +%s.%N)" "BEGIN {printf \"%.2f\", b - a}"; }
-    # The main window is the tall one (a dialog may have the same title).
+    # The progress window has the same title; the main window is the tall one.
     mainWindowShown() {
       local id info
       for id in $(xwininfo -root -tree 2>/dev/null | awk "/\"Torvane\"/ {print \$1}"); do

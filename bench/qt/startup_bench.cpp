@@ -106,7 +106,8 @@ int startOn(int argc, char** argv, const std::string& database, const QString& s
         const qint64 builtMs = sinceStart.elapsed();
         if (!window.load()) return 1;
         const qint64 loadedMs = sinceStart.elapsed();
-        // What the fill changed, painted.
+        // The window is shown once the load is over, filled, and painted.
+        window.show();
         if (!QTest::qWaitForWindowExposed(&window, 30000)) status = 1;
         QCoreApplication::processEvents();
         const qint64 paintedMs = sinceStart.elapsed();
@@ -130,7 +131,7 @@ int startOn(int argc, char** argv, const std::string& database, const QString& s
                     timings.executeMs.empty() ? 0 : timings.executeMs.size() - 1,
                     static_cast<long long>(statementsMs -
                                            (timings.executeMs.empty() ? 0 : timings.executeMs[0])));
-        std::printf("  the filled window painted             %5lld ms\n",
+        std::printf("  the filled window shown and painted   %5lld ms\n",
                     static_cast<long long>(paintedMs - loadedMs));
         std::printf("  start to the filled list painted      %5lld ms\n",
                     static_cast<long long>(paintedMs));
