@@ -20,6 +20,7 @@
 #include <dlgs.h>
 
 #include "tests/mainwindow/fake_review_writer.h"
+#include "tests/mainwindow/spy_connection.h"
 #include "mainwindow/who_can_see_design.h"
 
 namespace torvane {
@@ -403,6 +404,48 @@ TEST_F(ProgramWindow, TheProgressWindowIsAWindowOfItsOwnBeforeTheMainWindow) {
     EXPECT_FALSE(IsWindowVisible(progress));
     EXPECT_EQ(window_->progressWindow(), nullptr);
     EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+}
+
+// While the list is first read the user sees only the progress window; it
+// is off the screen before the main window is shown.
+TEST_F(ProgramWindow, StartUpReadsTheListUnderTheProgressWindowAlone) {
+    testing::ConnectionSpy spy;
+    HWND progress = nullptr;
+    bool progressThroughout = true, mainHidden = true;
+    int queries = 0;
+    spy.onExecute = [&] {
+        ++queries;
+        HWND p = window_->progressWindow();
+        if (p && IsWindowVisible(p))
+            progress = p;
+        else
+            progressThroughout = false;
+        if (IsWindowVisible(window_->hwnd())) mainHidden = false;
+    };
+    MainWindowServices services;
+    services.makeConnection = [&spy] {
+        return std::make_unique<testing::SpyConnection>(createConnection(), spy);
+    };
+    storeSettings(kDemoServer);
+    window_ = std::make_unique<WinMainWindow>();
+    logic_ = std::make_unique<MainWindowLogic>(*window_, services);
+    window_->attach(*logic_);
+    ASSERT_TRUE(logic_->load());
+    EXPECT_EQ(queries, 3);  // the user list, then groups and counts for Everybody
+    EXPECT_TRUE(progressThroughout);
+    EXPECT_TRUE(mainHidden);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_NE(GetWindowThreadProcessId(progress, nullptr), GetCurrentThreadId())
+        << "hidden by a thread of its own";
+    EXPECT_FALSE(IsWindowVisible(progress));
+    EXPECT_EQ(window_->progressWindow(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+    window_->show();
+    EXPECT_TRUE(IsWindowVisible(window_->hwnd()));
+    EXPECT_GT(users().size(), 10u);
+    // The spy goes with this test: the connection that reports to it first.
+    logic_.reset();
+    window_.reset();
 }
 
 TEST_F(ProgramWindow, StartsOnTheDemoDatabaseWithAFilledList) {
