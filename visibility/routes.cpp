@@ -176,25 +176,46 @@ std::string userIdRangeCondition(std::string_view after, std::string_view upTo) 
     return q;
 }
 
-std::string typedUserCondition(std::string_view typed) {
-    const auto nameIs = [](const char* column, std::string_view part) {
-        if (part.empty()) return std::string("(") + column + " = '' or " + column + " is null)";
-        return std::string(column) + " = " + tsqlLiteral(part);
+namespace {
+
+// The cuts of a typed name: every blank may end the last name; a text without
+// one is a last name alone. Each cut as a test on the names of `table`.
+std::string typedNameTests(std::string_view typed, const std::string& table) {
+    const auto nameIs = [&](const char* column, std::string_view part) {
+        const std::string c = table + "." + column;
+        if (part.empty()) return "(" + c + " = '' or " + c + " is null)";
+        return c + " = " + tsqlLiteral(part);
     };
-    std::string q =
-        "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
-        "and us2.usercode = " +
-        tsqlLiteral(typed) + ")";
-    // Every blank may end the last name; a text without one is a last name alone.
+    std::string q;
     for (std::size_t at = 0;; ++at) {
         at = typed.find(' ', at);
         const std::string_view last = typed.substr(0, at);
         const std::string_view first =
             at == std::string_view::npos ? std::string_view() : typed.substr(at + 1);
-        q += " or (" + nameIs("ui.lastname", last) + " and " + nameIs("ui.firstname", first) + ")";
+        if (!q.empty()) q += " or ";
+        q += "(" + nameIs("lastname", last) + " and " + nameIs("firstname", first) + ")";
         if (at == std::string_view::npos) break;
     }
     return q;
+}
+
+}  // namespace
+
+std::string typedUserCondition(std::string_view typed, SqlDialect dialect) {
+    if (dialect == SqlDialect::EmbeddedSqlite) {
+        // The same users as a list of ids the engine fills through the
+        // usercode's and the names' indexes, each cut one seek, and then
+        // finds the users by their key: a test on every user's row, as the
+        // server's form reads, costs the embedded engine a pass over all of
+        // them for each of everyone's groups.
+        return "ui.userid in (select us2.userid from sysdba.usersecurity us2 "
+               "where us2.usercode = " +
+               tsqlLiteral(typed) + " union all select ui2.userid from sysdba.userinfo ui2 where " +
+               typedNameTests(typed, "ui2") + ")";
+    }
+    return "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
+           "and us2.usercode = " +
+           tsqlLiteral(typed) + ") or " + typedNameTests(typed, "ui");
 }
 
 RouteRow routeRowOf(const Recordset& rs) {

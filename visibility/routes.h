@@ -84,7 +84,10 @@ std::string userBatchEndQuery(std::string_view after, int count);
 // A condition on `ui` for a user named as typed on a command line: its
 // usercode, or its last and first names joined by one blank ("Van Dyke Ann"
 // tries every blank as the cut). A name left empty matches an empty or NULL one.
-std::string typedUserCondition(std::string_view typed);
+// The embedded engine gets a form of its own that picks the same users
+// through its indexes, whatever the number of other users.
+std::string typedUserCondition(std::string_view typed,
+                               SqlDialect dialect = SqlDialect::TransactSql);
 
 // The users whose userid lies above `after` (any when empty) and up to `upTo`.
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo);

@@ -184,6 +184,18 @@ TEST(TypedUserCondition, UsercodeOrEveryCutAtABlank) {
               "or (ui.lastname = ' Ann' and (ui.firstname = '' or ui.firstname is null))");
 }
 
+// The embedded engine's form: the same cuts, as a list of ids it fills
+// through its indexes.
+TEST(TypedUserCondition, EmbeddedFormListsTheIdsOfTheSameTests) {
+    EXPECT_EQ(typedUserCondition("Van O'Ann", SqlDialect::EmbeddedSqlite),
+              "ui.userid in (select us2.userid from sysdba.usersecurity us2 "
+              "where us2.usercode = 'Van O''Ann' "
+              "union all select ui2.userid from sysdba.userinfo ui2 where "
+              "(ui2.lastname = 'Van' and ui2.firstname = 'O''Ann') "
+              "or (ui2.lastname = 'Van O''Ann' and (ui2.firstname = '' or ui2.firstname is "
+              "null)))");
+}
+
 TEST(GroupKeys, CutAtTheFirstSlash) {
     const auto key = parseGroupKey("Account/East/West");
     ASSERT_TRUE(key);
