@@ -259,8 +259,12 @@ class SqliteEngine : public DatabaseEngine {
             case SQLITE_FLOAT:
                 return sqlite3_column_double(stmt, c);
             default: {
-                const unsigned char* t = sqlite3_column_text(stmt, c);
+                // The bytes as the row holds them: every database attached
+                // shares the main one's UTF-8, and taking them as a blob
+                // spares the engine a copy of each text to end it with a NUL.
+                const auto* t = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
                 int n = sqlite3_column_bytes(stmt, c);
+                if (!t) return std::string();
                 std::string_view text(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
                 if (dateColumn && looksLikeIsoDate(t, n))
                     if (auto d = parseIsoDateTime(text)) return *d;
@@ -310,7 +314,10 @@ void registerTsqlFunctions(sqlite3* db) {
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
     keepFreedMemoryForTheNextStatement();
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // A connection is used by one thread at a time, as every Connection is:
+    // without its own lock each step of a statement takes none.
+    int rc = sqlite3_open_v2(":memory:", &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK)
         raiseDatabaseError(kErrUnspecified, "Cannot start the embedded database engine: " +
