@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -55,6 +57,89 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         escape = static_cast<unsigned char>(e[0]);
     }
     sqlite3_result_int(ctx, tsqlLike(textArg(argv[1]), textArg(argv[0]), escape) ? 1 : 0);
+}
+
+// Two aggregates for counting distinct whole numbers over many groups of
+// rows, where count(distinct k) would insert each into a b-tree of its own:
+//   key_list(k)   the different values of k in the group, NULL left out, as
+//                 one blob (ascending 64-bit integers, the machine's order);
+//   key_count(l)  how many different values the lists l of the group hold
+//                 together.
+// The user list counts millions of group numbers, a few hundred per name from
+// a few tens of owners: an owner's list is made once, and a name's count
+// merges its owners' lists in a plain array.
+using Keys = std::vector<int64_t>;
+
+Keys* keysOf(sqlite3_context* ctx, bool create) {
+    auto** keys = static_cast<Keys**>(sqlite3_aggregate_context(ctx, create ? sizeof(Keys*) : 0));
+    if (!keys) return nullptr;
+    if (!*keys && create) *keys = new Keys;
+    return *keys;
+}
+
+// Sorted and without repeats; the aggregate's array handed over to the caller.
+std::unique_ptr<Keys> distinctKeys(sqlite3_context* ctx) {
+    auto** keys = static_cast<Keys**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<Keys> owned(keys ? *keys : nullptr);
+    if (keys) *keys = nullptr;
+    if (!owned) owned = std::make_unique<Keys>();
+    std::sort(owned->begin(), owned->end());
+    owned->erase(std::unique(owned->begin(), owned->end()), owned->end());
+    return owned;
+}
+
+void keyListStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    if (type != SQLITE_INTEGER)
+        return sqlite3_result_error(ctx, "key_list takes whole numbers", -1);
+    try {
+        Keys* keys = keysOf(ctx, true);
+        if (!keys) return sqlite3_result_error_nomem(ctx);
+        keys->push_back(sqlite3_value_int64(argv[0]));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+// Also called for a group that a failure or a reset left unfinished.
+void keyListFinal(sqlite3_context* ctx) {
+    try {
+        const std::unique_ptr<Keys> keys = distinctKeys(ctx);
+        // An empty list is an empty blob, not NULL, which a null pointer would give.
+        static const int64_t kNone = 0;
+        sqlite3_result_blob64(ctx, keys->empty() ? &kNone : keys->data(),
+                              keys->size() * sizeof(int64_t), SQLITE_TRANSIENT);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+void keyCountStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    if (type != SQLITE_BLOB || bytes % sizeof(int64_t) != 0)
+        return sqlite3_result_error(ctx, "key_count takes lists of key_list", -1);
+    try {
+        Keys* keys = keysOf(ctx, true);
+        if (!keys) return sqlite3_result_error_nomem(ctx);
+        const auto* data = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+        const size_t count = static_cast<size_t>(bytes) / sizeof(int64_t);
+        const size_t at = keys->size();
+        keys->resize(at + count);
+        if (count) std::memcpy(keys->data() + at, data, count * sizeof(int64_t));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+void keyCountFinal(sqlite3_context* ctx) {
+    try {
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(distinctKeys(ctx)->size()));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
 }
 
 void check(sqlite3* db, int rc, const std::string& what) {
@@ -309,6 +394,14 @@ void registerTsqlFunctions(sqlite3* db) {
               sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       &likeFunction, nullptr, nullptr),
               "Cannot register LIKE");
+    check(db,
+          sqlite3_create_function(db, "key_list", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                  nullptr, &keyListStep, &keyListFinal),
+          "Cannot register key_list");
+    check(db,
+          sqlite3_create_function(db, "key_count", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                  nullptr, &keyCountStep, &keyCountFinal),
+          "Cannot register key_count");
 }
 
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {

@@ -162,6 +162,43 @@ TEST_F(SqliteEngine, NumbersKeepTheirKind) {
     EXPECT_EQ(rs->fieldCount(), 3);
 }
 
+// The engine's aggregates for counting distinct numbers over many groups.
+TEST_F(SqliteEngine, KeyListsHoldEachNumberOnceAndKeyCountMergesThem) {
+    const std::string keys =
+        "with t(g, k) as (values (1, 3), (1, 1), (1, 3), (2, 3), (2, NULL), (3, 7), (4, NULL), "
+        "(5, -2), (5, 9000000000)) ";
+    EXPECT_EQ(db.rows(keys + "select g, length(key_list(k)) / 8 from t group by g order by g"),
+              (Rows{"1|2", "2|1", "3|1", "4|0", "5|2"}));
+    struct Case {
+        const char* groups;
+        const char* count;
+    };
+    for (const Case& c :
+         {Case{"", "5"}, Case{"where g in (1, 2)", "2"}, Case{"where g in (2, 4)", "1"},
+          Case{"where g = 4", "0"}, Case{"where g > 5", "0"}, Case{"where g = 5", "2"}}) {
+        EXPECT_EQ(db.rows(keys + "select key_count(l) from (select g, key_list(k) as l from t " +
+                          c.groups + " group by g) lists"),
+                  Rows{c.count})
+            << c.groups;
+    }
+    EXPECT_EQ(db.rows(keys + "select key_count(null) from t"), Rows{"0"});
+    EXPECT_THROW(db.rows("select key_list(lastname) from userinfo"), RaisedError);
+    EXPECT_THROW(db.rows("select key_list(score) from userinfo"), RaisedError);
+    EXPECT_THROW(db.rows("select key_count(x'0102') from userinfo"), RaisedError);
+    EXPECT_THROW(db.rows("select key_count(12) from userinfo"), RaisedError);
+}
+
+// Texts and blobs come back as the row holds them, the empty one too.
+TEST_F(SqliteEngine, TextsAndBlobsKeepTheirBytes) {
+    auto rs = db.connection().Execute(
+        "select '', x'', x'4142', 'caf' || char(233), lastname from userinfo where userid = 'U2'");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(0)), "");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(1)), "");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(2)), "AB");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(3)), "caf\xc3\xa9");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(4)), "smith ");
+}
+
 TEST_F(SqliteEngine, TheFileIsReadOnly) {
     std::string description;
     EXPECT_NE(
