@@ -316,18 +316,38 @@ void figures(int users) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {2000, 20000};
     try {
-        // The window reads its connection from the settings: a store of its own.
-        testing::useFreshRegistryHome();
+        // One size, in a process of its own: the programs it starts are
+        // counted from its small size, not from what an earlier size left.
+        if (argc == 3 && std::string(argv[1]) == "--one-size") {
+            // The window reads its connection from the settings: a store of its own.
+            testing::useFreshRegistryHome();
+            figures(std::atoi(argv[2]));
+            return 0;
+        }
+        std::vector<int> sizes;
+        for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty()) sizes = {2000, 20000};
         std::time_t now = std::time(nullptr);
         char date[32];
         std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
         std::printf("query_bench, %s\n", date);
-        for (const int users : sizes) figures(users);
-        return 0;
+        std::fflush(stdout);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        int failed = 0;
+        for (const int users : sizes) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const std::string n = std::to_string(users);
+                execl(self.c_str(), self.c_str(), "--one-size", n.c_str(),
+                      static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed = 1;
+        }
+        return failed;
     } catch (const RaisedError& e) {
         std::fprintf(stderr, "query_bench: error %d: %s\n", e.number(), e.description().c_str());
         return 1;
