@@ -90,16 +90,27 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     q += "inner join sysdba.secrights sr ";
     q += "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
          "'SYST00000001') ";
+    // The embedded engine keeps a left join's table after the tables written
+    // before it: named before the groups, a code's description is looked up
+    // once per grant rather than once per group the code owns.
+    if (viaNames && ordered)
+        q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
     q += "inner join sysdba.plugin p on (p.userid = sr.seccodeid) ";
-    if (viaNames) q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
+    if (viaNames && !ordered)
+        q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
     q += where;
     if (s.everyone) {
         q += "union all ";
         q += "select ui.userid, p.family, p.name, 3, 'everyone', p.userid, ";
         q += viaNames ? codeName("sc.seccodedesc", "p.userid") + " " : std::string("null ");
         q += "from sysdba.userinfo ui ";
+        // As for the team route; every owner here equals SYST00000001, so its
+        // description is that of SYST00000001 whichever spelling it has.
+        if (viaNames && ordered)
+            q += "left outer join sysdba.seccodes sc on (sc.seccodeid = 'SYST00000001') ";
         q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
-        if (viaNames) q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
+        if (viaNames && !ordered)
+            q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
     }
     q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id";
