@@ -7,9 +7,11 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -181,25 +183,8 @@ class SqliteEngine : public DatabaseEngine {
 
     std::unique_ptr<Recordset> execute(const std::string& commandText,
                                        int32_t timeoutSeconds) override {
-        refuseNul(commandText, "The command text");
-        followFile();
-        std::string sql = collateTextLiterals(wrapOuterAggregates(commandText));
-        deadline_ = timeoutSeconds > 0
-                        ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
-                        : std::nullopt;
-        // A lock held by another process is waited for as long as the command may run.
-        constexpr int64_t kLongestWaitMs = 1 << 30;
-        sqlite3_busy_timeout(
-            db_.get(),
-            static_cast<int>(timeoutSeconds > 0
-                                 ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
-                                 : kLongestWaitMs));
-        sqlite3_progress_handler(db_.get(), 1000, &SqliteEngine::onProgress, this);
-        struct Unhook {
-            sqlite3* db;
-            ~Unhook() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
-        } unhook{db_.get()};
-
+        const std::string sql = begin(commandText, timeoutSeconds);
+        const Unhook unhook{db_.get()};
         std::unique_ptr<TableRecordset> result;
         const char* next = sql.c_str();
         const char* end = sql.c_str() + sql.size();
@@ -219,9 +204,99 @@ class SqliteEngine : public DatabaseEngine {
         return result;
     }
 
+    void executeEachRow(const std::string& commandText, int32_t timeoutSeconds,
+                        const std::function<void(const Recordset&)>& row) override {
+        {
+            const std::string sql = begin(commandText, timeoutSeconds);
+            const Unhook unhook{db_.get()};
+            sqlite3_stmt* raw = nullptr;
+            const char* tail = nullptr;
+            const int rc = sqlite3_prepare_v2(db_.get(), sql.c_str(), static_cast<int>(sql.size()),
+                                              &raw, &tail);
+            StmtHandle stmt(raw);
+            if (rc != SQLITE_OK) fail(rc, kErrCommandText);
+            if (stmt && onlyBlanks(tail, sql.c_str() + sql.size()))
+                return stepEachRow(stmt.get(), row);
+        }
+        // A text of several statements runs as Execute runs it.
+        DatabaseEngine::executeEachRow(commandText, timeoutSeconds, row);
+    }
+
     SqlDialect dialect() const override { return SqlDialect::EmbeddedSqlite; }
 
   private:
+    struct Unhook {
+        sqlite3* db;
+        ~Unhook() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    };
+
+    static bool onlyBlanks(const char* from, const char* end) {
+        for (; from < end; ++from)
+            if (!std::isspace(static_cast<unsigned char>(*from))) return false;
+        return true;
+    }
+
+    // The statement's text in the engine's terms, with the time limit and the
+    // lock wait set for it; the caller unhooks the progress handler after.
+    std::string begin(const std::string& commandText, int32_t timeoutSeconds) {
+        refuseNul(commandText, "The command text");
+        followFile();
+        std::string sql = collateTextLiterals(wrapOuterAggregates(commandText));
+        deadline_ = timeoutSeconds > 0
+                        ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
+                        : std::nullopt;
+        // A lock held by another process is waited for as long as the command may run.
+        constexpr int64_t kLongestWaitMs = 1 << 30;
+        sqlite3_busy_timeout(
+            db_.get(),
+            static_cast<int>(timeoutSeconds > 0
+                                 ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
+                                 : kLongestWaitMs));
+        sqlite3_progress_handler(db_.get(), 1000, &SqliteEngine::onProgress, this);
+        return sql;
+    }
+
+    // The names of the statement's columns, and which of them may hold dates.
+    static std::vector<std::string> columnsOf(sqlite3_stmt* stmt, std::vector<bool>& dateColumn) {
+        const int columns = sqlite3_column_count(stmt);
+        std::vector<std::string> names;
+        for (int c = 0; c < columns; ++c) {
+            const char* name = sqlite3_column_name(stmt, c);
+            names.emplace_back(name ? name : "");
+            const char* declared = sqlite3_column_decltype(stmt, c);
+            // Expression columns carry no declared type; their ISO text is a date.
+            dateColumn.push_back(declared == nullptr || declaresDate(declared));
+        }
+        return names;
+    }
+
+    // Each row into the same values, a text into the text it replaces, so
+    // that rows after the first take no memory.
+    void stepEachRow(sqlite3_stmt* stmt, const std::function<void(const Recordset&)>& row) {
+        std::vector<bool> dateColumn;
+        CurrentRowRecordset current(columnsOf(stmt, dateColumn));
+        std::vector<FieldValue>& values = current.values();
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (size_t c = 0; c < values.size(); ++c) {
+                const int column = static_cast<int>(c);
+                const int type = sqlite3_column_type(stmt, column);
+                auto* text = std::get_if<std::string>(&values[c]);
+                if (text && (type == SQLITE_TEXT || type == SQLITE_BLOB) && !dateColumn[c]) {
+                    const void* bytes = sqlite3_column_blob(stmt, column);
+                    const int n = sqlite3_column_bytes(stmt, column);
+                    text->assign(static_cast<const char*>(bytes),
+                                 bytes ? static_cast<size_t>(n) : 0);
+                } else {
+                    values[c] = value(stmt, column, dateColumn[c]);
+                }
+            }
+            current.rewind();
+            row(current);
+        }
+        if (rc != SQLITE_DONE) fail(rc, kErrUnspecified);
+    }
+
     [[noreturn]] void failOpen(const std::string& reason) const {
         raiseDatabaseError(kErrUnspecified,
                            (everAttached_ ? "The database file '" + path_ +
@@ -316,16 +391,9 @@ class SqliteEngine : public DatabaseEngine {
     }
 
     std::unique_ptr<TableRecordset> run(sqlite3_stmt* stmt) {
-        int columns = sqlite3_column_count(stmt);
-        std::vector<std::string> names;
         std::vector<bool> dateColumn;
-        for (int c = 0; c < columns; ++c) {
-            const char* name = sqlite3_column_name(stmt, c);
-            names.emplace_back(name ? name : "");
-            const char* declared = sqlite3_column_decltype(stmt, c);
-            // Expression columns carry no declared type; their ISO text is a date.
-            dateColumn.push_back(declared == nullptr || declaresDate(declared));
-        }
+        std::vector<std::string> names = columnsOf(stmt, dateColumn);
+        const int columns = static_cast<int>(names.size());
         auto rows = std::make_unique<TableRecordset>(std::move(names));
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {

@@ -305,39 +305,40 @@ void forEachEmbeddedRoute(Connection& conn, bool everyone,
                              fieldText(rs->Fields(kUserId))});
         if (users.empty()) break;
         const std::string& upTo = users.back().userid;
-        auto routes = conn.Execute(
-            embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone, names));
         // The routes come in the users' order, each user's together; the
-        // users without a route are passed over.
+        // users without a route are passed over. They are handed on as the
+        // engine reads them, never held all at once.
         size_t user = 0;
         bool userSet = false;
-        for (; !routes->atEOF(); routes->MoveNext()) {
-            const FieldValue& viewer = routes->Fields(kViewer);
-            const std::string* viewerId = std::get_if<std::string>(&viewer);
-            if (!viewerId) throw std::logic_error("A route without its user's id.");
-            if (!userSet || *viewerId != users[user].userid) {
-                if (userSet) ++user;
-                while (user < users.size() && users[user].userid != *viewerId) ++user;
-                if (user == users.size())
-                    throw std::logic_error("The routes of user '" + *viewerId +
-                                           "' came out of the order of the users.");
-                const User& u = users[user];
-                row.lastname = u.lastname;
-                row.firstname = u.firstname;
-                row.usercode = u.usercode;
-                row.type = u.type;
-                row.userid = u.userid;
-                userSet = true;
-            }
-            assignText(row.family, routes->Fields(kFamily));
-            assignText(row.name, routes->Fields(kName));
-            const FieldValue& route = routes->Fields(kRoute);
-            const std::string* routeWord = std::get_if<std::string>(&route);
-            row.route = routeOf(routeWord ? *routeWord : std::string());
-            assignText(row.viaId, routes->Fields(kViaId));
-            assignText(row.viaName, routes->Fields(kViaName));
-            sink(row);
-        }
+        conn.ExecuteEachRow(
+            embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone, names),
+            [&](const Recordset& routes) {
+                const FieldValue& viewer = routes.Fields(kViewer);
+                const std::string* viewerId = std::get_if<std::string>(&viewer);
+                if (!viewerId) throw std::logic_error("A route without its user's id.");
+                if (!userSet || *viewerId != users[user].userid) {
+                    if (userSet) ++user;
+                    while (user < users.size() && users[user].userid != *viewerId) ++user;
+                    if (user == users.size())
+                        throw std::logic_error("The routes of user '" + *viewerId +
+                                               "' came out of the order of the users.");
+                    const User& u = users[user];
+                    row.lastname = u.lastname;
+                    row.firstname = u.firstname;
+                    row.usercode = u.usercode;
+                    row.type = u.type;
+                    row.userid = u.userid;
+                    userSet = true;
+                }
+                assignText(row.family, routes.Fields(kFamily));
+                assignText(row.name, routes.Fields(kName));
+                const FieldValue& route = routes.Fields(kRoute);
+                const std::string* routeWord = std::get_if<std::string>(&route);
+                row.route = routeOf(routeWord ? *routeWord : std::string());
+                assignText(row.viaId, routes.Fields(kViaId));
+                assignText(row.viaName, routes.Fields(kViaName));
+                sink(row);
+            });
         const long count = static_cast<long>(users.size());
         after = upTo;
         done += count;

@@ -134,7 +134,9 @@ std::string routeText(const RouteRow& row);
 // the order of routesQuery for all users by userid. The embedded engine gets
 // its own statements for it. `progress`, when set, hears the number of users
 // done after each batch. With `names` NotWanted, viaName may be left empty
-// (the embedded engine leaves it so; SQL Server's rows keep it).
+// (the embedded engine leaves it so; SQL Server's rows keep it). On the
+// embedded engine the routes are handed on while the engine reads them:
+// `sink` must not use the connection.
 inline constexpr int kRouteBatchSize = 100;
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
