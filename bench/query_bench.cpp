@@ -2,8 +2,7 @@
 // generated database (ten groups and five grants per user): one user's answer
 // (torvane-access --user by usercode and by name, --group, --user with
 // --group), a click on a user in the window until its grid is filled
-// (MainWindowLogic::lstUsers_Click over the embedded engine, through a view
-// without a toolkit), the user list against the server's statement, and
+// (bench/mainwindow/click_bench), the user list against the server's statement, and
 // torvane-access --all --format csv against its raw lower bound: the same
 // routes from one statement, without the grouping and the order, written as
 // CSV by SQLite's own shell (`sqlite3`, Debian's package of that name) on a
@@ -27,10 +26,6 @@
 #include "bench/generated_database.h"
 #include "bench/process_run.h"
 #include "database/database.h"
-#include "mainwindow/main_window_logic.h"
-#include "settings/config.h"
-#include "tests/mainwindow/recording_view.h"
-#include "tests/settings/registry_home.h"
 #include "visibility/queries.h"
 #include "visibility/routes.h"
 #include "visibility/user_list.h"
@@ -149,55 +144,6 @@ ProcessRun lowerBound(const std::string& nocase, bool expand) {
                       outputPath("lower-bound"));
 }
 
-// One click on the entry at `index`: the grid filled, the counts and the
-// usercode shown.
-double clickMs(MainWindowLogic& logic, testing::RecordingView& view, int index) {
-    view.current = index;
-    const auto start = Clock::now();
-    logic.lstUsers_Click();
-    return msSince(start);
-}
-
-void windowFigures(const std::string& path) {
-    testing::storeText(kSettingsKeyPath, "server", "sqlite:" + path);
-    testing::RecordingView view;
-    MainWindowServices services;
-    services.makeSpreadsheetApp = [] { return DispatchRef{}; };
-    MainWindowLogic logic(view, services);
-    const auto start = Clock::now();
-    if (!logic.load()) throw std::runtime_error("the window did not start on " + path);
-    const double loadMs = msSince(start);
-    const auto& entries = logic.userEntries();
-    // The entry that sees most groups, and entries spread over the list.
-    int most = 1;
-    long mostGroups = -1;
-    for (size_t i = 1; i < view.entries.size(); ++i) {
-        const std::string& e = view.entries[i];
-        const auto open = e.rfind("(");
-        const long groups = open == std::string::npos ? 0 : std::atol(e.c_str() + open + 1);
-        if (groups > mostGroups) {
-            mostGroups = groups;
-            most = static_cast<int>(i);
-        }
-    }
-    const int n = static_cast<int>(view.entries.size());
-    std::vector<double> spread;
-    for (int k = 1; k <= 9; ++k)
-        spread.push_back(clickMs(logic, view, std::max(1, n * k / 10 - 1)));
-    std::vector<double> top;
-    for (int k = 0; k < 5; ++k) top.push_back(clickMs(logic, view, most));
-    const int rows = logic.flxGroups().Rows() - logic.flxGroups().FixedRows();
-    std::vector<double> everybody;
-    for (int k = 0; k < 5; ++k) everybody.push_back(clickMs(logic, view, 0));
-    std::printf("  window: start-up to the filled list %8.0f ms (%zu entries)\n", loadMs,
-                entries.size());
-    std::printf(
-        "  click on a user until the grid is filled: %6.1f ms median of 9 entries, "
-        "%6.1f ms for %s (%d rows), %6.1f ms for Everybody; %.2f of 50 ms\n",
-        median(spread), median(top), view.entries[static_cast<size_t>(most)].c_str(), rows,
-        median(everybody), std::max(median(spread), median(top)) / 50.0);
-}
-
 struct ListRun {
     double wallMs = 0;
     long rows = 0;
@@ -244,7 +190,18 @@ void allFigures(const std::string& path) {
 // The figures in the bench's own process, after every program's: a child's
 // peak memory as the system counts it starts from its parent's size.
 void inProcessFigures(const std::string& path, Connection& conn) {
-    windowFigures(path);
+    // The window's figures come from a program of their own, beside the window's code.
+    std::fflush(stdout);
+    const std::string clicks = outputPath("clicks");
+    const ProcessRun window = runProgram(TORVANE_CLICK_BENCH_PATH, {path}, clicks);
+    if (std::FILE* f = std::fopen(clicks.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) std::fwrite(buf, 1, n, stdout);
+        std::fclose(f);
+    }
+    if (window.status != 0) std::printf("  window: click_bench failed (exit %d)\n", window.status);
+    std::remove(clicks.c_str());
 
     // The user list: the embedded statement against the server's, once each.
     const UserTypeBoxes all;
@@ -320,8 +277,6 @@ int main(int argc, char** argv) {
         // One size, in a process of its own: the programs it starts are
         // counted from its small size, not from what an earlier size left.
         if (argc == 3 && std::string(argv[1]) == "--one-size") {
-            // The window reads its connection from the settings: a store of its own.
-            testing::useFreshRegistryHome();
             figures(std::atoi(argv[2]));
             return 0;
         }
