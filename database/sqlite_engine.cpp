@@ -281,15 +281,25 @@ class SqliteEngine : public DatabaseEngine {
             for (size_t c = 0; c < values.size(); ++c) {
                 const int column = static_cast<int>(c);
                 const int type = sqlite3_column_type(stmt, column);
-                auto* text = std::get_if<std::string>(&values[c]);
-                if (text && (type == SQLITE_TEXT || type == SQLITE_BLOB) && !dateColumn[c]) {
-                    const void* bytes = sqlite3_column_blob(stmt, column);
-                    const int n = sqlite3_column_bytes(stmt, column);
-                    text->assign(static_cast<const char*>(bytes),
-                                 bytes ? static_cast<size_t>(n) : 0);
-                } else {
+                if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
                     values[c] = value(stmt, column, dateColumn[c]);
+                    continue;
                 }
+                const auto* t =
+                    static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+                const int n = t ? sqlite3_column_bytes(stmt, column) : 0;
+                const std::string_view bytes(reinterpret_cast<const char*>(t),
+                                             static_cast<size_t>(n));
+                if (dateColumn[c] && looksLikeIsoDate(t, n)) {
+                    if (auto d = parseIsoDateTime(bytes)) {
+                        values[c] = *d;
+                        continue;
+                    }
+                }
+                if (auto* text = std::get_if<std::string>(&values[c]))
+                    text->assign(bytes);
+                else
+                    values[c] = std::string(bytes);
             }
             current.rewind();
             row(current);
