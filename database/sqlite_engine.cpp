@@ -336,13 +336,17 @@ class SqliteEngine : public DatabaseEngine {
         if (sqlite3_step(attach.get()) != SQLITE_DONE) failOpen(sqlite3_errmsg(db_.get()));
         attach.reset();
         // The user list joins and groups millions of rows on a large database:
-        // a large cache keeps the file's pages read once (a new read
-        // transaction keeps them while the file is unchanged), and the main
-        // cache also sizes the sorter's runs, which then stay in memory. The
-        // sizes are upper bounds: pages are taken as they are used. Set before
-        // the first read, so that the pages the checks below read stay too.
+        // a cache keeps the file's pages read once (a new read transaction
+        // keeps them while the file is unchanged), and the main cache also
+        // sizes the sorter's runs, which then stay in memory. The sizes are
+        // upper bounds: pages are taken as they are used. 64 MB of the file's
+        // pages hold what the user list and the walk over every user read
+        // again; past that, a page read again comes from the system's cache
+        // at little cost (the walk at 200 000 users ran as fast with 256 MB,
+        // which it then filled), so memory stops growing with the file. Set
+        // before the first read, so that the pages the checks below read stay.
         sqlite3_exec(db_.get(),
-                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
+                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -65536; "
                      "PRAGMA main.cache_size = -65536",
                      nullptr, nullptr, nullptr);
         // ATTACH reads lazily; reading the schema now tells a database from any other file.
