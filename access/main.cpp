@@ -41,6 +41,9 @@ constexpr int kChanges = 5;
 // --user with --group: the user does not see the group (0 when the user does).
 constexpr int kDoesNotSee = 6;
 
+// More rows than any report is read through.
+constexpr long kMaxTop = 1000000;
+
 constexpr const char* kUsageText =
     "usage: torvane-access (--user \"LAST FIRST\"|USERCODE | --group FAMILY/NAME | --all)\n"
     "                      [--format csv|json|text] [--expand]\n"
@@ -141,8 +144,9 @@ Options parse(int argc, char** argv) {
             const std::string text = value();
             char* end = nullptr;
             const long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || n < 1 || n > 1000000)
-                throw UsageError{"--top takes a whole number from 1 up."};
+            if (text.empty() || *end != '\0' || n < 1 || n > kMaxTop)
+                throw UsageError{"--top takes a whole number from 1 to " + std::to_string(kMaxTop) +
+                                 "."};
             o.top = static_cast<int>(n);
             topGiven = true;
         } else if (arg == "--format") {
@@ -357,7 +361,9 @@ int main(int argc, char** argv) {
         if (options.diffOld) return diff(options, &cfg.conn());
         if (options.review) return reviewAll(options, cfg, argc, argv);
         if (options.whyNot) return whyNot(options, cfg.conn());
-        auto writer = access::makeWriter(options.format, stdout);
+        auto writer = access::makeWriter(
+            options.format, stdout,
+            options.question->expand && options.question->kind != access::Question::User);
         const bool showProgress = access::errorIsTerminal();
         const auto notFound = access::answer(
             cfg.conn(), *options.question, *writer,
