@@ -211,19 +211,38 @@ namespace {
 // The cuts of a typed name: every blank may end the last name; a text without
 // one is a last name alone. Each cut as a test on the names of `table`.
 std::string typedNameTests(std::string_view typed, const std::string& table) {
-    const auto nameIs = [&](const char* column, std::string_view part) {
-        const std::string c = table + "." + column;
-        if (part.empty()) return "(" + c + " = '' or " + c + " is null)";
-        return c + " = " + tsqlLiteral(part);
-    };
+    // Appended piece by piece: GCC 12 warns falsely about "(" + text.
     std::string q;
+    const auto nameIs = [&](const char* column, std::string_view part) {
+        if (part.empty()) {
+            q += '(';
+            q += table;
+            q += '.';
+            q += column;
+            q += " = '' or ";
+            q += table;
+            q += '.';
+            q += column;
+            q += " is null)";
+            return;
+        }
+        q += table;
+        q += '.';
+        q += column;
+        q += " = ";
+        q += tsqlLiteral(part);
+    };
     for (std::size_t at = 0;; ++at) {
         at = typed.find(' ', at);
         const std::string_view last = typed.substr(0, at);
         const std::string_view first =
             at == std::string_view::npos ? std::string_view() : typed.substr(at + 1);
         if (!q.empty()) q += " or ";
-        q += "(" + nameIs("lastname", last) + " and " + nameIs("firstname", first) + ")";
+        q += '(';
+        nameIs("lastname", last);
+        q += " and ";
+        nameIs("firstname", first);
+        q += ')';
         if (at == std::string_view::npos) break;
     }
     return q;
