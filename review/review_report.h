@@ -27,7 +27,7 @@ struct RunDetails {
     // Empty for the live database; else the recording of the history the
     // review was computed on: "as recorded 2026-06-30 02:00; next recording
     // 2026-07-01 02:00". The HTML page names it beside the time.
-    std::string asOf;
+    std::string asOf = {};
 };
 
 // This program's version, the time now, and what the caller says of the
