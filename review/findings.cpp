@@ -115,12 +115,78 @@ constexpr const char* kUsersQuery =
     "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
     "order by ui.userid";
 
-// Every group's rows with their owners, in the same order: the order of the
-// index on family and name, so that the engine sorts nothing (a group's
-// owners, a few, are sorted here).
-std::string groupOwnersQuery() {
+// A group's key as a row of it spells it; a NULL name is apart from every
+// text, as the statements compare it.
+struct GroupBound {
+    std::string family, name;
+    bool nameNull = false;
+};
+
+// The groups' rows above `after` (from the first when absent).
+std::string afterCondition(const std::optional<GroupBound>& after) {
+    if (!after) return "";
+    const std::string f = tsqlLiteral(after->family);
+    if (after->nameNull)
+        return "and (p.family > " + f + " or (p.family = " + f + " and p.name is not null)) ";
+    return "and (p.family > " + f + " or (p.family = " + f + " and p.name > " +
+           tsqlLiteral(after->name) + ")) ";
+}
+
+// The groups' rows up to `upTo` and all of its rows; NULL names come first.
+std::string upToCondition(const GroupBound& upTo) {
+    const std::string f = tsqlLiteral(upTo.family);
+    if (upTo.nameNull)
+        return "and (p.family < " + f + " or (p.family = " + f + " and p.name is null)) ";
+    return "and (p.family < " + f + " or (p.family = " + f +
+           " and (p.name is null or p.name <= " + tsqlLiteral(upTo.name) + "))) ";
+}
+
+// The key of the `count`th group row above `after`, or none when fewer are
+// left: where a batch of the groups' rows ends. The embedded engine counts
+// along the index; the server numbers the rows as the walk's user batches do.
+std::string groupBatchEndQuery(SqlDialect dialect, const std::optional<GroupBound>& after,
+                               int count) {
+    if (dialect == SqlDialect::EmbeddedSqlite)
+        return std::string("select p.family, p.name from sysdba.plugin p where ") + kGroupRowsTest +
+               afterCondition(after) + "order by p.family, p.name limit 1 offset " +
+               std::to_string(count - 1);
+    return std::string(
+               "select b.family, b.name from (select p.family, p.name, row_number() over "
+               "(order by p.family, p.name) as n from sysdba.plugin p where ") +
+           kGroupRowsTest + afterCondition(after) + ") b where b.n = " + std::to_string(count);
+}
+
+// The groups' rows with their owners above `after` and up to `upTo` (to the
+// last when absent), in the order of the index on family and name, so that
+// the engine sorts nothing (a group's owners, a few, are sorted here). A
+// batch holds every row of the groups it reaches.
+std::string groupOwnersQuery(const std::optional<GroupBound>& after,
+                             const std::optional<GroupBound>& upTo) {
     return std::string("select p.family, p.name, p.userid from sysdba.plugin p where ") +
-           kGroupRowsTest + "order by p.family, p.name";
+           kGroupRowsTest + afterCondition(after) + (upTo ? upToCondition(*upTo) : "") +
+           "order by p.family, p.name";
+}
+
+// Every group row with its owner, in the order of groupOwnersQuery, read
+// `batch` rows at a time (more when one group has more) so that what is held
+// does not grow with the plugin table.
+template <class Row>
+void forEachGroupRow(Connection& conn, int batch, Row row) {
+    std::optional<GroupBound> after;
+    for (;;) {
+        std::optional<GroupBound> upTo;
+        {
+            auto end =
+                conn.Execute(groupBatchEndQuery(conn.dialect(), after, batch < 1 ? 1 : batch));
+            if (!end->atEOF())
+                upTo = GroupBound{fieldText(end->Fields(0)), fieldText(end->Fields(1)),
+                                  isNull(end->Fields(1))};
+        }
+        for (auto rs = conn.Execute(groupOwnersQuery(after, upTo)); !rs->atEOF(); rs->MoveNext())
+            row(*rs);
+        if (!upTo) return;
+        after = std::move(upTo);
+    }
 }
 
 bool active(const UserEntry& u) {
@@ -182,8 +248,13 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // user's groups in order, so that a user's routes to one group come
     // together and the groups' slots are met in ascending order.
     std::vector<GroupSlot> slots;
-    // Of each slot, one per id under the server's rules.
-    std::vector<std::vector<std::string>> owners;
+    // The owners' ids as spelled, each spelling once: a few thousand ids own
+    // hundreds of thousands of rows.
+    std::vector<std::string> ownerIds;
+    std::unordered_map<std::string, std::uint32_t> ownerIdAt;
+    // Of slot i, ownerList[ownerAt[i], ownerAt[i + 1]): one per id under the
+    // server's rules.
+    std::vector<std::uint32_t> ownerList, ownerAt;
     std::string spellings;  // the slots' family and name
     {
         const auto compareGroup = [&](const GroupSlot& slot, std::string_view family,
@@ -192,29 +263,37 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             if (const int f = tsqlCompare(slot.family(text), family)) return f;
             return tsqlCompare(slot.name(text), name);
         };
-        const auto endSlot = [](std::vector<std::string>& of) {
-            std::stable_sort(of.begin(), of.end(),
-                             [](const auto& x, const auto& y) { return tsqlCompare(x, y) < 0; });
-            of.erase(
-                std::unique(of.begin(), of.end(),
-                            [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
-                of.end());
-            of.shrink_to_fit();
+        const auto endSlot = [&] {
+            const auto from = ownerList.begin() + static_cast<long>(ownerAt.back());
+            const auto idLess = [&](std::uint32_t x, std::uint32_t y) {
+                return tsqlCompare(ownerIds[x], ownerIds[y]) < 0;
+            };
+            const auto idSame = [&](std::uint32_t x, std::uint32_t y) {
+                return x == y || tsqlCompare(ownerIds[x], ownerIds[y]) == 0;
+            };
+            std::stable_sort(from, ownerList.end(), idLess);
+            ownerList.erase(std::unique(from, ownerList.end(), idSame), ownerList.end());
+        };
+        const auto idOf = [&](std::string_view id) {
+            auto [at, added] =
+                ownerIdAt.try_emplace(std::string(id), static_cast<std::uint32_t>(ownerIds.size()));
+            if (added) ownerIds.emplace_back(id);
+            return at->second;
         };
         enum { kFamily, kName, kOwner };
         std::string familyScratch, nameScratch, ownerScratch, spelling;
-        for (auto rs = conn.Execute(groupOwnersQuery()); !rs->atEOF(); rs->MoveNext()) {
-            const std::string_view family = textOf(rs->Fields(kFamily), familyScratch),
-                                   name = textOf(rs->Fields(kName), nameScratch);
+        forEachGroupRow(conn, options.groupRowBatch, [&](const Recordset& rs) {
+            const std::string_view family = textOf(rs.Fields(kFamily), familyScratch),
+                                   name = textOf(rs.Fields(kName), nameScratch);
             // A NULL owner is nobody's row: no owner to list, no route to it.
-            const bool ownerless = isNull(rs->Fields(kOwner));
-            std::string owner(ownerless ? std::string_view()
-                                        : textOf(rs->Fields(kOwner), ownerScratch));
+            const bool ownerless = isNull(rs.Fields(kOwner));
+            const std::string_view owner =
+                ownerless ? std::string_view() : textOf(rs.Fields(kOwner), ownerScratch);
             if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
-                if (!ownerless) owners.back().push_back(std::move(owner));
-                continue;
+                if (!ownerless) ownerList.push_back(idOf(owner));
+                return;
             }
-            if (!owners.empty()) endSlot(owners.back());
+            if (!slots.empty()) endSlot();
             spelling.assign(family);
             spelling += '\0';
             spelling += name;
@@ -224,13 +303,15 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             slot.size = static_cast<std::uint32_t>(spelling.size());
             std::memcpy(slot.head, spelling.data(), std::min(spelling.size(), GroupSlot::kHead));
             spellings += spelling;
-            auto& of = owners.emplace_back();
-            if (!ownerless) of.push_back(std::move(owner));
-        }
-        if (!owners.empty()) endSlot(owners.back());
+            ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
+            if (!ownerless) ownerList.push_back(idOf(owner));
+        });
+        if (!slots.empty()) endSlot();
+        ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
     }
+    std::unordered_map<std::string, std::uint32_t>().swap(ownerIdAt);
     slots.shrink_to_fit();
-    owners.shrink_to_fit();
+    ownerList.shrink_to_fit();
     spellings.shrink_to_fit();
     {
         const std::string_view text = spellings;
@@ -379,8 +460,9 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const std::string_view text = spellings;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const GroupSlot& slot = slots[i];
-        GroupEntry g{std::string(slot.family(text)), std::string(slot.name(text)),
-                     std::move(owners[i])};
+        GroupEntry g{std::string(slot.family(text)), std::string(slot.name(text)), {}};
+        for (std::uint32_t o = ownerAt[i]; o < ownerAt[i + 1]; ++o)
+            g.owners.push_back(ownerIds[ownerList[o]]);
         ++review.groups;
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
@@ -401,7 +483,6 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             keepTop(review.widest, top, WideGroup{g, stats->viewers}, wider);
         if (g.owners.size() > 1)
             review.nameClashes.push_back({std::move(g), stats ? stats->several : 0});
-        std::vector<std::string>().swap(owners[i]);
     }
     std::vector<GroupSlot>().swap(slots);
     std::string().swap(spellings);
@@ -415,7 +496,9 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // The owners the findings name, each described once: a user from the
     // users read above, anything else from its rows.
     {
-        std::vector<std::string> ids;
+        // Views of the findings' own ids: a large review names a few thousand
+        // owners hundreds of thousands of times.
+        std::vector<std::string_view> ids;
         const auto take = [&](const GroupEntry& g) {
             ids.insert(ids.end(), g.owners.begin(), g.owners.end());
         };
@@ -423,24 +506,26 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         for (const auto& st : review.stranded) take(st.group);
         for (const auto& w : review.widest) take(w.group);
         for (const auto& c : review.nameClashes) take(c.group);
-        std::sort(ids.begin(), ids.end(), TextLess{});
+        std::sort(ids.begin(), ids.end(),
+                  [](std::string_view x, std::string_view y) { return tsqlCompare(x, y) < 0; });
         ids.erase(std::unique(ids.begin(), ids.end(),
                               [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
                   ids.end());
-        for (auto& id : ids) {
+        review.owners.reserve(ids.size());
+        for (const std::string_view id : ids) {
             const auto user = std::lower_bound(users.begin(), users.end(), id,
-                                               [](const UserEntry& u, const std::string& key) {
+                                               [](const UserEntry& u, std::string_view key) {
                                                    return tsqlCompare(u.userid, key) < 0;
                                                });
             if (tsqlCompare(id, kEveryoneOwner) != 0 && user != users.end() &&
                 tsqlCompare(user->userid, id) == 0) {
                 Owner o;
                 o.kind = Owner::User;
-                o.id = std::move(id);
+                o.id = std::string(id);
                 o.name = userDisplayName(user->lastname, user->firstname, user->usercode);
                 review.owners.add(std::move(o));
             } else {
-                review.owners.add(describeOwner(conn, id));
+                review.owners.add(describeOwner(conn, std::string(id)));
             }
         }
     }

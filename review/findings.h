@@ -32,6 +32,9 @@ struct Cancelled {};
 struct ReviewOptions {
     // How many of the widest groups and of the users who see the most.
     int top = 20;
+    // How many of the groups' rows are read at a time (all of a group's rows
+    // come in one batch, however many): bounds what one statement holds.
+    int groupRowBatch = 20000;
 };
 
 struct UserEntry {
