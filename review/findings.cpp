@@ -142,14 +142,9 @@ std::string upToCondition(const GroupBound& upTo) {
 }
 
 // The key of the `count`th group row above `after`, or none when fewer are
-// left: where a batch of the groups' rows ends. The embedded engine counts
-// along the index; the server numbers the rows as the walk's user batches do.
-std::string groupBatchEndQuery(SqlDialect dialect, const std::optional<GroupBound>& after,
-                               int count) {
-    if (dialect == SqlDialect::EmbeddedSqlite)
-        return std::string("select p.family, p.name from sysdba.plugin p where ") + kGroupRowsTest +
-               afterCondition(after) + "order by p.family, p.name limit 1 offset " +
-               std::to_string(count - 1);
+// left: where a batch of the server's group rows ends, numbered as the walk's
+// user batches are.
+std::string groupBatchEndQuery(const std::optional<GroupBound>& after, int count) {
     return std::string(
                "select b.family, b.name from (select p.family, p.name, row_number() over "
                "(order by p.family, p.name) as n from sysdba.plugin p where ") +
@@ -167,25 +162,105 @@ std::string groupOwnersQuery(const std::optional<GroupBound>& after,
            "order by p.family, p.name";
 }
 
+// The embedded engine's batch: the first `count` group rows above `after`,
+// found by one seek on the index (a row value compares as the index orders;
+// every text is at least '' under the server's rules).
+std::string embeddedGroupOwnersQuery(const std::optional<GroupBound>& after, int count) {
+    std::string q = std::string("select p.family, p.name, p.userid from sysdba.plugin p where ") +
+                    kGroupRowsTest;
+    if (after)
+        q += "and (p.family, p.name) " +
+             (after->nameNull
+                  ? ">= (" + tsqlLiteral(after->family) + ", '') "
+                  : "> (" + tsqlLiteral(after->family) + ", " + tsqlLiteral(after->name) + ") ");
+    return q + "order by p.family, p.name limit " + std::to_string(count);
+}
+
+// A group row as handed on: its family and name as text (NULL as empty), its
+// owner's id, nullptr for a NULL one.
+template <class Row>
+void handRow(const Recordset& rs, Row& row, std::string (&scratch)[3]) {
+    const std::string_view family = textOf(rs.Fields(0), scratch[0]),
+                           name = textOf(rs.Fields(1), scratch[1]);
+    if (isNull(rs.Fields(2))) return row(family, name, nullptr);
+    const std::string_view owner = textOf(rs.Fields(2), scratch[2]);
+    row(family, name, &owner);
+}
+
+struct HeldRow {
+    std::string family, name, owner;
+    bool ownerless = false;
+};
+
+template <class Row>
+void handHeld(const std::vector<HeldRow>& held, Row& row) {
+    for (const HeldRow& h : held) {
+        const std::string_view owner = h.owner;
+        row(std::string_view(h.family), std::string_view(h.name), h.ownerless ? nullptr : &owner);
+    }
+}
+
+bool sameKey(const GroupBound& a, const GroupBound& b) {
+    return a.nameNull == b.nameNull && tsqlCompare(a.family, b.family) == 0 &&
+           tsqlCompare(a.name, b.name) == 0;
+}
+
 // Every group row with its owner, in the order of groupOwnersQuery, read
-// `batch` rows at a time (more when one group has more) so that what is held
-// does not grow with the plugin table.
+// about `batch` rows at a time so that what is held does not grow with the
+// plugin table; a group's rows always come in one batch. The server's batches
+// end at a key counted out first; the embedded engine's at a count of rows,
+// the last group of a full batch held back and read again with the next one.
 template <class Row>
 void forEachGroupRow(Connection& conn, int batch, Row row) {
+    if (batch < 1) batch = 1;
+    std::string scratch[3];
     std::optional<GroupBound> after;
-    for (;;) {
-        std::optional<GroupBound> upTo;
-        {
-            auto end =
-                conn.Execute(groupBatchEndQuery(conn.dialect(), after, batch < 1 ? 1 : batch));
-            if (!end->atEOF())
-                upTo = GroupBound{fieldText(end->Fields(0)), fieldText(end->Fields(1)),
-                                  isNull(end->Fields(1))};
+    if (conn.dialect() != SqlDialect::EmbeddedSqlite) {
+        for (;;) {
+            std::optional<GroupBound> upTo;
+            {
+                auto end = conn.Execute(groupBatchEndQuery(after, batch));
+                if (!end->atEOF())
+                    upTo = GroupBound{fieldText(end->Fields(0)), fieldText(end->Fields(1)),
+                                      isNull(end->Fields(1))};
+            }
+            for (auto rs = conn.Execute(groupOwnersQuery(after, upTo)); !rs->atEOF();
+                 rs->MoveNext())
+                handRow(*rs, row, scratch);
+            if (!upTo) return;
+            after = std::move(upTo);
         }
-        for (auto rs = conn.Execute(groupOwnersQuery(after, upTo)); !rs->atEOF(); rs->MoveNext())
-            row(*rs);
-        if (!upTo) return;
-        after = std::move(upTo);
+    }
+    std::vector<HeldRow> held;  // the rows of the last group met
+    GroupBound heldKey;
+    for (int count = batch;;) {
+        held.clear();
+        std::optional<GroupBound> done;  // the last group handed on
+        int rows = 0;
+        for (auto rs = conn.Execute(embeddedGroupOwnersQuery(after, count)); !rs->atEOF();
+             rs->MoveNext(), ++rows) {
+            GroupBound key{fieldText(rs->Fields(0)), fieldText(rs->Fields(1)),
+                           isNull(rs->Fields(1))};
+            if (!held.empty() && !sameKey(heldKey, key)) {
+                handHeld(held, row);
+                held.clear();
+                done = heldKey;
+            }
+            if (held.empty()) heldKey = key;
+            HeldRow& h = held.emplace_back();
+            h.family = std::move(key.family);
+            h.name = std::move(key.name);
+            h.ownerless = isNull(rs->Fields(2));
+            if (!h.ownerless) h.owner = fieldText(rs->Fields(2));
+        }
+        if (rows < count) return handHeld(held, row);
+        // A group of more rows than the batch: a larger one.
+        if (!done) {
+            count *= 2;
+            continue;
+        }
+        after = std::move(done);
+        count = batch;
     }
 }
 
@@ -280,32 +355,31 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             if (added) ownerIds.emplace_back(id);
             return at->second;
         };
-        enum { kFamily, kName, kOwner };
-        std::string familyScratch, nameScratch, ownerScratch, spelling;
-        forEachGroupRow(conn, options.groupRowBatch, [&](const Recordset& rs) {
-            const std::string_view family = textOf(rs.Fields(kFamily), familyScratch),
-                                   name = textOf(rs.Fields(kName), nameScratch);
-            // A NULL owner is nobody's row: no owner to list, no route to it.
-            const bool ownerless = isNull(rs.Fields(kOwner));
-            const std::string_view owner =
-                ownerless ? std::string_view() : textOf(rs.Fields(kOwner), ownerScratch);
-            if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
+        std::string spelling;
+        forEachGroupRow(
+            conn, options.groupRowBatch,
+            [&](std::string_view family, std::string_view name, const std::string_view* ownerId) {
+                // A NULL owner is nobody's row: no owner to list, no route to it.
+                const bool ownerless = ownerId == nullptr;
+                const std::string_view owner = ownerless ? std::string_view() : *ownerId;
+                if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
+                    if (!ownerless) ownerList.push_back(idOf(owner));
+                    return;
+                }
+                if (!slots.empty()) endSlot();
+                spelling.assign(family);
+                spelling += '\0';
+                spelling += name;
+                GroupSlot& slot = slots.emplace_back();
+                slot.at = static_cast<std::uint32_t>(spellings.size());
+                slot.cut = static_cast<std::uint32_t>(family.size());
+                slot.size = static_cast<std::uint32_t>(spelling.size());
+                std::memcpy(slot.head, spelling.data(),
+                            std::min(spelling.size(), GroupSlot::kHead));
+                spellings += spelling;
+                ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
                 if (!ownerless) ownerList.push_back(idOf(owner));
-                return;
-            }
-            if (!slots.empty()) endSlot();
-            spelling.assign(family);
-            spelling += '\0';
-            spelling += name;
-            GroupSlot& slot = slots.emplace_back();
-            slot.at = static_cast<std::uint32_t>(spellings.size());
-            slot.cut = static_cast<std::uint32_t>(family.size());
-            slot.size = static_cast<std::uint32_t>(spelling.size());
-            std::memcpy(slot.head, spelling.data(), std::min(spelling.size(), GroupSlot::kHead));
-            spellings += spelling;
-            ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
-            if (!ownerless) ownerList.push_back(idOf(owner));
-        });
+            });
         if (!slots.empty()) endSlot();
         ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
     }
