@@ -298,6 +298,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         u.hasSecurityRow = !isNull(rs->Fields("secid"));
         users.push_back(std::move(u));
     }
+    users.shrink_to_fit();
     review.users = static_cast<long>(users.size());
     const long total = review.users + 2;
     const auto report = [&](long done) {
@@ -570,23 +571,34 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // The owners the findings name, each described once: a user from the
     // users read above, anything else from its rows.
     {
-        // Views of the findings' own ids: a large review names a few thousand
-        // owners hundreds of thousands of times.
-        std::vector<std::string_view> ids;
+        // The findings' own ids, each by its place: a large review names a few
+        // thousand owners hundreds of thousands of times.
+        std::vector<const std::string*> ids;
+        std::size_t named = 0;
+        const auto count = [&](const GroupEntry& g) { named += g.owners.size(); };
         const auto take = [&](const GroupEntry& g) {
-            ids.insert(ids.end(), g.owners.begin(), g.owners.end());
+            for (const auto& o : g.owners) ids.push_back(&o);
         };
-        for (const auto& g : review.nobodySees) take(g);
-        for (const auto& st : review.stranded) take(st.group);
-        for (const auto& w : review.widest) take(w.group);
-        for (const auto& c : review.nameClashes) take(c.group);
-        std::sort(ids.begin(), ids.end(),
-                  [](std::string_view x, std::string_view y) { return tsqlCompare(x, y) < 0; });
+        const auto eachGroup = [&](const auto& with) {
+            for (const auto& g : review.nobodySees) with(g);
+            for (const auto& st : review.stranded) with(st.group);
+            for (const auto& w : review.widest) with(w.group);
+            for (const auto& c : review.nameClashes) with(c.group);
+        };
+        eachGroup(count);
+        ids.reserve(named);
+        eachGroup(take);
+        std::sort(ids.begin(), ids.end(), [](const std::string* x, const std::string* y) {
+            return tsqlCompare(*x, *y) < 0;
+        });
         ids.erase(std::unique(ids.begin(), ids.end(),
-                              [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
+                              [](const std::string* x, const std::string* y) {
+                                  return tsqlCompare(*x, *y) == 0;
+                              }),
                   ids.end());
         review.owners.reserve(ids.size());
-        for (const std::string_view id : ids) {
+        for (const std::string* of : ids) {
+            const std::string_view id = *of;
             const auto user = std::lower_bound(users.begin(), users.end(), id,
                                                [](const UserEntry& u, std::string_view key) {
                                                    return tsqlCompare(u.userid, key) < 0;
