@@ -326,7 +326,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     std::vector<GroupSlot> slots;
     // The owners' ids as spelled, each spelling once: a few thousand ids own
     // hundreds of thousands of rows.
-    std::vector<std::string> ownerIds;
+    auto ownerSpellings = std::make_shared<std::vector<std::string>>();
+    std::vector<std::string>& ownerIds = *ownerSpellings;
     std::unordered_map<std::string, std::uint32_t> ownerIdAt;
     // Of slot i, ownerList[ownerAt[i], ownerAt[i + 1]): one per id under the
     // server's rules.
@@ -385,6 +386,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
     }
     std::unordered_map<std::string, std::uint32_t>().swap(ownerIdAt);
+    ownerIds.shrink_to_fit();
     slots.shrink_to_fit();
     ownerList.shrink_to_fit();
     spellings.shrink_to_fit();
@@ -535,9 +537,11 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const std::string_view text = spellings;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const GroupSlot& slot = slots[i];
-        GroupEntry g{std::string(slot.family(text)), std::string(slot.name(text)), {}};
-        for (std::uint32_t o = ownerAt[i]; o < ownerAt[i + 1]; ++o)
-            g.owners.push_back(ownerIds[ownerList[o]]);
+        GroupEntry g{
+            std::string(slot.family(text)), std::string(slot.name(text)),
+            OwnerIds(ownerSpellings, std::vector<std::uint32_t>(
+                                         ownerList.begin() + static_cast<long>(ownerAt[i]),
+                                         ownerList.begin() + static_cast<long>(ownerAt[i + 1])))};
         ++review.groups;
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
@@ -561,6 +565,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     }
     std::vector<GroupSlot>().swap(slots);
     std::string().swap(spellings);
+    std::vector<std::uint32_t>().swap(ownerList);
+    std::vector<std::uint32_t>().swap(ownerAt);
     // The clashes someone meets first, most users first; latent ones after.
     std::stable_sort(review.nameClashes.begin(), review.nameClashes.end(),
                      [](const NameClash& a, const NameClash& b) {
