@@ -3,10 +3,11 @@
 // everyone groups, the widest groups reached through owners, name clashes,
 // users who see nothing and users who see the most, and the counts behind
 // them; every owner they name described once (review/owners.h). One walk
-// over every user's routes (as `--all` makes it) plus three small
-// statements, and a few on the keys' indexes for each owner named that is
-// no user; what is held grows with the number of users and of groups, never
-// with the number of routes.
+// over every user's routes (as `--all` makes it), the groups' rows with their
+// owners read in batches, two small statements, and a few on the keys'
+// indexes for each owner named that is no user; what is held grows with the
+// number of users, of groups and of the owners the findings name, never with
+// the number of routes, and each owner's id is held once.
 #pragma once
 
 #include <algorithm>
