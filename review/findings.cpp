@@ -110,10 +110,14 @@ bool sameBytes(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-constexpr const char* kUsersQuery =
-    "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type, us.userid as secid "
-    "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
-    "order by ui.userid";
+// The users of a batch (a condition on `ui` by userid) with their security
+// rows, by userid.
+std::string usersQuery(const std::string& batch) {
+    return "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type, us.userid as secid "
+           "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = "
+           "ui.userid) where " +
+           batch + " order by ui.userid";
+}
 
 // A group's key as a row of it spells it; a NULL name is apart from every
 // text, as the statements compare it.
@@ -286,17 +290,33 @@ bool isRetired(const UserEntry& user) {
 Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress* progress) {
     Review review;
     std::vector<UserEntry> users;
-    for (auto rs = conn.Execute(kUsersQuery); !rs->atEOF(); rs->MoveNext()) {
-        UserEntry u;
-        u.userid = fieldText(rs->Fields("userid"));
-        // A second security row of one user would repeat the user.
-        if (!users.empty() && tsqlCompare(users.back().userid, u.userid) == 0) continue;
-        u.lastname = fieldText(rs->Fields("lastname"));
-        u.firstname = fieldText(rs->Fields("firstname"));
-        u.usercode = fieldText(rs->Fields("usercode"));
-        u.type = fieldText(rs->Fields("type"));
-        u.hasSecurityRow = !isNull(rs->Fields("secid"));
-        users.push_back(std::move(u));
+    {
+        auto rs = conn.Execute("select count(*) from sysdba.userinfo");
+        if (!rs->atEOF()) users.reserve(std::stoul(fieldText(rs->Fields(0))));
+    }
+    // In batches of users by userid, as the walk takes them; each user's
+    // security rows come with the user.
+    for (std::string after;;) {
+        std::string upTo;
+        {
+            auto rs = conn.Execute(userBatchEndQuery(after, std::max(options.userBatch, 1)));
+            if (rs->atEOF() || isNull(rs->Fields("upTo"))) break;
+            upTo = fieldText(rs->Fields("upTo"));
+        }
+        for (auto rs = conn.Execute(usersQuery(userIdRangeCondition(after, upTo))); !rs->atEOF();
+             rs->MoveNext()) {
+            UserEntry u;
+            u.userid = fieldText(rs->Fields("userid"));
+            // A second security row of one user would repeat the user.
+            if (!users.empty() && tsqlCompare(users.back().userid, u.userid) == 0) continue;
+            u.lastname = fieldText(rs->Fields("lastname"));
+            u.firstname = fieldText(rs->Fields("firstname"));
+            u.usercode = fieldText(rs->Fields("usercode"));
+            u.type = fieldText(rs->Fields("type"));
+            u.hasSecurityRow = !isNull(rs->Fields("secid"));
+            users.push_back(std::move(u));
+        }
+        after = std::move(upTo);
     }
     users.shrink_to_fit();
     review.users = static_cast<long>(users.size());

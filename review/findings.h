@@ -41,6 +41,9 @@ struct ReviewOptions {
     // How many of the groups' rows are read at a time (all of a group's rows
     // come in one batch, however many): bounds what one statement holds.
     int groupRowBatch = 20000;
+    // How many users are read at a time (the walk over their routes takes its
+    // own batches).
+    int userBatch = 20000;
 };
 
 struct UserEntry {

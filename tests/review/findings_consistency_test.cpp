@@ -335,17 +335,18 @@ std::string everyForm(Connection& conn, const ReviewOptions& options) {
     return out.str();
 }
 
-// The groups' rows are read in batches that end wherever a group does; the
-// answer is the same byte for byte however small the batches, in either
-// dialect's statements, NULL and empty names and ids differing by letter
-// case or a trailing blank included.
-TEST_P(FindingsAgreeWithTheRoutes, WhateverTheGroupBatch) {
+// The users and the groups' rows are read in batches, those of the groups
+// ending wherever a group does; the answer is the same byte for byte however
+// small the batches, in either dialect's statements, NULL and empty names and
+// ids differing by letter case or a trailing blank included.
+TEST_P(FindingsAgreeWithTheRoutes, WhateverTheBatches) {
     ReviewOptions options;
     options.top = 7;
     const std::string whole = everyForm(*conn_, options);
     AsServer server(*conn_);
     for (const int batch : {1, 2, 3, 7, 50}) {
         options.groupRowBatch = batch;
+        options.userBatch = batch;
         EXPECT_EQ(everyForm(*conn_, options), whole) << "embedded, batch " << batch;
         EXPECT_EQ(everyForm(server, options), whole) << "server's statements, batch " << batch;
     }
