@@ -1,0 +1,134 @@
+// The history at 20 000 users, 200 000 groups and 100 000 grants, recorded
+// over generated days (about 1% of users, grants and groups changing each
+// day): one nightly recording's time and peak memory against one
+// `torvane-access --all --format csv`, the file's size per day and as
+// extrapolated to a year, and a user's routes as of a recorded day.
+//
+//   history_bench [DAYS]      (8 days unless told; each day's database is
+//                              generated once into the build folder)
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/process_run.h"
+#include "database/sqlite_script.h"
+#include "demo/generator_output.h"
+#include "history/history_file.h"
+#include "visibility/routes.h"
+
+namespace {
+
+using namespace torvane;
+using namespace torvane::history;
+using Clock = std::chrono::steady_clock;
+
+const HistoryOrigin kOrigin{"bench-server", "crm"};
+constexpr int64_t kFirst = 1782777600;  // 2026-06-30 00:00 UTC
+
+std::string connectionString(const std::string& path) {
+    return "Provider=SQLOLEDB.1;Data Source=sqlite:" + path;
+}
+
+std::string dayDatabase(int day) {
+    GeneratorSizes sizes;
+    sizes.users = 20000;
+    sizes.groups = 200000;
+    sizes.grants = 100000;
+    sizes.day = day;
+    const std::string path =
+        std::string(TORVANE_BENCH_DIR) + "/history-20000-day-" + std::to_string(day) + ".sqlite";
+    if (!std::filesystem::exists(path)) {
+        std::printf("generating %s (once)...\n", path.c_str());
+        std::fflush(stdout);
+        buildSqliteDatabaseFromScript(generatorScript(TORVANE_DEMO_GENERATOR, sizes), path);
+    }
+    return path;
+}
+
+// In a process of its own, so that its peak memory is the recording's.
+int recordOnce(const std::string& history, const std::string& database, int64_t takenAt) {
+    try {
+        auto conn = createConnection();
+        conn->Open(connectionString(database));
+        const auto outcome =
+            HistoryFile::openForRecording(history)->record(*conn, kOrigin, takenAt);
+        std::printf("%ld\n", outcome.recording.changes);
+        return 0;
+    } catch (const RaisedError& e) {
+        std::fprintf(stderr, "%s\n", e.description().c_str());
+        return 1;
+    }
+}
+
+long long fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--record")
+        return recordOnce(argv[2], argv[3], std::atoll(argv[4]));
+    const int days = argc > 1 ? std::max(2, std::atoi(argv[1])) : 8;
+    std::vector<std::string> databases;
+    for (int day = 0; day < days; ++day) databases.push_back(dayDatabase(day));
+
+    const std::string out = std::string(TORVANE_BENCH_DIR) + "/history-bench.out";
+    const auto all =
+        bench::runProgram(TORVANE_ACCESS_PATH,
+                          {"--server", "sqlite:" + databases[0], "--all", "--format", "csv"}, out);
+    std::printf("--all --format csv: %.0f ms wall, %ld KB peak, %ld bytes of CSV (status %d)\n",
+                all.wallMs, all.maxRssKb, all.bytes, all.status);
+
+    const std::string history = std::string(TORVANE_BENCH_DIR) + "/history-bench.history";
+    std::filesystem::remove(history);
+    std::vector<long long> sizes;
+    double nightly = 0;
+    long nightlyPeak = 0;
+    for (int day = 0; day < days; ++day) {
+        const auto run = bench::runProgram(
+            "/proc/self/exe",
+            {"--record", history, databases[day], std::to_string(kFirst + day * 86400LL)}, out);
+        sizes.push_back(fileSize(history));
+        std::printf("recording of day %d: %.0f ms wall, %ld KB peak, file %lld bytes (status %d)\n",
+                    day, run.wallMs, run.maxRssKb, sizes.back(), run.status);
+        if (day > 0) {
+            nightly += run.wallMs;
+            nightlyPeak = std::max(nightlyPeak, run.maxRssKb);
+        }
+    }
+    nightly /= days - 1;
+    std::printf("a nightly recording (days 1-%d): %.0f ms on average, %.2f x --all, peak %ld KB\n",
+                days - 1, nightly, nightly / all.wallMs, nightlyPeak);
+    const double perDay =
+        static_cast<double>(sizes.back() - sizes.front()) / static_cast<double>(days - 1);
+    const double year = static_cast<double>(sizes.front()) + perDay * 364;
+    std::printf(
+        "file: %lld bytes after the first recording, %.0f more per day; a year "
+        "extrapolated from %d days: %.0f bytes, %.2f x one --all csv\n",
+        sizes.front(), perDay, days, year, year / static_cast<double>(all.bytes));
+
+    // One user's routes as of the middle recording: the history opened, the
+    // connection as of it made, the statement of --user run and read.
+    const std::string user = "ui.userid = 'U6UJ9A000120'";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto start = Clock::now();
+        auto file = HistoryFile::openForReading(history);
+        const auto recordings = file->recordings();
+        auto conn = file->openAsOf(recordings.at(recordings.size() / 2));
+        RouteSelection s;
+        s.users = user;
+        long rows = 0;
+        for (auto rs = conn->Execute(routesQuery(s)); !rs->atEOF(); rs->MoveNext()) ++rows;
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::printf("a user's routes as of recording %lld: %.0f ms (%ld rows)\n",
+                    static_cast<long long>(recordings.at(recordings.size() / 2).id), ms, rows);
+    }
+    return 0;
+}
