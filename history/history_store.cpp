@@ -108,19 +108,24 @@ void createHistorySchema(sqlite3* db, const std::string& path) {
             sql += std::string(column.name) + " " + column.declared + " COLLATE TSQL, ";
         sql += "valid_from INTEGER NOT NULL, valid_until INTEGER);";
         // As the CRM's own keys and indexes, for the statements run through
-        // the views; each key also with the recording it began at.
+        // the views, each followed by the recordings a row is valid between:
+        // an index that answers a statement in the CRM answers it here too,
+        // without a look at the rows themselves.
         sql += "CREATE INDEX " + versions + "_key ON " + versions + " (" + keyList(table.key) +
-               ", valid_from);";
+               ", valid_from, valid_until);";
         int n = 0;
         for (const auto& index : table.indexes)
             sql += "CREATE INDEX " + versions + "_" + std::to_string(++n) + " ON " + versions +
-                   " (" + keyList(index) + ");";
+                   " (" + keyList(index) + ", valid_from, valid_until);";
         // The current rows byte for byte, for the next recording to compare with.
         sql += "CREATE INDEX " + versions + "_current ON " + versions + " (" +
                keyList(table.key, "BINARY") + ") WHERE valid_until IS NULL;";
+        // Nearly every row of a table is valid at any recording; told so, the
+        // planner joins the tables as it does in the CRM database instead of
+        // taking the test for one that leaves few rows.
         sql += "CREATE VIEW " + std::string(table.name) + " AS SELECT " + columnList(table) +
-               " FROM " + versions + " WHERE valid_from <= " + kAsOfFunction +
-               "() AND (valid_until IS NULL OR valid_until > " + kAsOfFunction + "());";
+               " FROM " + versions + " WHERE likely(valid_from <= " + kAsOfFunction +
+               "()) AND likely(valid_until IS NULL OR valid_until > " + kAsOfFunction + "());";
     }
     sql += "COMMIT;";
     if (execute(db, sql) != SQLITE_OK)
