@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include "demo/generator_output.h"
@@ -88,6 +90,67 @@ TEST(HistoryOverDays, EveryMomentAnswersAsTheLiveDatabaseThen) {
         SCOPED_TRACE("moment " + std::to_string(moment) + ", day " + std::to_string(day));
         auto conn = history->openAsOf(recordings[at]);
         EXPECT_EQ(answers(*conn), live[day]);
+    }
+}
+
+// SQL Server as the recording sees it: statements in the server's T-SQL,
+// whose "top (N)" the fake hands the embedded engine as its "limit N".
+class TransactSqlServer : public Connection {
+  public:
+    explicit TransactSqlServer(Connection& real) : real_(real) {}
+    void Close() override {}
+    void Open(const std::string&, const std::string&, const std::string&, int32_t) override {}
+    bool isOpen() const override { return true; }
+    std::unique_ptr<Recordset> Execute(const std::string& sql) override {
+        static const std::regex top(R"(^select top \((\d+)\) (.*)$)");
+        std::smatch m;
+        if (!std::regex_match(sql, m, top))
+            throw std::logic_error("not the server's T-SQL: " + sql);
+        ++statements;
+        return real_.Execute("select " + m[2].str() + " limit " + m[1].str());
+    }
+    int32_t CommandTimeout() const override { return 30; }
+    void setCommandTimeout(int32_t) override {}
+    SqlDialect dialect() const override { return SqlDialect::TransactSql; }
+    int statements = 0;
+
+  private:
+    Connection& real_;
+};
+
+TEST(HistoryOverDays, TablesLargerThanOneReadAreReadWholeInBothDialects) {
+    // More groups than one statement reads: the plugin table comes in pages.
+    GeneratorSizes sizes = sizesOfDay(0);
+    sizes.groups = 21000;
+    SqliteDatabase day0(generatorScript(TORVANE_DEMO_GENERATOR, sizes));
+    sizes.day = 1;
+    SqliteDatabase day1(generatorScript(TORVANE_DEMO_GENERATOR, sizes));
+    TempDir dir;
+    const std::string path = dir.file("access.history");
+    auto history = HistoryFile::openForRecording(path);
+    history->record(day0.connection(), kOrigin, kFirst);
+    TransactSqlServer server(day1.connection());
+    history->record(server, kOrigin, kFirst + kDay);
+    // Three pages of plugin rows, one of each other table and one empty page.
+    EXPECT_GE(server.statements, 7);
+    const std::string everything[] = {
+        "select pluginid, Type, family, name, userid, basedon, createdate from sysdba.plugin "
+        "order by pluginid",
+        "select accessid, seccodeid from sysdba.secrights order by accessid, seccodeid",
+        "select userid, username, lastname, firstname from sysdba.userinfo order by userid",
+        "select userid, usercode, type from sysdba.usersecurity order by userid",
+        "select seccodeid, seccodedesc from sysdba.seccodes order by seccodeid",
+    };
+    const auto recordings = history->recordings();
+    ASSERT_EQ(recordings.size(), 2u);
+    SqliteDatabase* live[] = {&day0, &day1};
+    for (int day = 0; day < 2; ++day) {
+        auto past = history->openAsOf(recordings[static_cast<size_t>(day)]);
+        for (const auto& sql : everything) {
+            const auto rows = testing::rowsOf(*past, sql);
+            EXPECT_EQ(rows, live[day]->rows(sql)) << day << ": " << sql;
+            if (sql == everything[0]) EXPECT_GT(rows.size(), 20000u);
+        }
     }
 }
 
