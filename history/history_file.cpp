@@ -52,6 +52,8 @@ DbHandle openChecked(const std::string& path, int flags) {
 // SQLite would take an empty file for an empty database, and make it one.
 void refuseUnlessDatabaseFile(const std::string& path) {
     FileIdentity seen;
+    if (auto reason = identifyFile(path, seen))
+        throw kNotAHistory.error("Cannot read the history " + quotedPath(path) + ": " + *reason);
     if (auto problem = sqliteFileProblem(path, seen))
         throw kNotAHistory.error(quotedPath(path) + " is not a history Torvane can read: " +
                                  *problem + ". The file was left as it was.");

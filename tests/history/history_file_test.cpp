@@ -250,6 +250,20 @@ TEST(HistoryFile, RefusesFilesThatAreNotHistories) {
     expectRefusedUntouched(other, kErrNotAHistory, "another kind");
 }
 
+TEST(HistoryFile, AMissingHistoryIsToldForQuestionsAndMadeForARecording) {
+    TempDir dir;
+    const std::string path = dir.file("missing.history");
+    std::string said;
+    EXPECT_EQ(raisedNumber([&] { HistoryFile::openForReading(path); }, &said), kErrNotAHistory);
+    EXPECT_NE(said.find("Cannot read the history '" + path + "'"), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // In a folder that is not there, nothing is made and the reason is told.
+    const std::string nowhere = dir.file("no-such-folder/access.history");
+    EXPECT_EQ(raisedNumber([&] { HistoryFile::openForRecording(nowhere); }, &said),
+              kErrRecordingFailed);
+    EXPECT_NE(said.find(nowhere), std::string::npos) << said;
+}
+
 TEST(HistoryFile, RefusesAHistoryOfANewerFormat) {
     TempDir dir;
     const std::string path = dir.file("newer.history");
