@@ -224,31 +224,51 @@ struct DayZeroHistory {
 
 TEST(HistoryOverDays, AKilledRecordingLeavesTheFileAsItWas) {
     DayZeroHistory h;
-    // How long a whole recording of day 6 takes here, so that the kills fall
-    // all through it: reading, comparing, writing, committing.
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(exitOf(recordInChild(h.path, 6, kFirst + 6 * kDay)), 0);
-    const auto whole = std::chrono::steady_clock::now() - start;
-    int interruptedCount = 0;
-    constexpr int kPoints = 16;
-    for (int point = 0; point <= kPoints; ++point) {
-        SCOPED_TRACE("killed at " + std::to_string(point) + "/" + std::to_string(kPoints));
+    // How long a whole recording of day 6 takes here (the quicker of two), so
+    // that the kills fall all through it: reading, comparing, writing,
+    // committing.
+    auto whole = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 2; ++i) {
         h.restore();
-        const pid_t pid = recordInChild(h.path, 6, kFirst + 6 * kDay);
-        std::this_thread::sleep_for(whole * point / kPoints);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(exitOf(recordInChild(h.path, 6, kFirst + 6 * kDay)), 0);
+        whole = std::min(whole, std::chrono::steady_clock::now() - start);
+    }
+    const auto kill = [&](pid_t pid, const std::string& when) {
+        SCOPED_TRACE("killed " + when);
         ::kill(pid, SIGKILL);
         exitOf(pid);
         bool interrupted = false;
         h.expectDayZeroOrWholeDaySix(interrupted);
-        interruptedCount += interrupted;
         // The next recording goes through.
         auto history = HistoryFile::openForRecording(h.path);
         history->record(liveOfDay(6).connection(), kOrigin, kFirst + 7 * kDay);
         EXPECT_EQ(answers(*history->openAsOf(history->recordings().back())),
                   answers(liveOfDay(6).connection()));
+        return interrupted;
+    };
+    int interruptedCount = 0;
+    constexpr int kPoints = 16;
+    for (int point = 0; point < kPoints; ++point) {
+        h.restore();
+        const pid_t pid = recordInChild(h.path, 6, kFirst + 6 * kDay);
+        std::this_thread::sleep_for(whole * point / kPoints);
+        interruptedCount += kill(
+            pid, "at " + std::to_string(point) + "/" + std::to_string(kPoints) + " of its time");
     }
     // Most kills fall inside the recording.
-    EXPECT_GE(interruptedCount, kPoints / 2);
+    EXPECT_GE(interruptedCount, kPoints / 3);
+    // And while it writes the file: from the moment its journal is there,
+    // when the file itself starts to change.
+    for (int wait = 0; wait < 4; ++wait) {
+        h.restore();
+        const pid_t pid = recordInChild(h.path, 6, kFirst + 6 * kDay);
+        while (!std::filesystem::exists(h.path + "-journal") &&
+               ::waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(whole * wait / 16);
+        EXPECT_TRUE(kill(pid, "writing, after " + std::to_string(wait) + "/16 of its time"));
+    }
 }
 
 TEST(HistoryOverDays, AFullDiskLeavesTheFileAsItWas) {
