@@ -128,7 +128,11 @@ class Recorder {
         }
         std::string key;
         for (const char* k : table.key) key += (key.empty() ? "" : ", ") + std::string(k);
-        run("CREATE INDEX temp." + staged + "_key ON " + staged + " (" + key + ")", doing);
+        // Byte for byte, a key names one row in the CRM database (its keys are
+        // unique under the server's rules, and so byte for byte too).
+        run("CREATE UNIQUE INDEX temp." + staged + "_key ON " + staged + " (" + key + ")",
+            std::string("copying the table ") + table.name +
+                ": it holds two rows with the same key");
     }
 
     // Ends the current versions that the live rows no longer hold byte for
@@ -154,10 +158,16 @@ class Recorder {
                 " s WHERE 1" + same("s", versions) + ")",
             doing);
         long changes = sqlite3_changes(db_);
+        // What is current now is the same byte for byte as a live row, and
+        // keys are unique: a live row whose key is current is unchanged, which
+        // the index of the current keys alone tells.
+        std::string current;
+        for (const char* k : table.key)
+            current += std::string(" AND v.") + k + " = s." + k + " COLLATE BINARY";
         run("INSERT INTO " + versions + " (" + columnList(table) + ", valid_from) SELECT " +
                 columnList(table, "s.") + ", " + r + " FROM " + staged +
                 " s WHERE NOT EXISTS (SELECT 1 FROM " + versions +
-                " v WHERE v.valid_until IS NULL" + same("v", "s") + ")",
+                " v WHERE v.valid_until IS NULL" + current + ")",
             doing);
         changes += sqlite3_changes(db_);
         run("DROP TABLE " + staged, doing);
