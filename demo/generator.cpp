@@ -437,8 +437,9 @@ void nextDay(World& w, Random& rnd) {
     auto& users = w.users;
     const int userChanges = percent(users.size());
     for (int i = 0; i < userChanges; ++i) {
-        const int what = rnd.below(10);
-        if (what < 2) {
+        // As many users come as go, so that the database keeps its size.
+        const int what = rnd.below(20);
+        if (what == 0) {
             User u{id("U6UJ9A", ++w.nextUser), "", true, true, rnd.pick(kLastNames),
                    rnd.pick(kFirstNames),      'N'};
             u.username = lower(std::string(1, u.first[0]) + u.last) + std::to_string(w.nextUser);
@@ -446,12 +447,23 @@ void nextDay(World& w, Random& rnd) {
             users.push_back(u);
             continue;
         }
-        User& u = users[rnd.below(static_cast<int>(users.size()))];
-        if (what < 5)
+        const std::size_t at = static_cast<std::size_t>(rnd.below(static_cast<int>(users.size())));
+        if (what == 1) {
+            // Gone with their grants; the groups they owned stay, stranded.
+            // The awkward users at the start stay.
+            if (at < 20) continue;
+            const std::string gone = users[at].userid;
+            users[at] = users.back();
+            users.pop_back();
+            w.rights.erase(w.rights.lower_bound({gone, ""}), w.rights.upper_bound({gone, "\x7f"}));
+            continue;
+        }
+        User& u = users[at];
+        if (what < 9)
             u.type = u.type == 'R' ? 'N' : 'R';
-        else if (what < 7)
+        else if (what < 13)
             u.type = kTypes[rnd.below(static_cast<int>(std::strlen(kTypes)))];
-        else if (what < 9) {
+        else if (what < 17) {
             u.hasLast = true;
             u.last = rnd.pick(kLastNames);
         } else {
@@ -478,8 +490,9 @@ void nextDay(World& w, Random& rnd) {
     const char* const families[] = {"Account", "Contact", "Opportunity"};
     const int groupChanges = percent(groups.size());
     for (int i = 0; i < groupChanges; ++i) {
-        const int what = rnd.below(10);
-        if (what < 2 || groups.empty()) {
+        // As many groups made as removed.
+        const int what = rnd.below(20);
+        if (what < 3 || groups.empty()) {
             Group g{
                 id("p6UJ9B", ++w.nextPlugin), "8", rnd.pick(families), "", "", "NULL", date(rnd)};
             g.name = std::string(rnd.pick(kAdjectives)) + " " + g.family + " " +
@@ -490,12 +503,12 @@ void nextDay(World& w, Random& rnd) {
         }
         const std::size_t at = static_cast<std::size_t>(rnd.below(static_cast<int>(groups.size())));
         Group& g = groups[at];
-        if (what < 4) {
+        if (what < 7) {
             g.name = std::string(rnd.pick(kRegions)) + " " + g.name;
             if (g.name.size() > 64) g.name.resize(64);
-        } else if (what < 5) {
+        } else if (what < 9) {
             g.name = rnd.chance(50) ? upper(g.name) : lower(g.name);
-        } else if (what < 8) {
+        } else if (what < 17) {
             g.owner = rnd.chance(30) ? w.teams[rnd.below(static_cast<int>(w.teams.size()))].first
                                      : users[rnd.below(static_cast<int>(users.size()))].userid;
         } else {

@@ -169,14 +169,19 @@ class Recorder {
                 " s WHERE NOT EXISTS (SELECT 1 FROM " + versions +
                 " v WHERE v.valid_until IS NULL" + current + ")",
             doing);
+        opened_ += sqlite3_changes(db_);
         changes += sqlite3_changes(db_);
         run("DROP TABLE " + staged, doing);
         return changes;
     }
 
+    // The row versions begun so far.
+    int64_t opened() const { return opened_; }
+
   private:
     sqlite3* db_;
     const std::string& path_;
+    int64_t opened_ = 0;
 };
 
 std::optional<std::string> metaText(sqlite3* db, const char* name) {
@@ -267,9 +272,23 @@ RecordOutcome recordInto(sqlite3* db, const std::string& path, Connection& live,
         sqlite3_bind_text(meta.get(), 2, origin.database.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(meta.get()) != SQLITE_DONE) recorder.failWrite("naming the database");
     }
-    // The planner's figures for the questions asked through the views, from a
-    // sample of each index so that it stays quick as the history grows.
-    recorder.run("PRAGMA analysis_limit = 1000; ANALYZE main", "updating the planner's figures");
+    // The planner's figures for the questions asked through the views: made
+    // from every row (a sample misjudges how many rows a family or an owner
+    // has, and the joins then take the wrong table first), at the first
+    // recording and again each time the history has grown by half since.
+    const auto number = [&](const char* name) -> int64_t {
+        const auto value = metaText(db, name);
+        return value ? std::stoll(*value) : 0;
+    };
+    const int64_t versions = number("versions") + recorder.opened();
+    const int64_t analyzed = number("analyzed_versions");
+    std::string meta =
+        "INSERT OR REPLACE INTO meta VALUES ('versions', " + std::to_string(versions) + ")";
+    if (analyzed == 0 || versions >= analyzed + analyzed / 2) {
+        recorder.run("PRAGMA analysis_limit = 0; ANALYZE main", "updating the planner's figures");
+        meta += ", ('analyzed_versions', " + std::to_string(versions) + ")";
+    }
+    recorder.run(meta, "counting the row versions");
     if (execute(db, "COMMIT") != SQLITE_OK) recorder.failWrite("writing the history");
     rollback.done = true;
     return RecordOutcome{RecordingInfo{id, takenAt, changes}};
