@@ -41,6 +41,14 @@ constexpr int kChanges = 5;
 // --user with --group: the user does not see the group (0 when the user does).
 constexpr int kDoesNotSee = 6;
 
+// More rows than any report is read through.
+constexpr long kMaxTop = 1000000;
+
+// Also the manual page's synopsis, options and exit statuses, made from it at
+// build time (packaging/debian/man/usage-man.cmake): the synopsis up to the
+// first empty line, then paragraphs of entries, each "  TERM  what it does"
+// with its further lines indented deeper, under an optional heading line
+// ("exit status:").
 constexpr const char* kUsageText =
     "usage: torvane-access (--user \"LAST FIRST\"|USERCODE | --group FAMILY/NAME | --all)\n"
     "                      [--format csv|json|text] [--expand]\n"
@@ -68,7 +76,20 @@ constexpr const char* kUsageText =
     "              password is the stored one when server, database and login are the\n"
     "              stored ones, else it is asked for (never on the command line)\n"
     "  --timeout   seconds a statement may run, 0 (the default) for no limit\n"
-    "  --help      this text; --version the program's version\n";
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "\n"
+    "exit status:\n"
+    "  0  answered (possibly with no rows); --diff: no change; --user with --group:\n"
+    "     the user sees the group\n"
+    "  1  no such user or group\n"
+    "  2  wrong arguments\n"
+    "  3  no connection, or a database failure\n"
+    "  4  --diff: a snapshot that cannot be read, is not one, is cut short or out of\n"
+    "     order\n"
+    "  5  --diff: the snapshots differ\n"
+    "  6  --user with --group: the user (or one of the users of that name) does not\n"
+    "     see the group\n";
 
 struct Options {
     // Asked for the usage or the version: nothing else is done.
@@ -141,8 +162,9 @@ Options parse(int argc, char** argv) {
             const std::string text = value();
             char* end = nullptr;
             const long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || n < 1 || n > 1000000)
-                throw UsageError{"--top takes a whole number from 1 up."};
+            if (text.empty() || *end != '\0' || n < 1 || n > kMaxTop)
+                throw UsageError{"--top takes a whole number from 1 to " + std::to_string(kMaxTop) +
+                                 "."};
             o.top = static_cast<int>(n);
             topGiven = true;
         } else if (arg == "--format") {
@@ -357,7 +379,9 @@ int main(int argc, char** argv) {
         if (options.diffOld) return diff(options, &cfg.conn());
         if (options.review) return reviewAll(options, cfg, argc, argv);
         if (options.whyNot) return whyNot(options, cfg.conn());
-        auto writer = access::makeWriter(options.format, stdout);
+        auto writer = access::makeWriter(
+            options.format, stdout,
+            options.question->expand && options.question->kind != access::Question::User);
         const bool showProgress = access::errorIsTerminal();
         const auto notFound = access::answer(
             cfg.conn(), *options.question, *writer,
