@@ -149,7 +149,9 @@ TEST(HistoryOverDays, TablesLargerThanOneReadAreReadWholeInBothDialects) {
         for (const auto& sql : everything) {
             const auto rows = testing::rowsOf(*past, sql);
             EXPECT_EQ(rows, live[day]->rows(sql)) << day << ": " << sql;
-            if (sql == everything[0]) EXPECT_GT(rows.size(), 20000u);
+            if (sql == everything[0]) {
+                EXPECT_GT(rows.size(), 20000u);
+            }
         }
     }
 }
