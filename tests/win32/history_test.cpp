@@ -33,7 +33,10 @@ std::vector<std::string> rows(Connection& conn, const std::string& sql) {
     std::vector<std::string> out;
     for (auto rs = conn.Execute(sql); !rs->atEOF(); rs->MoveNext()) {
         std::string row;
-        for (int i = 0; i < rs->fieldCount(); ++i) row += (i ? "|" : "") + fieldText(rs->Fields(i));
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            if (i) row += '|';
+            row += fieldText(rs->Fields(i));
+        }
         out.push_back(row);
     }
     return out;
@@ -51,8 +54,11 @@ TEST(HistoryFile, RecordsTheDemoDatabaseAndAnswersAsOfIt) {
     const std::string path = (dir / "access.history").string();
 
     auto live = createConnection();
-    live->Open("Provider=sqloledb;Data Source=sqlite:" + demoPath() +
-               ";Initial Catalog=;User Id=;Password=");
+    // Appended piece by piece: GCC 12 warns falsely about the sum of literals.
+    std::string connection = "Provider=sqloledb;Data Source=sqlite:";
+    connection += demoPath();
+    connection += ";Initial Catalog=;User Id=;Password=";
+    live->Open(connection);
     const HistoryOrigin origin{"sqlite", demoPath()};
     auto history = HistoryFile::openForRecording(path);
     const auto first = history->record(*live, origin, 1782777600);
