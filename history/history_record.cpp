@@ -137,8 +137,10 @@ class Recorder {
 
     // Ends the current versions that the live rows no longer hold byte for
     // byte, and begins one for each live row that is not current already.
-    // Keys are matched under the server's rules, values byte for byte, so a
-    // name changed only in letter case is a new version.
+    // Keys and values are compared byte for byte, so a name changed only in
+    // letter case, or an id that gained a trailing blank, is a new version;
+    // the versions of one row are those whose keys the server's rules call
+    // equal, which the key's index (in the server's collation) keeps together.
     long compare(const RecordedTable& table, int64_t recording) {
         const std::string versions = std::string(table.name) + "_versions";
         const std::string staged = std::string("temp.live_") + table.name;
