@@ -7,7 +7,9 @@
 // first saw the row and of the one that saw it change or go (NULL while it is
 // current). A view named T in the file shows the versions valid at the
 // recording that the reading connection's function torvane_as_of() names, so
-// that the live statements run unchanged.
+// that the live statements run unchanged. Beside them: recording(id,
+// taken_at, changes), ids rising with the time (UTC seconds), and meta(name,
+// value): format, server, database, and the count of row versions.
 #pragma once
 
 #include <string>
