@@ -48,12 +48,33 @@ DbHandle openChecked(const std::string& path, int flags) {
     }
 }
 
+// A recording killed while it wrote the file leaves it part new, part old,
+// with the journal that puts it back beside it; the header, which names the
+// file a history, is the same in both. Such a history is put back as it was
+// before it is looked at; any other file is left to the test below.
+void putBackAKilledRecording(const std::string& path) {
+    FileIdentity seen, journal;
+    char header[100];
+    size_t got = 0;
+    if (identifyFile(path + "-journal", journal) || journal.size == 0) return;
+    if (readFileStart(path, seen, header, sizeof header, got) || got < 72) return;
+    uint32_t application = 0;
+    for (int i = 68; i < 72; ++i)
+        application = (application << 8) | static_cast<unsigned char>(header[i]);
+    if (application != static_cast<uint32_t>(kHistoryApplicationId)) return;
+    sqlite3* writer = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        execute(writer, "SELECT count(*) FROM sqlite_schema");
+    sqlite3_close_v2(writer);
+}
+
 // The file's first bytes must be those of a database before SQLite opens it:
 // SQLite would take an empty file for an empty database, and make it one.
 void refuseUnlessDatabaseFile(const std::string& path) {
     FileIdentity seen;
     if (auto reason = identifyFile(path, seen))
         throw kNotAHistory.error("Cannot read the history " + quotedPath(path) + ": " + *reason);
+    putBackAKilledRecording(path);
     if (auto problem = sqliteFileProblem(path, seen))
         throw kNotAHistory.error(quotedPath(path) + " is not a history Torvane can read: " +
                                  *problem + ". The file was left as it was.");

@@ -271,6 +271,18 @@ TEST(HistoryOverDays, AKilledRecordingLeavesTheFileAsItWas) {
         std::this_thread::sleep_for(whole * wait / 16);
         EXPECT_TRUE(kill(pid, "writing, after " + std::to_string(wait) + "/16 of its time"));
     }
+    // And as its commit writes the file itself, which may then be shorter
+    // than its new header says until the journal puts it back.
+    for (int round = 0; round < 3; ++round) {
+        h.restore();
+        const auto size = std::filesystem::file_size(h.path);
+        const pid_t pid = recordInChild(h.path, 6, kFirst + 6 * kDay);
+        std::error_code ignored;
+        while (std::filesystem::file_size(h.path, ignored) == size &&
+               ::waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        kill(pid, "as the file itself is written, round " + std::to_string(round));
+    }
 }
 
 TEST(HistoryOverDays, AFullDiskLeavesTheFileAsItWas) {
