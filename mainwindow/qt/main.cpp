@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "history/history_file.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/program_options.h"
 #include "mainwindow/qt/end_on_signal.h"
@@ -21,6 +22,11 @@ int runWindow(const torvane::EndOnSignal& ending) {
     torvane::ReviewFileWriter reviewWriter;
     torvane::MainWindowServices services;
     services.reviewWriter = &reviewWriter;
+    // Tools, "As of…" reads the history file the settings name.
+    services.openHistory = [](const std::string& path) {
+        return std::unique_ptr<torvane::history::HistorySource>(
+            torvane::history::HistoryFile::openForReading(path));
+    };
     try {
         torvane::frmTorvane window(services);
         if (!window.load()) return 0;

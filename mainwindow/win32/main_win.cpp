@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "history/history_file.h"
 #include "mainwindow/main_prompts.h"
 #include "mainwindow/program_options.h"
 #include "mainwindow/review_file_writer.h"
@@ -63,6 +64,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     torvane::ReviewFileWriter reviewWriter;
     torvane::MainWindowServices services;
     services.reviewWriter = &reviewWriter;
+    // Tools, "As of…" reads the history file the settings name.
+    services.openHistory = [](const std::string& path) {
+        return std::unique_ptr<torvane::history::HistorySource>(
+            torvane::history::HistoryFile::openForReading(path));
+    };
     try {
         torvane::WinMainWindow window;
         torvane::MainWindowLogic logic(window, services);
