@@ -36,8 +36,7 @@ std::unique_ptr<history::HistoryFile> openHistory(const HistoryOptions& o, confi
     return history::HistoryFile::openForReading(historyPath(o, cfg));
 }
 
-int record(const HistoryOptions& o, config& cfg) {
-    const std::string path = historyPath(o, cfg);
+int record(const std::string& path, config& cfg) {
     auto history = history::HistoryFile::openForRecording(path);
     const history::HistoryOrigin origin{cfg.server(), cfg.alias()};
     const history::RecordOutcome outcome =
@@ -73,7 +72,7 @@ int timeline(const HistoryOptions& o, config& cfg, const std::optional<std::stri
         std::fprintf(stderr, "torvane-access: %s\n", notFound->what.c_str());
         return kNotFound;
     }
-    const std::string range = "over the " + std::to_string(found.recordings.size()) +
+    const std::string range = "Over the " + std::to_string(found.recordings.size()) +
                               " recordings from " +
                               history::formatMoment(found.recordings.front().takenAt) + " to " +
                               history::formatMoment(found.recordings.back().takenAt);

@@ -25,15 +25,17 @@ struct HistoryOptions {
 int64_t momentArgument(const char* option, const std::string& text);
 
 // The history file the options name: --history, or the one stored beside the
-// connection (read from `cfg`'s settings). Failure when there is neither.
+// connection, read into `cfg` with the other stored settings (so before a
+// --server replaces them). Failure when there is neither.
 std::string historyPath(const HistoryOptions& o, config& cfg);
 
 // The history opened for questions, or Failure-like raised errors naming the
 // file.
 std::unique_ptr<history::HistoryFile> openHistory(const HistoryOptions& o, config& cfg);
 
-// --record on `cfg`'s open connection: 0 with changes, kRecordedNoChange.
-int record(const HistoryOptions& o, config& cfg);
+// --record of `cfg`'s open connection into the history at `path`: 0 with
+// changes, kRecordedNoChange.
+int record(const std::string& path, config& cfg);
 
 // --timeline with --user and/or --group.
 int timeline(const HistoryOptions& o, config& cfg, const std::optional<std::string>& user,

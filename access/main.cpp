@@ -422,8 +422,10 @@ int main(int argc, char** argv) {
         config cfg(prompts);
         const auto& h = options.history;
         if (h.record) {
+            // The history named by the stored settings, not by a --server's.
+            const std::string path = access::historyPath(h, cfg);
             connect(cfg, options);
-            return access::record(h, cfg);
+            return access::record(path, cfg);
         }
         if (h.timeline) {
             std::optional<std::string> user;
