@@ -4,6 +4,7 @@
 
 #include "access/access_report.h"
 #include "history/moment.h"
+#include "review/diff_report.h"
 #include "review/snapshot.h"
 
 namespace torvane::access {
@@ -30,7 +31,7 @@ history::StandingRecording standingAt(const std::vector<history::RecordingInfo>&
 
 // A temporary file, gone when closed.
 struct Spool {
-    Spool() : file(std::tmpfile()) {
+    Spool() : file(review::temporarySpool()) {
         if (!file) throw std::runtime_error("cannot make a temporary file for the comparison");
     }
     ~Spool() { std::fclose(file); }
