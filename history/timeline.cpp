@@ -66,14 +66,15 @@ std::string idList(const std::set<std::string, TsqlTextLess>& ids) {
     return list;
 }
 
-std::map<std::string, UserState, TsqlTextLess> readUsers(
-    Connection& conn, const std::set<std::string, TsqlTextLess>& ids) {
-    std::map<std::string, UserState, TsqlTextLess> users;
+// The users that `users` (a condition on `ui`) picks.
+std::map<std::string, UserState, TsqlTextLess> readUsers(Connection& conn,
+                                                         const std::string& users) {
+    std::map<std::string, UserState, TsqlTextLess> found;
     auto rs = conn.Execute(
         "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type, us.userid as secid "
         "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = "
-        "ui.userid) where ui.userid in (" +
-        idList(ids) + ")");
+        "ui.userid) where " +
+        users);
     for (; !rs->atEOF(); rs->MoveNext()) {
         UserState u;
         u.present = true;
@@ -83,9 +84,9 @@ std::map<std::string, UserState, TsqlTextLess> readUsers(
         u.columns.firstname = fieldText(rs->Fields("firstname"));
         u.columns.usercode = fieldText(rs->Fields("usercode"));
         u.columns.type = fieldText(rs->Fields("type"));
-        users[u.columns.userid] = std::move(u);
+        found[u.columns.userid] = std::move(u);
     }
-    return users;
+    return found;
 }
 
 GroupState readGroup(Connection& conn, const GroupKey& group) {
@@ -153,28 +154,22 @@ std::optional<TimelineNotFound> timeline(
     if (recordings.empty()) return TimelineNotFound{"The history holds no recording yet."};
     const std::string range = "the recordings from " + formatMoment(recordings.front().takenAt) +
                               " to " + formatMoment(recordings.back().takenAt);
-    const std::size_t steps = recordings.size() * (question.user ? 2 : 1);
-    std::size_t done = 0;
+    std::size_t done = 0, steps = recordings.size();
     const auto stepDone = [&] {
         if (progress) progress(++done, steps);
     };
 
-    // The user is whoever the typed text names at any recording: a user
-    // renamed later is followed under the ids it matched, before and after.
+    // The user is whoever the typed text names at any recording, followed by
+    // the ids it matched, before and after a rename: each recording is asked
+    // for the typed text and the ids found so far. An id first found after
+    // the first recording sends the walk back to the start with it (at most
+    // once per such id; never for a user who was there from the start).
     std::set<std::string, TsqlTextLess> ids;
-    if (question.user) {
-        const std::string condition = typedUserCondition(*question.user);
-        for (const auto& r : recordings) {
-            auto conn = history.openAsOf(r);
-            for (auto rs =
-                     conn->Execute("select ui.userid from sysdba.userinfo ui where " + condition);
-                 !rs->atEOF(); rs->MoveNext())
-                ids.insert(fieldText(rs->Fields("userid")));
-            stepDone();
-        }
-        if (ids.empty())
-            return TimelineNotFound{"No user \"" + *question.user + "\" in " + range + "."};
-    }
+    const std::string typed = question.user ? typedUserCondition(*question.user) : std::string();
+    const auto usersCondition = [&] {
+        return ids.empty() ? "(" + typed + ")"
+                           : "(" + typed + ") or ui.userid in (" + idList(ids) + ")";
+    };
 
     std::map<AccessKey, std::size_t, AccessLess> open;  // to its index in out.periods
     std::map<std::string, UserState, TsqlTextLess> lastUsers;
@@ -186,9 +181,32 @@ std::optional<TimelineNotFound> timeline(
             i ? std::optional<RecordingInfo>(recordings[i - 1]) : std::nullopt;
         auto conn = history.openAsOf(at);
 
+        std::map<std::string, UserState, TsqlTextLess> users;
+        if (question.user) {
+            users = readUsers(*conn, usersCondition());
+            bool found = false;
+            for (const auto& [id, state] : users) found = ids.insert(id).second || found;
+            if (found && i > 0) {
+                out.periods.clear();
+                out.changes.clear();
+                open.clear();
+                lastUsers.clear();
+                lastGroup = GroupState{};
+                groupEverSeen = false;
+                steps += i + 1;
+                stepDone();
+                i = static_cast<std::size_t>(-1);  // the loop's ++ starts it at 0 again
+                continue;
+            }
+        }
+
         std::map<AccessKey, RouteRow, AccessLess> seen;
         RouteSelection s;
         if (question.user) {
+            if (ids.empty()) {
+                stepDone();
+                continue;
+            }
             s.users = "ui.userid in (" + idList(ids) + ")";
         } else {
             // Who sees the group: every user's route through everyone said once.
@@ -236,7 +254,6 @@ std::optional<TimelineNotFound> timeline(
                                                  std::move(newValue), Between{before, at}});
         };
         if (question.user) {
-            auto users = readUsers(*conn, ids);
             if (i > 0) {
                 for (const auto& id : ids) {
                     const UserState& was = lastUsers[id];
@@ -288,6 +305,8 @@ std::optional<TimelineNotFound> timeline(
         }
         stepDone();
     }
+    if (question.user && ids.empty())
+        return TimelineNotFound{"No user \"" + *question.user + "\" in " + range + "."};
     if (question.group && !groupEverSeen)
         return TimelineNotFound{"No group \"" + question.group->family + "/" +
                                 question.group->name +

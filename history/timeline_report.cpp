@@ -31,9 +31,9 @@ std::string changeText(const TimelineChange& c) {
     const std::string group = c.subject.family + "/" + c.subject.name;
     switch (c.kind) {
         case TimelineChange::UserAdded:
-            return userText(c.subject) + " (" + c.subject.userid + ") was added";
+            return "the user " + userText(c.subject) + ", id " + c.subject.userid + ", was added";
         case TimelineChange::UserRemoved:
-            return userText(c.subject) + " (" + c.subject.userid + ") was removed";
+            return "the user " + userText(c.subject) + ", id " + c.subject.userid + ", was removed";
         case TimelineChange::SecurityRowAdded:
             return "a security row of type " + typeText(c.newValue) + " was added for " +
                    userText(c.subject);

@@ -186,6 +186,44 @@ TEST_F(TimelineTest, AUserAndAGroupInEveryForm) {
         "]}\n");
 }
 
+// The typed name finds a user only after a rename, and another user of that
+// name added later: both are followed by id from the first recording; a user
+// who was there from the start costs one walk over the recordings.
+TEST(TimelineOfARenamedUser, IsFollowedByIdBeforeTheRename) {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    testing::CrmRows r;
+    r.userinfo = {"('U1', 'u1', 'Old', 'Name')"};
+    r.usersecurity = {"('U1', 'UONE', 'N')"};
+    r.plugin = {"('P1', 8, 'Account', 'Mine', 'U1')", "('P2', 8, 'Account', 'Theirs', 'U2')"};
+    FakeHistory h;
+    h.record(testing::kFirst, r);
+    testing::replace(r.userinfo, "('U1', 'u1', 'Old', 'Name')", "('U1', 'u1', 'New', 'Name')");
+    h.record(testing::kFirst + testing::kDay, r);
+    r.userinfo.push_back("('U2', 'u2', 'New', 'Name')");
+    r.usersecurity.push_back("('U2', 'UTWO', 'N')");
+    h.record(testing::kFirst + 2 * testing::kDay, r);
+
+    Timeline t;
+    ASSERT_FALSE(timeline(h, {"New Name", std::nullopt}, t));
+    std::ostringstream out;
+    writeTimeline(out, t, review::AnswerFormat::Text);
+    EXPECT_EQ(out.str(),
+              "New Name (UONE) sees Account/Mine through own: held at the first recording, "
+              "2026-06-30 02:00; still held at the last recording, 2026-07-02 02:00\n"
+              "New Name (UTWO) sees Account/Theirs through own: began between 2026-07-01 02:00 "
+              "and 2026-07-02 02:00; still held at the last recording, 2026-07-02 02:00\n"
+              "Between 2026-07-01 02:00 and 2026-07-02 02:00: the user New Name (UTWO), id U2, was "
+              "added\n");
+
+    FakeHistory again;
+    again.record(testing::kFirst, r);
+    again.record(testing::kFirst + testing::kDay, r);
+    again.record(testing::kFirst + 2 * testing::kDay, r);
+    ASSERT_FALSE(timeline(again, {"UONE", std::nullopt}, t));
+    EXPECT_EQ(again.opened(), 3);
+}
+
 TEST_F(TimelineTest, WhatNoRecordingHolds) {
     EXPECT_EQ(text({"Nobody Here", std::nullopt}),
               "not found: No user \"Nobody Here\" in the recordings from 2026-06-30 02:00 to "
