@@ -206,9 +206,12 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         for (auto rs = conn.Execute(groupOwnersQuery()); !rs->atEOF(); rs->MoveNext()) {
             const std::string_view family = textOf(rs->Fields(kFamily), familyScratch),
                                    name = textOf(rs->Fields(kName), nameScratch);
-            std::string owner(textOf(rs->Fields(kOwner), ownerScratch));
+            // A NULL owner is nobody's row: no owner to list, no route to it.
+            const bool ownerless = isNull(rs->Fields(kOwner));
+            std::string owner(ownerless ? std::string_view()
+                                        : textOf(rs->Fields(kOwner), ownerScratch));
             if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
-                owners.back().push_back(std::move(owner));
+                if (!ownerless) owners.back().push_back(std::move(owner));
                 continue;
             }
             if (!owners.empty()) endSlot(owners.back());
@@ -221,7 +224,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             slot.size = static_cast<std::uint32_t>(spelling.size());
             std::memcpy(slot.head, spelling.data(), std::min(spelling.size(), GroupSlot::kHead));
             spellings += spelling;
-            owners.emplace_back().push_back(std::move(owner));
+            auto& of = owners.emplace_back();
+            if (!ownerless) of.push_back(std::move(owner));
         }
         if (!owners.empty()) endSlot(owners.back());
     }
@@ -274,10 +278,19 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     std::string rowUser, pairFamily, pairName, spelling;
     bool userKnown = false, pairOpen = false;
     std::size_t at = 0, slot = slots.size(), pairUser = users.size();
-    long pairVias = 0;
+    // The pair's routes, and of them those through an owner other than
+    // SYST00000001: every user has the everyone row of an everyone group, so
+    // one more owner of it there makes two rows of the name, while a route
+    // through SYST00000001 itself (its own user's) is that same row again.
+    long pairVias = 0, pairOthers = 0;
     const auto endPair = [&] {
-        if (slot < slots.size() && pairVias > 1) ++slots[slot].several;
+        if (slot < slots.size() && (slots[slot].everyone ? pairOthers > 0 : pairVias > 1))
+            ++slots[slot].several;
         pairVias = 0;
+        pairOthers = 0;
+    };
+    const auto viaOther = [](std::string_view via) {
+        return !sameBytes(via, kEveryoneOwner) && tsqlCompare(via, kEveryoneOwner) != 0;
     };
     forEachRouteOfAllUsers(
         conn, false,
@@ -293,6 +306,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                 ((sameBytes(pairFamily, r.family) && sameBytes(pairName, r.name)) ||
                  (tsqlCompare(pairFamily, r.family) == 0 && tsqlCompare(pairName, r.name) == 0))) {
                 ++pairVias;
+                if (viaOther(r.viaId)) ++pairOthers;
                 return;
             }
             endPair();
@@ -317,6 +331,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             pairOpen = true;
             pairUser = at;
             pairVias = 1;
+            pairOthers = viaOther(r.viaId) ? 1 : 0;
             if (slot == slots.size()) return;
             GroupSlot& s = slots[slot];
             ++distinct[at];
@@ -347,7 +362,17 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const std::size_t top = options.top < 0 ? 0 : static_cast<std::size_t>(options.top);
     const auto wider = [](const WideGroup& a, const WideGroup& b) {
         if (a.users != b.users) return a.users > b.users;
-        return GroupLess{}({a.family, a.name}, {b.family, b.name});
+        return GroupLess{}({a.group.family, a.group.name}, {b.group.family, b.group.name});
+    };
+    // Whether a group of `users` would enter the widest, before its entry
+    // (and its owners) is made.
+    const auto entersWidest = [&](long users, std::string_view family, std::string_view name) {
+        if (top == 0) return false;
+        if (review.widest.size() < top) return true;
+        const WideGroup& last = review.widest.back();
+        if (users != last.users) return users > last.users;
+        const int f = tsqlCompare(family, last.group.family);
+        return f != 0 ? f < 0 : tsqlCompare(name, last.group.name) < 0;
     };
     std::map<std::string, long, TextLess> families;
     std::vector<std::string> familyOrder;
@@ -362,7 +387,6 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         ++f->second;
         const bool isEveryone = slot.everyone;
         const GroupSlot* stats = slot.viewers > 0 ? &slot : nullptr;
-        const long viewers = isEveryone ? review.users : stats ? stats->viewers : 0;
         if (!stats && !isEveryone) review.nobodySees.push_back(g);
         if (stats && stats->active == 0) {
             StrandedGroup st{g, {}};
@@ -371,12 +395,12 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                     st.users.push_back(users[u]);
             review.stranded.push_back(std::move(st));
         }
-        if (viewers > 0)
-            keepTop(review.widest, top, WideGroup{g.family, g.name, viewers, isEveryone}, wider);
+        if (isEveryone)
+            review.everyoneGroups.push_back({g.family, g.name, {}});
+        else if (stats && entersWidest(stats->viewers, g.family, g.name))
+            keepTop(review.widest, top, WideGroup{g, stats->viewers}, wider);
         if (g.owners.size() > 1)
-            review.nameClashes.push_back({std::move(g), isEveryone ? (stats ? stats->viewers : 0)
-                                                        : stats    ? stats->several
-                                                                   : 0});
+            review.nameClashes.push_back({std::move(g), stats ? stats->several : 0});
         std::vector<std::string>().swap(owners[i]);
     }
     std::vector<GroupSlot>().swap(slots);
@@ -387,6 +411,39 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                          return a.usersSeeingSeveral > b.usersSeeingSeveral;
                      });
     report(review.users + 1);
+
+    // The owners the findings name, each described once: a user from the
+    // users read above, anything else from its rows.
+    {
+        std::vector<std::string> ids;
+        const auto take = [&](const GroupEntry& g) {
+            ids.insert(ids.end(), g.owners.begin(), g.owners.end());
+        };
+        for (const auto& g : review.nobodySees) take(g);
+        for (const auto& st : review.stranded) take(st.group);
+        for (const auto& w : review.widest) take(w.group);
+        for (const auto& c : review.nameClashes) take(c.group);
+        std::sort(ids.begin(), ids.end(), TextLess{});
+        ids.erase(std::unique(ids.begin(), ids.end(),
+                              [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
+                  ids.end());
+        for (auto& id : ids) {
+            const auto user = std::lower_bound(users.begin(), users.end(), id,
+                                               [](const UserEntry& u, const std::string& key) {
+                                                   return tsqlCompare(u.userid, key) < 0;
+                                               });
+            if (tsqlCompare(id, kEveryoneOwner) != 0 && user != users.end() &&
+                tsqlCompare(user->userid, id) == 0) {
+                Owner o;
+                o.kind = Owner::User;
+                o.id = std::move(id);
+                o.name = userDisplayName(user->lastname, user->firstname, user->usercode);
+                review.owners.add(std::move(o));
+            } else {
+                review.owners.add(describeOwner(conn, id));
+            }
+        }
+    }
 
     // The users.
     const auto more = [](const UserEntry& a, const UserEntry& b) {

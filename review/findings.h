@@ -1,9 +1,12 @@
 // The findings of an access review over the whole database, from the same
 // routes as every other answer: groups nobody sees, stranded groups, the
-// widest groups, name clashes, users who see nothing and users who see the
-// most, and the counts behind them. One walk over every user's routes (as
-// `--all` makes it) plus three small statements; what is held grows with
-// the number of users and of groups, never with the number of routes.
+// everyone groups, the widest groups reached through owners, name clashes,
+// users who see nothing and users who see the most, and the counts behind
+// them; every owner they name described once (review/owners.h). One walk
+// over every user's routes (as `--all` makes it) plus three small
+// statements, and a few on the keys' indexes for each owner named that is
+// no user; what is held grows with the number of users and of groups, never
+// with the number of routes.
 #pragma once
 
 #include <functional>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "review/owners.h"
 #include "visibility/routes.h"
 
 namespace torvane::review {
@@ -37,7 +41,8 @@ struct UserEntry {
 };
 
 // A group with its owners (the plugin rows' userid, one per owner under the
-// server's rules).
+// server's rules; a NULL one is no owner and is left out, so a group may
+// have none).
 struct GroupEntry {
     std::string family, name;
     std::vector<std::string> owners;
@@ -50,16 +55,18 @@ struct StrandedGroup {
     std::vector<UserEntry> users;
 };
 
+// A group by the users who reach it through its owners: their own id or a
+// code granted to them. The everyone groups are listed apart.
 struct WideGroup {
-    std::string family, name;
+    GroupEntry group;
     long users = 0;
-    bool everyone = false;  // owned by SYST00000001, so every user's
 };
 
 // Listed by usersSeeingSeveral, most first, then by family and name.
 struct NameClash {
     GroupEntry group;
-    // Users who reach it through more than one owner, so see one name twice.
+    // Users who see two or more of its rows through different owners, so see
+    // one name twice (the everyone row counting as one owner).
     long usersSeeingSeveral = 0;
 };
 
@@ -72,7 +79,11 @@ struct Review {
     long users = 0, groups = 0;
     std::vector<GroupEntry> nobodySees;
     std::vector<StrandedGroup> stranded;
-    std::vector<WideGroup> widest;  // worst first
+    // The groups owned by SYST00000001, every user's by design, by family and
+    // name; each user counts.
+    std::vector<GroupEntry> everyoneGroups;
+    // The other groups by the users who reach them, worst first.
+    std::vector<WideGroup> widest;
     std::vector<NameClash> nameClashes;
     std::vector<UserEntry> seeNothing;  // users of the seven listed types
     std::vector<UserEntry> seeMost;     // most first
@@ -82,6 +93,8 @@ struct Review {
     // Users by the number of groups they see, in the buckets of
     // kDistributionBuckets.
     std::vector<Count> distribution;
+    // Every owner named above, each looked up once.
+    OwnerNames owners;
 };
 
 // The distribution's buckets: the lowest count of each.

@@ -9,9 +9,7 @@ namespace torvane::review {
 namespace {
 
 std::string userText(const UserEntry& u) {
-    std::string t = u.lastname + " " + u.firstname;
-    if (!u.usercode.empty()) t += " (" + u.usercode + ")";
-    return t;
+    return userDisplayName(u.lastname, u.firstname, u.usercode);
 }
 
 std::string typeText(const UserEntry& u) {
@@ -24,9 +22,60 @@ std::string ownersText(const std::vector<std::string>& owners) {
     return t;
 }
 
+// What each owner is, in one form, made once: a large review names the same
+// few thousand owners hundreds of thousands of times.
+class OwnerForm {
+  public:
+    OwnerForm(const OwnerNames& names, std::string (*make)(const Owner&))
+        : names_(names), make_(make), made_(names.all().size()) {}
+    const std::string& of(const std::string& id) {
+        const Owner* o = names_.find(id);
+        if (!o) return other_ = make_(ownerOrId(names_, id));
+        std::string& made = made_[static_cast<std::size_t>(o - names_.all().data())];
+        if (made.empty()) made = make_(*o);
+        return made;
+    }
+
+  private:
+    const OwnerNames& names_;
+    std::string (*make_)(const Owner&);
+    std::vector<std::string> made_;
+    std::string other_;
+};
+
+// "owned by the user Adams Amy (AADAMS), the code T2 (granted to 2 users)",
+// or what a group whose rows have no owner is.
+std::string ownedBy(const GroupEntry& g, OwnerForm& phrases) {
+    if (g.owners.empty()) return std::string("with ") + kNoOwnerPhrase;
+    std::string t = "owned by ";
+    for (std::size_t i = 0; i < g.owners.size(); ++i) {
+        if (i) t += ", ";
+        t += phrases.of(g.owners[i]);
+    }
+    return t;
+}
+
+// The owners' kinds and names in the order of ownersText, for the CSV; a
+// group without an owner is nobody's.
+std::string ownerKinds(const std::vector<std::string>& owners, const OwnerNames& names) {
+    if (owners.empty()) return ownerKindName(Owner::Nobody);
+    std::string t;
+    for (const auto& id : owners)
+        t += (t.empty() ? "" : ", ") + std::string(ownerKindName(ownerOrId(names, id).kind));
+    return t;
+}
+
+std::string ownerNames(const std::vector<std::string>& owners, const OwnerNames& names) {
+    std::string t;
+    for (std::size_t i = 0; i < owners.size(); ++i)
+        t += (i ? ", " : "") + ownerOrId(names, owners[i]).name;
+    return t;
+}
+
 // ---- text
 
 void writeText(std::ostream& out, const Review& r, const RunDetails& run) {
+    OwnerForm phrases(r.owners, ownerPhrase);
     out << "Access review of " << run.server;
     if (!run.database.empty()) out << ", database " << run.database;
     out << ", " << run.time << "\n";
@@ -34,13 +83,13 @@ void writeText(std::ostream& out, const Review& r, const RunDetails& run) {
 
     out << "\nGroups nobody sees (" << r.nobodySees.size() << "):\n";
     for (const auto& g : r.nobodySees)
-        out << "  " << g.family << "/" << g.name << ", owned by " << ownersText(g.owners) << "\n";
+        out << "  " << g.family << "/" << g.name << ", " << ownedBy(g, phrases) << "\n";
     out << "\nStranded groups: everyone who sees them other than through everyone is retired or "
            "has no security row ("
         << r.stranded.size() << "):\n";
     for (const auto& s : r.stranded) {
-        out << "  " << s.group.family << "/" << s.group.name << ", owned by "
-            << ownersText(s.group.owners) << "; seen by";
+        out << "  " << s.group.family << "/" << s.group.name << ", " << ownedBy(s.group, phrases)
+            << "; seen by";
         bool first = true;
         for (const auto& u : s.users) {
             out << (first ? " " : ", ") << userText(u) << " ["
@@ -49,17 +98,22 @@ void writeText(std::ostream& out, const Review& r, const RunDetails& run) {
         }
         out << "\n";
     }
-    out << "\nThe widest groups, by the users who see them (" << r.widest.size() << "):\n";
+    out << "\nEveryone groups: owned by " << kEveryoneOwner << ", every user's by design ("
+        << r.everyoneGroups.size() << "):\n";
+    for (const auto& g : r.everyoneGroups) out << "  " << g.family << "/" << g.name << "\n";
+    out << "\nThe widest groups other than everyone's, by the users who reach them through an "
+           "owner ("
+        << r.widest.size() << "):\n";
     for (std::size_t i = 0; i < r.widest.size(); ++i) {
         const auto& w = r.widest[i];
-        out << "  " << i + 1 << ". " << w.family << "/" << w.name << ": " << w.users
-            << (w.users == 1 ? " user" : " users") << (w.everyone ? " (everyone)" : "") << "\n";
+        out << "  " << i + 1 << ". " << w.group.family << "/" << w.group.name << ": " << w.users
+            << (w.users == 1 ? " user" : " users") << ", " << ownedBy(w.group, phrases) << "\n";
     }
     out << "\nName clashes: one family and one name, different owners (" << r.nameClashes.size()
         << "):\n";
     for (const auto& c : r.nameClashes)
-        out << "  " << c.group.family << "/" << c.group.name << ", owned by "
-            << ownersText(c.group.owners) << "; " << c.usersSeeingSeveral
+        out << "  " << c.group.family << "/" << c.group.name << ", " << ownedBy(c.group, phrases)
+            << "; " << c.usersSeeingSeveral
             << (c.usersSeeingSeveral == 1 ? " user sees" : " users see") << " it more than once\n";
     out << "\nUsers of the listed types who see no group (" << r.seeNothing.size() << "):\n";
     for (const auto& u : r.seeNothing)
@@ -82,48 +136,69 @@ void writeText(std::ostream& out, const Review& r, const RunDetails& run) {
 
 // ---- CSV
 
+// owner_kind and owner_name follow the first fields, so that a reader of
+// those finds them where they were.
 constexpr const char* kCsvHeader =
     "finding,rank,family,name,owner,everyone,users,userid,lastname,firstname,usercode,type,"
-    "security_row,label,count";
+    "security_row,label,count,owner_kind,owner_name";
 
 void writeCsv(std::ostream& out, const Review& r) {
     out << kCsvHeader << "\r\n";
+    struct Of {
+        std::string ids, kinds, names;
+    };
+    const auto ofOne = [&](const std::string& id) {
+        const Owner o = ownerOrId(r.owners, id);
+        return Of{id, ownerKindName(o.kind), o.name};
+    };
+    const auto ofAll = [&](const std::vector<std::string>& owners) {
+        return Of{ownersText(owners), ownerKinds(owners, r.owners), ownerNames(owners, r.owners)};
+    };
+    const Of none;
     const auto rec = [&](std::string_view finding, std::string_view rank, std::string_view family,
-                         std::string_view name, std::string_view owner, std::string_view everyone,
+                         std::string_view name, const Of& owner, std::string_view everyone,
                          std::string_view users, const UserEntry* u, std::string_view label,
                          std::string_view count) {
         out << csvRecord(
-            {finding, rank, family, name, owner, everyone, users,
+            {finding, rank, family, name, owner.ids, everyone, users,
              u ? std::string_view(u->userid) : "", u ? std::string_view(u->lastname) : "",
              u ? std::string_view(u->firstname) : "", u ? std::string_view(u->usercode) : "",
              u && u->hasSecurityRow ? std::string_view(u->type) : "",
-             u ? (u->hasSecurityRow ? "yes" : "no") : "", label, count});
+             u ? (u->hasSecurityRow ? "yes" : "no") : "", label, count, owner.kinds, owner.names});
     };
     for (const auto& t : summaryTiles(r))
-        rec("summary", "", "", "", "", "", "", nullptr, t.key, std::to_string(t.value));
-    for (const auto& g : r.nobodySees)
+        rec("summary", "", "", "", none, "", "", nullptr, t.key, std::to_string(t.value));
+    for (const auto& g : r.nobodySees) {
+        // One row per owner; one without an owner for a group whose rows have none.
+        if (g.owners.empty())
+            rec("nobody_sees", "", g.family, g.name, ofAll(g.owners), "", "", nullptr, "", "");
         for (const auto& o : g.owners)
-            rec("nobody_sees", "", g.family, g.name, o, "", "", nullptr, "", "");
+            rec("nobody_sees", "", g.family, g.name, ofOne(o), "", "", nullptr, "", "");
+    }
     for (const auto& s : r.stranded)
         for (const auto& u : s.users)
-            rec("stranded", "", s.group.family, s.group.name, ownersText(s.group.owners), "", "",
-                &u, "", "");
+            rec("stranded", "", s.group.family, s.group.name, ofAll(s.group.owners), "", "", &u, "",
+                "");
+    const Of everyone = ofOne(kEveryoneOwner);
+    for (const auto& g : r.everyoneGroups)
+        rec("everyone_group", "", g.family, g.name, everyone, "yes", std::to_string(r.users),
+            nullptr, "", "");
     for (std::size_t i = 0; i < r.widest.size(); ++i) {
         const auto& w = r.widest[i];
-        rec("widest", std::to_string(i + 1), w.family, w.name, "", w.everyone ? "yes" : "no",
-            std::to_string(w.users), nullptr, "", "");
+        rec("widest", std::to_string(i + 1), w.group.family, w.group.name, ofAll(w.group.owners),
+            "no", std::to_string(w.users), nullptr, "", "");
     }
     for (const auto& c : r.nameClashes)
         for (const auto& o : c.group.owners)
-            rec("name_clash", "", c.group.family, c.group.name, o, "",
+            rec("name_clash", "", c.group.family, c.group.name, ofOne(o), "",
                 std::to_string(c.usersSeeingSeveral), nullptr, "", "");
-    for (const auto& u : r.seeNothing) rec("sees_nothing", "", "", "", "", "", "", &u, "", "");
+    for (const auto& u : r.seeNothing) rec("sees_nothing", "", "", "", none, "", "", &u, "", "");
     for (std::size_t i = 0; i < r.seeMost.size(); ++i)
-        rec("sees_most", std::to_string(i + 1), "", "", "", "", "", &r.seeMost[i], "",
+        rec("sees_most", std::to_string(i + 1), "", "", none, "", "", &r.seeMost[i], "",
             std::to_string(r.seeMost[i].groupsSeen));
     const auto counts = [&](const char* finding, const std::vector<Count>& list) {
         for (const auto& c : list)
-            rec(finding, "", "", "", "", "", "", nullptr, c.label, std::to_string(c.count));
+            rec(finding, "", "", "", none, "", "", nullptr, c.label, std::to_string(c.count));
     };
     counts("users_by_type", r.usersByType);
     counts("groups_by_family", r.groupsByFamily);
@@ -138,6 +213,16 @@ std::string jsonOwners(const std::vector<std::string>& owners) {
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (i) t += ',';
         t += jsonString(owners[i]);
+    }
+    return t + "]";
+}
+
+// "owners":[ids] as before, and beside it what each is.
+std::string jsonOwnersOf(const std::vector<std::string>& owners, OwnerForm& details) {
+    std::string t = "\"owners\":" + jsonOwners(owners) + ",\"owner_details\":[";
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i) t += ',';
+        t += details.of(owners[i]);
     }
     return t + "]";
 }
@@ -171,27 +256,33 @@ void writeJson(std::ostream& out, const Review& r, const RunDetails& run) {
         first = false;
     }
     out << "}";
-    jsonList(out, "nobody_sees", r.nobodySees, [](const GroupEntry& g, std::size_t) {
-        return "{\"family\":" + jsonString(g.family) + ",\"name\":" + jsonString(g.name) +
-               ",\"owners\":" + jsonOwners(g.owners) + "}";
+    OwnerForm names(r.owners, ownerJson);
+    jsonList(out, "nobody_sees", r.nobodySees, [&](const GroupEntry& g, std::size_t) {
+        return "{\"family\":" + jsonString(g.family) + ",\"name\":" + jsonString(g.name) + "," +
+               jsonOwnersOf(g.owners, names) + "}";
     });
-    jsonList(out, "stranded", r.stranded, [](const StrandedGroup& s, std::size_t) {
+    jsonList(out, "stranded", r.stranded, [&](const StrandedGroup& s, std::size_t) {
         std::string t = "{\"family\":" + jsonString(s.group.family) +
-                        ",\"name\":" + jsonString(s.group.name) +
-                        ",\"owners\":" + jsonOwners(s.group.owners) + ",\"users\":[";
+                        ",\"name\":" + jsonString(s.group.name) + "," +
+                        jsonOwnersOf(s.group.owners, names) + ",\"users\":[";
         for (std::size_t i = 0; i < s.users.size(); ++i)
             t += (i ? ",{" : "{") + jsonUser(s.users[i]) + "}";
         return t + "]}";
     });
-    jsonList(out, "widest", r.widest, [](const WideGroup& w, std::size_t i) {
-        return "{\"rank\":" + std::to_string(i + 1) + ",\"family\":" + jsonString(w.family) +
-               ",\"name\":" + jsonString(w.name) + ",\"users\":" + std::to_string(w.users) +
-               ",\"everyone\":" + (w.everyone ? "true" : "false") + "}";
+    const long users = r.users;
+    jsonList(out, "everyone_groups", r.everyoneGroups, [&](const GroupEntry& g, std::size_t) {
+        return "{\"family\":" + jsonString(g.family) + ",\"name\":" + jsonString(g.name) +
+               ",\"users\":" + std::to_string(users) + "}";
     });
-    jsonList(out, "name_clashes", r.nameClashes, [](const NameClash& c, std::size_t) {
+    // "everyone" stays for the readers of the list that held everyone's too.
+    jsonList(out, "widest", r.widest, [&](const WideGroup& w, std::size_t i) {
+        return "{\"rank\":" + std::to_string(i + 1) + ",\"family\":" + jsonString(w.group.family) +
+               ",\"name\":" + jsonString(w.group.name) + ",\"users\":" + std::to_string(w.users) +
+               ",\"everyone\":false," + jsonOwnersOf(w.group.owners, names) + "}";
+    });
+    jsonList(out, "name_clashes", r.nameClashes, [&](const NameClash& c, std::size_t) {
         return "{\"family\":" + jsonString(c.group.family) +
-               ",\"name\":" + jsonString(c.group.name) +
-               ",\"owners\":" + jsonOwners(c.group.owners) +
+               ",\"name\":" + jsonString(c.group.name) + "," + jsonOwnersOf(c.group.owners, names) +
                ",\"users_seeing_several\":" + std::to_string(c.usersSeeingSeveral) + "}";
     });
     jsonList(out, "sees_nothing", r.seeNothing, [](const UserEntry& u, std::size_t) {
@@ -236,10 +327,18 @@ std::string td(std::string_view text, bool number = false) {
     return std::string(number ? "<td class=\"n\">" : "<td>") + htmlText(text) + "</td>";
 }
 
-std::string ownersCell(const std::vector<std::string>& owners) {
+std::string htmlPhrase(const Owner& o) {
+    return htmlText(ownerPhrase(o));
+}
+
+// Each owner on a line of its own, as the text names it.
+std::string ownersCell(const std::vector<std::string>& owners, OwnerForm& phrases) {
+    if (owners.empty()) return td(kNoOwnerPhrase);
     std::string t = "<td>";
-    for (std::size_t i = 0; i < owners.size(); ++i)
-        t += (i ? ", " : "") + std::string("<code>") + htmlText(owners[i]) + "</code>";
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i) t += "<br>";
+        t += phrases.of(owners[i]);
+    }
     return t + "</td>";
 }
 
@@ -297,6 +396,7 @@ void writeChart(std::ostream& out, const std::vector<Count>& buckets) {
 }
 
 void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
+    OwnerForm phrases(r.owners, htmlPhrase);
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'\">\n"
@@ -325,30 +425,39 @@ void writeHtml(std::ostream& out, const Review& r, const RunDetails& run) {
     out << "</section>\n";
 
     htmlTable(out, "nobody_sees", "Groups nobody sees", {"Family", "Name", "Owners"}, r.nobodySees,
-              [](const GroupEntry& g, std::size_t) {
-                  return td(g.family) + td(g.name) + ownersCell(g.owners);
+              [&](const GroupEntry& g, std::size_t) {
+                  return td(g.family) + td(g.name) + ownersCell(g.owners, phrases);
               });
     htmlTable(out, "stranded",
               "Stranded groups: seen only by retired users or users without a security row "
               "(everyone apart)",
               {"Family", "Name", "Owners", "Seen by"}, r.stranded,
-              [](const StrandedGroup& s, std::size_t) {
+              [&](const StrandedGroup& s, std::size_t) {
                   std::string who = "<td>";
                   for (std::size_t i = 0; i < s.users.size(); ++i)
                       who += (i ? "<br>" : "") + htmlText(userText(s.users[i])) + " [" +
                              (s.users[i].hasSecurityRow ? "retired" : "no security row") + "]";
-                  return td(s.group.family) + td(s.group.name) + ownersCell(s.group.owners) + who +
-                         "</td>";
+                  return td(s.group.family) + td(s.group.name) +
+                         ownersCell(s.group.owners, phrases) + who + "</td>";
               });
-    htmlTable(out, "widest", "The widest groups", {"Rank", "Family", "Name", "Users", "Everyone"},
-              r.widest, [](const WideGroup& w, std::size_t i) {
-                  return td(std::to_string(i + 1), true) + td(w.family) + td(w.name) +
-                         td(std::to_string(w.users), true) + td(w.everyone ? "yes" : "no");
+    htmlTable(out, "everyone_groups",
+              "Everyone groups: owned by SYST00000001, every user's by design",
+              {"Family", "Name", "Users"}, r.everyoneGroups, [&](const GroupEntry& g, std::size_t) {
+                  return td(g.family) + td(g.name) + td(std::to_string(r.users), true);
+              });
+    htmlTable(out, "widest",
+              "The widest groups other than everyone's, by the users who reach them through an "
+              "owner",
+              {"Rank", "Family", "Name", "Users", "Owners"}, r.widest,
+              [&](const WideGroup& w, std::size_t i) {
+                  return td(std::to_string(i + 1), true) + td(w.group.family) + td(w.group.name) +
+                         td(std::to_string(w.users), true) + ownersCell(w.group.owners, phrases);
               });
     htmlTable(out, "name_clashes", "Name clashes: one family and name, different owners",
               {"Family", "Name", "Owners", "Users who see it more than once"}, r.nameClashes,
-              [](const NameClash& c, std::size_t) {
-                  return td(c.group.family) + td(c.group.name) + ownersCell(c.group.owners) +
+              [&](const NameClash& c, std::size_t) {
+                  return td(c.group.family) + td(c.group.name) +
+                         ownersCell(c.group.owners, phrases) +
                          td(std::to_string(c.usersSeeingSeveral), true);
               });
     htmlTable(out, "sees_nothing", "Users of the listed types who see no group",

@@ -16,9 +16,7 @@ std::string groupCondition(const GroupKey& group) {
 }
 
 std::string userText(const RouteRow& u) {
-    std::string t = u.lastname + " " + u.firstname;
-    if (!u.usercode.empty()) t += " (" + u.usercode + ")";
-    return t;
+    return userDisplayName(u.lastname, u.firstname, u.usercode);
 }
 
 long countOf(Connection& conn, const std::string& query) {
@@ -26,63 +24,7 @@ long countOf(Connection& conn, const std::string& query) {
     return rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
 }
 
-Owner ownerOf(Connection& conn, const std::string& id) {
-    Owner o;
-    o.id = id;
-    if (tsqlCompare(id, kEveryoneOwner) == 0) {
-        o.kind = Owner::Everyone;
-        return o;
-    }
-    {
-        auto rs = conn.Execute(
-            "select ui.lastname, ui.firstname, us.usercode from sysdba.userinfo ui "
-            "left outer join sysdba.usersecurity us on (us.userid = ui.userid) where ui.userid = " +
-            tsqlLiteral(id));
-        if (!rs->atEOF()) {
-            RouteRow u;
-            u.lastname = fieldText(rs->Fields("lastname"));
-            u.firstname = fieldText(rs->Fields("firstname"));
-            u.usercode = fieldText(rs->Fields("usercode"));
-            o.kind = Owner::User;
-            o.name = userText(u);
-            return o;
-        }
-    }
-    bool code = false;
-    {
-        auto rs = conn.Execute("select seccodedesc from sysdba.seccodes where seccodeid = " +
-                               tsqlLiteral(id));
-        if (!rs->atEOF()) {
-            code = true;
-            const std::string desc = fieldText(rs->Fields("seccodedesc"));
-            if (!trimTrailingBlanks(desc).empty()) o.name = desc;
-        }
-    }
-    // Granted as the routes take grants: to a user, not the user's own id.
-    o.grantedTo = countOf(
-        conn,
-        "select count(distinct ui.userid) from sysdba.secrights sr inner join sysdba.userinfo ui "
-        "on (ui.userid = sr.accessid and not sr.seccodeid = ui.userid) where sr.seccodeid = " +
-            tsqlLiteral(id));
-    o.kind = code || o.grantedTo > 0 ? Owner::Code : Owner::Nobody;
-    return o;
-}
-
 }  // namespace
-
-const char* ownerKindName(Owner::Kind kind) {
-    switch (kind) {
-        case Owner::User:
-            return "user";
-        case Owner::Code:
-            return "code";
-        case Owner::Everyone:
-            return "everyone";
-        case Owner::Nobody:
-            return "nobody";
-    }
-    return "";
-}
 
 bool WhyNotAnswer::allSee() const {
     for (const auto& u : users)
@@ -122,13 +64,15 @@ std::optional<WhyNotNotFound> whyNot(Connection& conn, const std::string& typedU
         if (a.sees) continue;
         if (!ownersRead) {
             std::vector<std::string> ids;
+            // A row without an owner gives access to nobody: no grant of it.
             for (auto rs = conn.Execute("select p.userid from sysdba.plugin p where " +
-                                        groupCondition(group) + " order by p.userid");
+                                        groupCondition(group) +
+                                        "and p.userid is not null order by p.userid");
                  !rs->atEOF(); rs->MoveNext()) {
                 std::string id = fieldText(rs->Fields("userid"));
                 if (ids.empty() || tsqlCompare(ids.back(), id) != 0) ids.push_back(std::move(id));
             }
-            for (const auto& id : ids) owners.push_back(ownerOf(conn, id));
+            for (const auto& id : ids) owners.push_back(describeOwner(conn, id));
             ownersRead = true;
         }
         a.owners = owners;
@@ -156,6 +100,19 @@ std::string ownerText(const Owner& o) {
     return o.id;
 }
 
+// What owns the row a route goes through: the user, a code, everyone.
+const char* viaKind(Route route) {
+    return ownerKindName(route == Route::Own    ? Owner::User
+                         : route == Route::Team ? Owner::Code
+                                                : Owner::Everyone);
+}
+
+// The owner's name as the owners of a group not seen are named: the user's
+// own name for the own route, a code's description or id, everyone's.
+std::string viaName(const RouteRow& user, const RouteRow& r) {
+    return r.route == Route::Own ? userText(user) : r.viaName;
+}
+
 void writeText(std::ostream& out, const WhyNotAnswer& answer) {
     const std::string group = answer.group.family + "/" + answer.group.name;
     for (const auto& a : answer.users) {
@@ -166,6 +123,10 @@ void writeText(std::ostream& out, const WhyNotAnswer& answer) {
             continue;
         }
         out << who << " does not see " << group << ".\n";
+        if (a.owners.empty()) {
+            out << "  It has " << kNoOwnerPhrase << ": no grant can give access to it.\n";
+            continue;
+        }
         out << "  Owned by:\n";
         for (const auto& o : a.owners) out << "    " << ownerText(o) << "\n";
         out << "  Access would come from a grant to " << a.user.userid
@@ -183,10 +144,10 @@ void writeCsv(std::ostream& out, const WhyNotAnswer& answer) {
         for (const auto& r : a.routes)
             out << csvRecord({u.lastname, u.firstname, u.usercode, u.userid, answer.group.family,
                               answer.group.name, "yes", routeName(r.route), r.viaId,
-                              r.route == Route::Own    ? "user"
-                              : r.route == Route::Team ? "code"
-                                                       : "everyone",
-                              r.viaName});
+                              viaKind(r.route), viaName(u, r)});
+        if (!a.sees && a.owners.empty())
+            out << csvRecord({u.lastname, u.firstname, u.usercode, u.userid, answer.group.family,
+                              answer.group.name, "no", "", "", ownerKindName(Owner::Nobody), ""});
         for (const auto& o : a.owners)
             out << csvRecord({u.lastname, u.firstname, u.usercode, u.userid, answer.group.family,
                               answer.group.name, "no", "", o.id, ownerKindName(o.kind), o.name});
@@ -210,17 +171,14 @@ void writeJson(std::ostream& out, const WhyNotAnswer& answer) {
         for (const auto& r : a.routes) {
             out << (first ? "" : ",") << "{\"route\":" << jsonString(routeName(r.route))
                 << ",\"via_id\":" << jsonString(r.viaId)
-                << ",\"via_name\":" << jsonString(r.viaName) << "}";
+                << ",\"via_kind\":" << jsonString(viaKind(r.route))
+                << ",\"via_name\":" << jsonString(viaName(u, r)) << "}";
             first = false;
         }
         out << "],\"owners\":[";
         first = true;
         for (const auto& o : a.owners) {
-            out << (first ? "" : ",") << "{\"id\":" << jsonString(o.id)
-                << ",\"kind\":" << jsonString(ownerKindName(o.kind))
-                << ",\"name\":" << jsonString(o.name);
-            if (o.kind == Owner::Code) out << ",\"granted_to\":" << o.grantedTo;
-            out << "}";
+            out << (first ? "" : ",") << ownerJson(o);
             first = false;
         }
         out << "],\"grants_that_would_give_access\":[";

@@ -9,28 +9,18 @@
 #include <vector>
 
 #include "database/database.h"
+#include "review/owners.h"
 #include "visibility/routes.h"
 
 namespace torvane::review {
-
-struct Owner {
-    enum Kind { User, Code, Everyone, Nobody } kind = Nobody;
-    std::string id;
-    // A user's "LAST FIRST (USERCODE)"; a code's description, empty when it
-    // has none.
-    std::string name;
-    // For a code: the users it is granted to.
-    long grantedTo = 0;
-};
-
-const char* ownerKindName(Owner::Kind kind);
 
 struct UserAnswer {
     RouteRow user;  // the user's columns only
     bool sees = false;
     std::vector<RouteRow> routes;  // when the user sees the group
-    // When not: the group's owners; granting the user any of them, as a
-    // security code in secrights, would give access.
+    // When not: the group's owners (none when its rows' owner is NULL);
+    // granting the user any of them, as a security code in secrights, would
+    // give access.
     std::vector<Owner> owners;
 };
 

@@ -210,12 +210,20 @@ TEST_F(ReviewCommand, ReviewInEveryForm) {
                       "\"nobody_sees\":2,\"stranded\":1,\"name_clashes\":1,"
                       "\"sees_nothing\":0},"),
         std::string::npos);
-    EXPECT_NE(json.out.find("\"widest\":[\n"
-                            "{\"rank\":1,\"family\":\"Account\",\"name\":\"Shared\",\"users\":6,"
-                            "\"everyone\":true},\n"
-                            "{\"rank\":2,\"family\":\"Account\",\"name\":\"MINE\",\"users\":2,"
-                            "\"everyone\":false}\n],"),
-              std::string::npos);
+    EXPECT_NE(json.out.find("\"everyone_groups\":[\n"
+                            "{\"family\":\"Account\",\"name\":\"Shared\",\"users\":6}\n],\n"
+                            "\"widest\":[\n"
+                            "{\"rank\":1,\"family\":\"Account\",\"name\":\"MINE\",\"users\":2,"
+                            "\"everyone\":false,\"owners\":[\"T1\",\"U1\"],\"owner_details\":["
+                            "{\"id\":\"T1\",\"kind\":\"code\",\"name\":\"Team One\","
+                            "\"granted_to\":2},{\"id\":\"U1\",\"kind\":\"user\",\"name\":"
+                            "\"Adams Amy (AADAMS)\"}]},\n"
+                            "{\"rank\":2,\"family\":\"Contact\",\"name\":\"Old list\","
+                            "\"users\":2,\"everyone\":false,\"owners\":[\"T2\"],"
+                            "\"owner_details\":[{\"id\":\"T2\",\"kind\":\"code\",\"name\":\"\","
+                            "\"granted_to\":2}]}\n],"),
+              std::string::npos)
+        << json.out;
     for (const char* format : {"text", "csv", "html"}) {
         const Outcome r = on(*before_, {"--review", "--format", format});
         EXPECT_EQ(r.status, 0) << format << r.err;
@@ -249,6 +257,49 @@ TEST_F(ReviewCommand, WhyNotAndItsStatuses) {
     EXPECT_EQ(noUser.out, "");
     EXPECT_EQ(noUser.err, "torvane-access: No user \"Nobody\".\n");
     EXPECT_EQ(on(*before_, {"--user", "DDUNN", "--group", "Account/None"}).status, 1);
+}
+
+// The rows of an owner easy to miscount: nobody sees Key Accounts' two
+// rows, the admin's everyone row being one row however reached; a NULL owner
+// is none, so no grant is offered and the group is nobody's.
+TEST_F(ReviewCommand, OwnersEasyToMiscount) {
+    const std::string clash = dir_->path() + "/clash.sqlite", null = dir_->path() + "/null.sqlite";
+    buildSqliteDatabaseFromScript(readTextFile(TORVANE_EVERYONE_CLASH_FIXTURE), clash);
+    buildSqliteDatabaseFromScript(readTextFile(TORVANE_NULL_OWNER_FIXTURE), null);
+
+    const Outcome review = on(clash, {"--review", "--format", "json"});
+    EXPECT_EQ(review.status, 0) << review.err;
+    EXPECT_NE(review.out.find("\"name\":\"Key Accounts\",\"owners\":[\"SYST00000001\",\"T1\"],"),
+              std::string::npos)
+        << review.out;
+    EXPECT_NE(review.out.find("\"users_seeing_several\":0}"), std::string::npos);
+
+    const Outcome json =
+        on(null, {"--user", "ASMITH", "--group", "Contact/Orphan", "--format", "json"});
+    EXPECT_EQ(json.status, kDoesNotSee) << json.err;
+    EXPECT_EQ(json.out,
+              "[\n{\"lastname\":\"Smith\",\"firstname\":\"Ann\",\"usercode\":\"ASMITH\","
+              "\"userid\":\"U1\",\"family\":\"Contact\",\"name\":\"Orphan\",\"sees\":false,"
+              "\"routes\":[],\"owners\":[],\"grants_that_would_give_access\":[]}\n]\n");
+    const Outcome text = on(null, {"--user", "ASMITH", "--group", "Contact/Orphan"});
+    EXPECT_EQ(text.status, kDoesNotSee) << text.err;
+    EXPECT_EQ(text.out,
+              "Smith Ann (ASMITH) does not see Contact/Orphan.\n"
+              "  It has no owner (its rows' owner is NULL): no grant can give access to it.\n");
+
+    const Outcome nobody = on(null, {"--review"});
+    EXPECT_EQ(nobody.status, 0) << nobody.err;
+    EXPECT_NE(nobody.out.find("Groups nobody sees (1):\n"
+                              "  Contact/Orphan, with no owner (its rows' owner is NULL)\n"),
+              std::string::npos)
+        << nobody.out;
+    EXPECT_NE(nobody.out.find("different owners (0):\n"), std::string::npos) << nobody.out;
+    const Outcome nobodyJson = on(null, {"--review", "--format", "json"});
+    EXPECT_NE(nobodyJson.out.find("\"nobody_sees\":[\n{\"family\":\"Contact\",\"name\":"
+                                  "\"Orphan\",\"owners\":[],\"owner_details\":[]}\n],"),
+              std::string::npos)
+        << nobodyJson.out;
+    EXPECT_NE(nobodyJson.out.find("\"name_clashes\":[],"), std::string::npos);
 }
 
 TEST_F(ReviewCommand, WrongArguments) {

@@ -70,6 +70,26 @@ std::string generated(const GeneratorSizes& sizes) {
            readTextFile(std::string(TORVANE_REVIEW_SOURCE_DIR) + "/review_fixture.sql");
 }
 
+// A generated database with the owners easiest to miscount: the user
+// SYST00000001, who reaches every everyone row as its own too, one of them
+// beside a code's row of the same name; and rows whose owner is NULL, alone
+// or beside a user's.
+std::string awkwardOwners() {
+    return generated({30, 120, 40, 4}) +
+           "INSERT INTO sysdba.userinfo (userid, username, lastname, firstname) VALUES "
+           "('SYST00000001', 'admin', 'Admin', '')\nGO\n"
+           "INSERT INTO sysdba.usersecurity (userid, usercode, type) VALUES "
+           "('SYST00000001', 'ADMIN', 'W')\nGO\n"
+           "INSERT INTO sysdba.seccodes (seccodeid, seccodetype, seccodedesc) VALUES "
+           "('TKEY', 'G', NULL)\nGO\n"
+           "INSERT INTO sysdba.secrights (accessid, seccodeid) VALUES ('U5', 'TKEY')\nGO\n"
+           "INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid) VALUES "
+           "('PKEY1', 8, 'Account', 'Key Accounts', 'SYST00000001'), "
+           "('PKEY2', 8, 'Account', 'Key Accounts', 'TKEY'), "
+           "('PNUL1', 8, 'Contact', 'Nobody''s', NULL), "
+           "('PNUL2', 8, 'Contact', 'Mixed', NULL), ('PNUL3', 8, 'Contact', 'Mixed', 'U1')\nGO\n";
+}
+
 class FindingsAgreeWithTheRoutes : public ::testing::TestWithParam<Database> {
   protected:
     void SetUp() override {
@@ -114,7 +134,7 @@ TEST_P(FindingsAgreeWithTheRoutes, EveryFinding) {
         if (r.route != Route::Everyone) viewersButEveryone[g].insert(r.userid);
         (r.route == Route::Own ? own : r.route == Route::Team ? team : everyoneRoutes) += 1;
     });
-    // The groups and their owners, from the plugin rows.
+    // The groups and their owners, from the plugin rows; a NULL owner is none.
     std::map<GroupKey, UserSet, TsqlLess> owners;
     for (auto rs = conn.Execute("select family, name, userid from sysdba.plugin where Type = 8");
          !rs->atEOF(); rs->MoveNext()) {
@@ -122,7 +142,8 @@ TEST_P(FindingsAgreeWithTheRoutes, EveryFinding) {
         if (tsqlCompare(family, "Account") != 0 && tsqlCompare(family, "Contact") != 0 &&
             tsqlCompare(family, "Opportunity") != 0)
             continue;
-        owners[{family, fieldText(rs->Fields("name"))}].insert(fieldText(rs->Fields("userid")));
+        auto& of = owners[{family, fieldText(rs->Fields("name"))}];
+        if (!isNull(rs->Fields("userid"))) of.insert(fieldText(rs->Fields("userid")));
     }
 
     EXPECT_EQ(review.users, static_cast<long>(users.size()));
@@ -158,21 +179,51 @@ TEST_P(FindingsAgreeWithTheRoutes, EveryFinding) {
     EXPECT_TRUE(sameMaps(foundStranded, stranded));
     EXPECT_GT(stranded.size(), 0u);
 
-    // The widest: by every user who sees them, everyone included.
+    // The everyone groups apart; the widest of the others by every user who
+    // sees them, all through their owners.
+    GroupSet everyone;
+    for (const auto& [g, o] : owners)
+        if (o.count(kEveryoneOwner)) everyone.insert(g);
+    GroupSet foundEveryone;
+    for (const auto& g : review.everyoneGroups) foundEveryone.insert({g.family, g.name});
+    EXPECT_EQ(foundEveryone.size(), review.everyoneGroups.size());
+    EXPECT_TRUE(sameKeys(foundEveryone, everyone));
     std::vector<long> widths;
-    for (const auto& [g, who] : viewers) widths.push_back(static_cast<long>(who.size()));
+    for (const auto& [g, who] : viewers)
+        if (!everyone.count(g)) widths.push_back(static_cast<long>(who.size()));
     std::sort(widths.rbegin(), widths.rend());
     widths.resize(std::min<std::size_t>(widths.size(), 7));
     std::vector<long> foundWidths;
     for (const auto& w : review.widest) {
         foundWidths.push_back(w.users);
-        const GroupKey g{w.family, w.name};
+        const GroupKey g{w.group.family, w.group.name};
         EXPECT_EQ(w.users, static_cast<long>(viewers.at(g).size())) << keyText(g);
-        EXPECT_EQ(w.everyone, owners.at(g).count(kEveryoneOwner) > 0) << keyText(g);
+        EXPECT_FALSE(everyone.count(g)) << keyText(g);
+        EXPECT_EQ(UserSet(w.group.owners.begin(), w.group.owners.end()).size(), owners.at(g).size())
+            << keyText(g);
     }
     EXPECT_EQ(foundWidths, widths);
 
-    // Name clashes: more than one owner; users reaching it by more than one.
+    // Every owner named is described: a user by name, SYST00000001 as
+    // everyone, anything else a code or nobody.
+    const auto described = [&](const GroupEntry& g) {
+        for (const auto& id : g.owners) {
+            const Owner* o = review.owners.find(id);
+            ASSERT_NE(o, nullptr) << id;
+            const Owner::Kind kind = tsqlCompare(id, kEveryoneOwner) == 0 ? Owner::Everyone
+                                     : users.count(id)                    ? Owner::User
+                                                                          : o->kind;
+            EXPECT_EQ(o->kind, kind) << id;
+            if (kind == Owner::User) EXPECT_FALSE(o->name.empty()) << id;
+        }
+    };
+    for (const auto& g : review.nobodySees) described(g);
+    for (const auto& s : review.stranded) described(s.group);
+    for (const auto& w : review.widest) described(w.group);
+    for (const auto& c : review.nameClashes) described(c.group);
+
+    // Name clashes: more than one owner; users reaching it by more than one,
+    // everyone's row counted once however many routes lead to it.
     std::map<GroupKey, long, TsqlLess> clashes;
     for (const auto& [g, o] : owners) {
         if (o.size() < 2) continue;
@@ -250,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, FindingsAgreeWithTheRoutes,
                                            Database{"generated_seed3",
                                                     [] {
                                                         return generated({120, 600, 300, 3});
-                                                    }}),
+                                                    }},
+                                           Database{"awkward_owners", awkwardOwners}),
                          [](const ::testing::TestParamInfo<Database>& info) {
                              return std::string(info.param.name);
                          });

@@ -79,8 +79,10 @@ class Dom(html.parser.HTMLParser):
 
 
 def user_text(u):
-    t = u["lastname"] + " " + u["firstname"]
-    return t + (" (" + u["usercode"] + ")" if u["usercode"] else "")
+    parts = [p for p in (u["lastname"].rstrip(" "), u["firstname"].rstrip(" ")) if p]
+    if u["usercode"]:
+        parts.append("(" + u["usercode"] + ")")
+    return " ".join(parts)
 
 
 def user_cells(u):
@@ -88,16 +90,38 @@ def user_cells(u):
             u["type"] if u["security_row"] else "(no security row)"]
 
 
+def owner_phrase(o):
+    """An owner as the page names it, from the JSON's details of it."""
+    if o["kind"] == "user":
+        return "the user " + o["name"]
+    if o["kind"] == "code":
+        users = "%d user%s)" % (o["granted_to"], "" if o["granted_to"] == 1 else "s")
+        if o["name"]:
+            return "the code %s (%s, granted to %s" % (o["name"], o["id"], users)
+        return "the code %s (granted to %s" % (o["id"], users)
+    if o["kind"] == "everyone":
+        return "everyone (" + o["id"] + ")"
+    return "nobody (" + o["id"] + ": no user's id, no code granted to anybody)"
+
+
 def expected_tables(j):
-    owners = lambda g: ", ".join(g["owners"])
+    def owners(g):
+        if g["owners"] != [o["id"] for o in g["owner_details"]]:
+            fail("owners %s and their details %s differ" % (g["owners"], g["owner_details"]))
+        if not g["owners"]:
+            return "no owner (its rows' owner is NULL)"
+        return "\n".join(owner_phrase(o) for o in g["owner_details"])
+
     t = {
         "nobody_sees": [[g["family"], g["name"], owners(g)] for g in j["nobody_sees"]],
         "stranded": [[s["family"], s["name"], owners(s),
                       "\n".join(user_text(u) + (" [retired]" if u["security_row"]
                                                 else " [no security row]") for u in s["users"])]
                      for s in j["stranded"]],
-        "widest": [[str(w["rank"]), w["family"], w["name"], str(w["users"]),
-                    "yes" if w["everyone"] else "no"] for w in j["widest"]],
+        "everyone_groups": [[g["family"], g["name"], str(g["users"])]
+                            for g in j["everyone_groups"]],
+        "widest": [[str(w["rank"]), w["family"], w["name"], str(w["users"]), owners(w)]
+                   for w in j["widest"]],
         "name_clashes": [[c["family"], c["name"], owners(c), str(c["users_seeing_several"])]
                          for c in j["name_clashes"]],
         "sees_nothing": [user_cells(u) for u in j["sees_nothing"]],

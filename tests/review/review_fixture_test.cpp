@@ -68,22 +68,31 @@ TEST_F(ReviewFixture, FindingsAsText) {
                           "  users who see nothing: 0\n"
                           "\n"
                           "Groups nobody sees (2):\n"
-                          "  Opportunity/Orphan, owned by ZZ9\n"
-                          "  Opportunity/Unused team, owned by T3\n"
+                          "  Opportunity/Orphan, owned by nobody (ZZ9: no user's id, no code "
+                          "granted to anybody)\n"
+                          "  Opportunity/Unused team, owned by the code Team Three (T3, granted "
+                          "to 0 users)\n"
                           "\n"
                           "Stranded groups: everyone who sees them other than through everyone is "
                           "retired or has no security row (1):\n"
-                          "  Contact/Old list, owned by T2; seen by Baker Bob (BBAKER) [retired], "
-                          "Cole Cy [no security row]\n"
+                          "  Contact/Old list, owned by the code T2 (granted to 2 users); seen by "
+                          "Baker Bob (BBAKER) [retired], Cole Cy [no security row]\n"
                           "\n"
-                          "The widest groups, by the users who see them (4):\n"
-                          "  1. Account/Shared: 6 users (everyone)\n"
-                          "  2. Account/MINE: 2 users\n"
-                          "  3. Contact/Old list: 2 users\n"
-                          "  4. Contact/Team list: 2 users\n"
+                          "Everyone groups: owned by SYST00000001, every user's by design (1):\n"
+                          "  Account/Shared\n"
+                          "\n"
+                          "The widest groups other than everyone's, by the users who reach them "
+                          "through an owner (3):\n"
+                          "  1. Account/MINE: 2 users, owned by the code Team One (T1, granted to "
+                          "2 users), the user Adams Amy (AADAMS)\n"
+                          "  2. Contact/Old list: 2 users, owned by the code T2 (granted to 2 "
+                          "users)\n"
+                          "  3. Contact/Team list: 2 users, owned by the code Team One (T1, "
+                          "granted to 2 users)\n"
                           "\n"
                           "Name clashes: one family and one name, different owners (1):\n"
-                          "  Account/MINE, owned by T1, U1; 1 user sees it more than once\n"
+                          "  Account/MINE, owned by the code Team One (T1, granted to 2 users), "
+                          "the user Adams Amy (AADAMS); 1 user sees it more than once\n"
                           "\n"
                           "Users of the listed types who see no group (0):\n"
                           "\n"
@@ -111,10 +120,10 @@ TEST_F(ReviewFixture, FindingsAsText) {
 
 TEST_F(ReviewFixture, FindingsAsCsv) {
     const Review r = runReview(db_->conn(), ReviewOptions{});
-    const std::string e13(13, ','), e12 = e13.substr(1);
+    const std::string e13(13, ',');
     std::string expected =
         "finding,rank,family,name,owner,everyone,users,userid,lastname,firstname,usercode,type,"
-        "security_row,label,count\r\n";
+        "security_row,label,count,owner_kind,owner_name\r\n";
     for (const auto& [k, v] :
          std::vector<std::pair<std::string, std::string>>{{"users", "6"},
                                                           {"groups", "6"},
@@ -122,39 +131,40 @@ TEST_F(ReviewFixture, FindingsAsCsv) {
                                                           {"stranded", "1"},
                                                           {"name_clashes", "1"},
                                                           {"sees_nothing", "0"}})
-        expected += "summary" + e13 + k + "," + v + "\r\n";
+        expected += "summary" + e13 + k + "," + v + ",,\r\n";
     expected += rec({"nobody_sees", "", "Opportunity", "Orphan", "ZZ9", "", "", "", "", "", "", "",
-                     "", "", ""});
+                     "", "", "", "nobody", ""});
     expected += rec({"nobody_sees", "", "Opportunity", "Unused team", "T3", "", "", "", "", "", "",
-                     "", "", "", ""});
+                     "", "", "", "", "code", "Team Three"});
     expected += rec({"stranded", "", "Contact", "Old list", "T2", "", "", "U2", "Baker", "Bob",
-                     "BBAKER", "R", "yes", "", ""});
+                     "BBAKER", "R", "yes", "", "", "code", ""});
     expected += rec({"stranded", "", "Contact", "Old list", "T2", "", "", "U3", "Cole", "Cy", "",
-                     "", "no", "", ""});
-    expected +=
-        rec({"widest", "1", "Account", "Shared", "", "yes", "6", "", "", "", "", "", "", "", ""});
-    expected +=
-        rec({"widest", "2", "Account", "MINE", "", "no", "2", "", "", "", "", "", "", "", ""});
-    expected +=
-        rec({"widest", "3", "Contact", "Old list", "", "no", "2", "", "", "", "", "", "", "", ""});
-    expected +=
-        rec({"widest", "4", "Contact", "Team list", "", "no", "2", "", "", "", "", "", "", "", ""});
-    expected +=
-        rec({"name_clash", "", "Account", "MINE", "T1", "", "1", "", "", "", "", "", "", "", ""});
-    expected +=
-        rec({"name_clash", "", "Account", "MINE", "U1", "", "1", "", "", "", "", "", "", "", ""});
+                     "", "no", "", "", "code", ""});
+    expected += rec({"everyone_group", "", "Account", "Shared", "SYST00000001", "yes", "6", "", "",
+                     "", "", "", "", "", "", "everyone", ""});
+    // Several owners in one field, in one order in all three.
+    expected += rec({"widest", "1", "Account", "MINE", "\"T1, U1\"", "no", "2", "", "", "", "", "",
+                     "", "", "", "\"code, user\"", "\"Team One, Adams Amy (AADAMS)\""});
+    expected += rec({"widest", "2", "Contact", "Old list", "T2", "no", "2", "", "", "", "", "", "",
+                     "", "", "code", ""});
+    expected += rec({"widest", "3", "Contact", "Team list", "T1", "no", "2", "", "", "", "", "", "",
+                     "", "", "code", "Team One"});
+    expected += rec({"name_clash", "", "Account", "MINE", "T1", "", "1", "", "", "", "", "", "", "",
+                     "", "code", "Team One"});
+    expected += rec({"name_clash", "", "Account", "MINE", "U1", "", "1", "", "", "", "", "", "", "",
+                     "", "user", "Adams Amy (AADAMS)"});
     expected += rec({"sees_most", "1", "", "", "", "", "", "U1", "Adams", "Amy", "AADAMS", "N",
-                     "yes", "", "3"});
+                     "yes", "", "3", "", ""});
     expected += rec({"sees_most", "2", "", "", "", "", "", "U5", "Eve<&>", "\"Ed \"\"E\"\"\"",
-                     "EEVE", "X", "yes", "", "3"});
+                     "EEVE", "X", "yes", "", "3", "", ""});
     expected += rec({"sees_most", "3", "", "", "", "", "", "U2", "Baker", "Bob", "BBAKER", "R",
-                     "yes", "", "2"});
-    expected +=
-        rec({"sees_most", "4", "", "", "", "", "", "U3", "Cole", "Cy", "", "", "no", "", "2"});
+                     "yes", "", "2", "", ""});
     expected += rec(
-        {"sees_most", "5", "", "", "", "", "", "U4", "Dunn", "Di", "DDUNN", "n", "yes", "", "1"});
-    expected += rec(
-        {"sees_most", "6", "", "", "", "", "", "U6", "Fox", "Fay", "FFOX", "X", "yes", "", "1"});
+        {"sees_most", "4", "", "", "", "", "", "U3", "Cole", "Cy", "", "", "no", "", "2", "", ""});
+    expected += rec({"sees_most", "5", "", "", "", "", "", "U4", "Dunn", "Di", "DDUNN", "n", "yes",
+                     "", "1", "", ""});
+    expected += rec({"sees_most", "6", "", "", "", "", "", "U6", "Fox", "Fay", "FFOX", "X", "yes",
+                     "", "1", "", ""});
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, int>>>> counts{
         {"users_by_type",
          {{"N", 2},
@@ -184,8 +194,7 @@ TEST_F(ReviewFixture, FindingsAsCsv) {
           {"10000 or more", 0}}}};
     for (const auto& [finding, list] : counts)
         for (const auto& [label, n] : list)
-            expected += finding + e13 + label + "," + std::to_string(n) + "\r\n";
-    (void)e12;
+            expected += finding + e13 + label + "," + std::to_string(n) + ",,\r\n";
     EXPECT_EQ(written(r, ReviewFormat::Csv), expected);
 }
 
@@ -199,26 +208,39 @@ TEST_F(ReviewFixture, FindingsAsJson) {
         "\"summary\":{\"users\":6,\"groups\":6,\"nobody_sees\":2,\"stranded\":1,"
         "\"name_clashes\":1,\"sees_nothing\":0},\n"
         "\"nobody_sees\":[\n"
-        "{\"family\":\"Opportunity\",\"name\":\"Orphan\",\"owners\":[\"ZZ9\"]},\n"
-        "{\"family\":\"Opportunity\",\"name\":\"Unused team\",\"owners\":[\"T3\"]}\n"
+        "{\"family\":\"Opportunity\",\"name\":\"Orphan\",\"owners\":[\"ZZ9\"],\"owner_details\":["
+        "{\"id\":\"ZZ9\",\"kind\":\"nobody\",\"name\":\"\"}]},\n"
+        "{\"family\":\"Opportunity\",\"name\":\"Unused team\",\"owners\":[\"T3\"],"
+        "\"owner_details\":[{\"id\":\"T3\",\"kind\":\"code\",\"name\":\"Team Three\","
+        "\"granted_to\":0}]}\n"
         "],\n"
         "\"stranded\":[\n"
-        "{\"family\":\"Contact\",\"name\":\"Old list\",\"owners\":[\"T2\"],\"users\":["
+        "{\"family\":\"Contact\",\"name\":\"Old list\",\"owners\":[\"T2\"],\"owner_details\":["
+        "{\"id\":\"T2\",\"kind\":\"code\",\"name\":\"\",\"granted_to\":2}],\"users\":["
         "{\"userid\":\"U2\",\"lastname\":\"Baker\",\"firstname\":\"Bob\",\"usercode\":"
         "\"BBAKER\",\"type\":\"R\",\"security_row\":true},"
         "{\"userid\":\"U3\",\"lastname\":\"Cole\",\"firstname\":\"Cy\",\"usercode\":\"\","
         "\"type\":\"\",\"security_row\":false}]}\n"
         "],\n"
+        "\"everyone_groups\":[\n"
+        "{\"family\":\"Account\",\"name\":\"Shared\",\"users\":6}\n"
+        "],\n"
         "\"widest\":[\n"
-        "{\"rank\":1,\"family\":\"Account\",\"name\":\"Shared\",\"users\":6,\"everyone\":true},\n"
-        "{\"rank\":2,\"family\":\"Account\",\"name\":\"MINE\",\"users\":2,\"everyone\":false},\n"
-        "{\"rank\":3,\"family\":\"Contact\",\"name\":\"Old list\",\"users\":2,\"everyone\":"
-        "false},\n"
-        "{\"rank\":4,\"family\":\"Contact\",\"name\":\"Team list\",\"users\":2,\"everyone\":"
-        "false}\n"
+        "{\"rank\":1,\"family\":\"Account\",\"name\":\"MINE\",\"users\":2,\"everyone\":false,"
+        "\"owners\":[\"T1\",\"U1\"],\"owner_details\":[{\"id\":\"T1\",\"kind\":\"code\","
+        "\"name\":\"Team One\",\"granted_to\":2},{\"id\":\"U1\",\"kind\":\"user\",\"name\":"
+        "\"Adams Amy (AADAMS)\"}]},\n"
+        "{\"rank\":2,\"family\":\"Contact\",\"name\":\"Old list\",\"users\":2,\"everyone\":"
+        "false,\"owners\":[\"T2\"],\"owner_details\":[{\"id\":\"T2\",\"kind\":\"code\","
+        "\"name\":\"\",\"granted_to\":2}]},\n"
+        "{\"rank\":3,\"family\":\"Contact\",\"name\":\"Team list\",\"users\":2,\"everyone\":"
+        "false,\"owners\":[\"T1\"],\"owner_details\":[{\"id\":\"T1\",\"kind\":\"code\","
+        "\"name\":\"Team One\",\"granted_to\":2}]}\n"
         "],\n"
         "\"name_clashes\":[\n"
         "{\"family\":\"Account\",\"name\":\"MINE\",\"owners\":[\"T1\",\"U1\"],"
+        "\"owner_details\":[{\"id\":\"T1\",\"kind\":\"code\",\"name\":\"Team One\","
+        "\"granted_to\":2},{\"id\":\"U1\",\"kind\":\"user\",\"name\":\"Adams Amy (AADAMS)\"}],"
         "\"users_seeing_several\":1}\n"
         "],\n"
         "\"sees_nothing\":[],\n"
@@ -295,8 +317,8 @@ TEST_F(ReviewFixture, UsersWhoSeeNothing) {
     EXPECT_EQ(r.seeMost[0].groupsSeen, 2);
     EXPECT_EQ(r.seeMost[1].userid, "U5");
     ASSERT_EQ(r.widest.size(), 2u);
-    EXPECT_EQ(r.widest[0].name, "MINE");
-    EXPECT_EQ(r.widest[1].name, "Old list");
+    EXPECT_EQ(r.widest[0].group.name, "MINE");
+    EXPECT_EQ(r.widest[1].group.name, "Old list");
     EXPECT_EQ(r.distribution[0].count, 2);  // Dunn and Fox
     EXPECT_EQ(r.distribution[1].count, 4);
     EXPECT_EQ(r.routesByKind[2].count, 0);
@@ -419,7 +441,8 @@ TEST_F(ReviewFixture, WhyNotAsCsvAndJson) {
     EXPECT_EQ(whyNotText(conn, "U1", {"Account", "Mine"}, AnswerFormat::Csv),
               "not found: No user \"U1\".");
     EXPECT_EQ(whyNotText(conn, "AADAMS", {"Account", "Mine"}, AnswerFormat::Csv),
-              std::string(header) + "Adams,Amy,AADAMS,U1,Account,Mine,yes,own,U1,user,amy\r\n" +
+              std::string(header) +
+                  "Adams,Amy,AADAMS,U1,Account,Mine,yes,own,U1,user,Adams Amy (AADAMS)\r\n" +
                   "Adams,Amy,AADAMS,U1,Account,Mine,yes,team,T1,code,Team One\r\n");
     EXPECT_EQ(whyNotText(conn, "DDUNN", {"Account", "Mine"}, AnswerFormat::Csv),
               std::string(header) + "Dunn,Di,DDUNN,U4,Account,Mine,no,,T1,code,Team One\r\n" +
@@ -427,8 +450,9 @@ TEST_F(ReviewFixture, WhyNotAsCsvAndJson) {
     EXPECT_EQ(whyNotText(conn, "EEVE", {"Account", "Shared"}, AnswerFormat::Json),
               "[\n{\"lastname\":\"Eve<&>\",\"firstname\":\"Ed \\\"E\\\"\",\"usercode\":\"EEVE\","
               "\"userid\":\"U5\",\"family\":\"Account\",\"name\":\"Shared\",\"sees\":true,"
-              "\"routes\":[{\"route\":\"everyone\",\"via_id\":\"SYST00000001\",\"via_name\":"
-              "\"SYST00000001\"}],\"owners\":[],\"grants_that_would_give_access\":[]}\n]\n");
+              "\"routes\":[{\"route\":\"everyone\",\"via_id\":\"SYST00000001\",\"via_kind\":"
+              "\"everyone\",\"via_name\":\"SYST00000001\"}],\"owners\":[],\"grants_that_would_give_"
+              "access\":[]}\n]\n");
     EXPECT_EQ(whyNotText(conn, "DDUNN", {"Opportunity", "Orphan"}, AnswerFormat::Json),
               "[\n{\"lastname\":\"Dunn\",\"firstname\":\"Di\",\"usercode\":\"DDUNN\","
               "\"userid\":\"U4\",\"family\":\"Opportunity\",\"name\":\"Orphan\",\"sees\":false,"

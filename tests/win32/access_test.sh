@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # torvane-access.exe under Wine, as users run it.
 #
-#   access_test.sh agree   WINE_RUN BIN_DIR DATABASE LINUX_PROGRAM
+#   access_test.sh agree   WINE_RUN BIN_DIR DATABASE LINUX_PROGRAM [SCHEMA ROWS...]
 #       each question in each form, and the failures, answered byte for byte
-#       as the Linux program answers them on the same database file
+#       as the Linux program answers them on the same database file; and the
+#       review's questions on a database of SCHEMA with each ROWS file, made
+#       by tsql2sqlite.exe
 #   access_test.sh windows WINE_RUN BIN_DIR DATABASE
 #       the exit statuses, a missing Registry class, the stored settings
 #       through Registry.dll once it is registered, the password prompt, and
@@ -14,6 +16,8 @@
 set -uo pipefail
 
 mode=$1 wine_run=$2 bin=$3 database=$4 linux=${5:-}
+schema=${6:-}
+fixtures=("${@:7}")
 exe=$bin/torvane-access.exe
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix
@@ -136,6 +140,34 @@ CASES
 --diff|SNAPSHOT|--format|csv
 --diff|SNAPSHOT|CHANGED|--format|csv
 CASES
+    # The review's questions on small databases of awkward owners (a NULL
+    # owner, everyone's row beside a code's): the same answers, whatever
+    # the status (a user of one fixture is none of another's).
+    for rows in "${fixtures[@]}"; do
+        db=$work/$(basename "$rows" .sql).sqlite
+        "$wine_run" "$bin/tsql2sqlite.exe" "Z:${schema//\//\\}" "Z:${rows//\//\\}" \
+            "Z:${db//\//\\}" >"$work/t.out" 2>&1 || fail "$rows: tsql2sqlite.exe: $(cat "$work/t.out")"
+        while IFS= read -r q; do
+            IFS='|' read -r -a args <<<"$q"
+            "$linux" --server "sqlite:$db" "${args[@]}" >"$work/l.out" 2>"$work/l.err"
+            lstatus=$?
+            windows --server "sqlite:Z:${db//\//\\}" "${args[@]}"
+            what="$(basename "$rows"): ${args[*]}"
+            [ "$wstatus" -eq "$lstatus" ] ||
+                fail "$what: status $wstatus on Windows, $lstatus on Linux: $(cat "$work/w.err")"
+            if ! cmp -s "$work/l.out" "$work/w.out"; then
+                fail "$what: the answers differ (Linux <, Windows >):"
+                diff "$work/l.out" "$work/w.out" | head -20 >&2
+            fi
+            compared=$((compared + 1))
+        done <<'CASES'
+--review|--format|csv
+--user|ASMITH|--group|Contact/Orphan
+--user|ASMITH|--group|Contact/Orphan|--format|json
+--user|ASMITH|--group|Contact/Orphan|--format|csv
+--user|ADMIN|--group|Account/Key Accounts|--format|json
+CASES
+    done
     echo "$compared answers compared"
     [ "$failures" -eq 0 ]
     exit

@@ -1,0 +1,144 @@
+#include "review/owners.h"
+
+#include <algorithm>
+
+#include "database/tsql_collation.h"
+#include "text/text_forms.h"
+#include "visibility/routes.h"
+#include "visibility/user_list.h"
+
+namespace torvane::review {
+
+namespace {
+
+long countOf(Connection& conn, const std::string& query) {
+    auto rs = conn.Execute(query);
+    return rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
+}
+
+bool idLess(const Owner& o, std::string_view id) {
+    return tsqlCompare(o.id, id) < 0;
+}
+
+}  // namespace
+
+const char* ownerKindName(Owner::Kind kind) {
+    switch (kind) {
+        case Owner::User:
+            return "user";
+        case Owner::Code:
+            return "code";
+        case Owner::Everyone:
+            return "everyone";
+        case Owner::Nobody:
+            return "nobody";
+    }
+    return "";
+}
+
+std::string userDisplayName(std::string_view lastname, std::string_view firstname,
+                            std::string_view usercode) {
+    // A blank part leaves no blank of its own: "Administrator (ADMIN)".
+    std::string t;
+    for (const std::string_view part :
+         {trimTrailingBlanks(lastname), trimTrailingBlanks(firstname)}) {
+        if (part.empty()) continue;
+        if (!t.empty()) t += ' ';
+        t += part;
+    }
+    if (!usercode.empty()) {
+        if (!t.empty()) t += ' ';
+        t += '(';
+        t += usercode;
+        t += ')';
+    }
+    return t;
+}
+
+Owner describeOwner(Connection& conn, const std::string& id) {
+    Owner o;
+    o.id = id;
+    if (tsqlCompare(id, kEveryoneOwner) == 0) {
+        o.kind = Owner::Everyone;
+        return o;
+    }
+    {
+        auto rs = conn.Execute(
+            "select ui.lastname, ui.firstname, us.usercode from sysdba.userinfo ui "
+            "left outer join sysdba.usersecurity us on (us.userid = ui.userid) where ui.userid = " +
+            tsqlLiteral(id));
+        if (!rs->atEOF()) {
+            o.kind = Owner::User;
+            o.name = userDisplayName(fieldText(rs->Fields("lastname")),
+                                     fieldText(rs->Fields("firstname")),
+                                     fieldText(rs->Fields("usercode")));
+            return o;
+        }
+    }
+    bool code = false;
+    {
+        auto rs = conn.Execute("select seccodedesc from sysdba.seccodes where seccodeid = " +
+                               tsqlLiteral(id));
+        if (!rs->atEOF()) {
+            code = true;
+            const std::string desc = fieldText(rs->Fields("seccodedesc"));
+            if (!trimTrailingBlanks(desc).empty()) o.name = desc;
+        }
+    }
+    // Granted as the routes take grants: to a user, not the user's own id.
+    o.grantedTo = countOf(
+        conn,
+        "select count(distinct ui.userid) from sysdba.secrights sr inner join sysdba.userinfo ui "
+        "on (ui.userid = sr.accessid and not sr.seccodeid = ui.userid) where sr.seccodeid = " +
+            tsqlLiteral(id));
+    o.kind = code || o.grantedTo > 0 ? Owner::Code : Owner::Nobody;
+    return o;
+}
+
+std::string ownerPhrase(const Owner& o) {
+    switch (o.kind) {
+        case Owner::User:
+            return "the user " + o.name;
+        case Owner::Code: {
+            std::string t = "the code ";
+            t += o.name.empty() ? o.id + " (" : o.name + " (" + o.id + ", ";
+            t += "granted to " + std::to_string(o.grantedTo) +
+                 (o.grantedTo == 1 ? " user)" : " users)");
+            return t;
+        }
+        case Owner::Everyone:
+            return "everyone (" + o.id + ")";
+        case Owner::Nobody:
+            return "nobody (" + o.id + ": no user's id, no code granted to anybody)";
+    }
+    return o.id;
+}
+
+std::string ownerJson(const Owner& o) {
+    std::string t = "{\"id\":" + jsonString(o.id) +
+                    ",\"kind\":" + jsonString(ownerKindName(o.kind)) +
+                    ",\"name\":" + jsonString(o.name);
+    if (o.kind == Owner::Code) t += ",\"granted_to\":" + std::to_string(o.grantedTo);
+    return t + "}";
+}
+
+void OwnerNames::add(Owner owner) {
+    const auto at = std::lower_bound(owners_.begin(), owners_.end(), owner.id, idLess);
+    if (at != owners_.end() && tsqlCompare(at->id, owner.id) == 0) return;
+    owners_.insert(at, std::move(owner));
+}
+
+const Owner* OwnerNames::find(std::string_view id) const {
+    const auto at = std::lower_bound(owners_.begin(), owners_.end(), id, idLess);
+    return at != owners_.end() && tsqlCompare(at->id, id) == 0 ? &*at : nullptr;
+}
+
+Owner ownerOrId(const OwnerNames& names, const std::string& id) {
+    if (const Owner* o = names.find(id)) return *o;
+    Owner o;
+    o.id = id;
+    if (tsqlCompare(id, kEveryoneOwner) == 0) o.kind = Owner::Everyone;
+    return o;
+}
+
+}  // namespace torvane::review

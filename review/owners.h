@@ -1,0 +1,69 @@
+// What the owner of a group's row is, for people and for scripts: a user (by
+// name), a security code (with its description and how many users it is
+// granted to), everyone ("SYST00000001"), or nobody (an id that is no user's
+// and no code granted to anybody). A row whose owner is NULL has no owner at
+// all: it names none of these and no grant of it gives access.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/database.h"
+
+namespace torvane::review {
+
+struct Owner {
+    enum Kind { User, Code, Everyone, Nobody } kind = Nobody;
+    std::string id;
+    // A user's "LAST FIRST (USERCODE)"; a code's description, empty when it
+    // has none.
+    std::string name;
+    // For a code: the users it is granted to.
+    long grantedTo = 0;
+};
+
+// "user", "code", "everyone", "nobody": the JSON's and the CSV's words.
+const char* ownerKindName(Owner::Kind kind);
+
+// "Last First (USERCODE)", or "Last First" for a user without a usercode;
+// a blank name leaves no blank of its own.
+std::string userDisplayName(std::string_view lastname, std::string_view firstname,
+                            std::string_view usercode);
+
+// What `id` is in the database now: a few statements on the keys' indexes.
+Owner describeOwner(Connection& conn, const std::string& id);
+
+// The owner for people, as one phrase that fits in a list of owners:
+// "the user Adams Amy (AADAMS)", "the code Team One (T1, granted to 2 users)",
+// "the code T2 (granted to 1 user)" when it has no description,
+// "everyone (SYST00000001)", "nobody (ZZ9: no user's id, no code granted to
+// anybody)".
+std::string ownerPhrase(const Owner& owner);
+
+// {"id":…,"kind":…,"name":…} with "granted_to" for a code: the JSON's owner.
+std::string ownerJson(const Owner& owner);
+
+// Said of a group whose rows have no owner.
+inline constexpr const char* kNoOwnerPhrase = "no owner (its rows' owner is NULL)";
+
+// Owners held sorted by id under the server's rules, each described once.
+class OwnerNames {
+  public:
+    // Takes `owner` unless one of its id is held already.
+    void add(Owner owner);
+    // The one of `id`, or nullptr.
+    const Owner* find(std::string_view id) const;
+    // Whether one of `id` is held.
+    bool has(std::string_view id) const { return find(id) != nullptr; }
+    const std::vector<Owner>& all() const { return owners_; }
+
+  private:
+    std::vector<Owner> owners_;
+};
+
+// The owner of `id` from `names`; else everyone for SYST00000001, or one of
+// kind Nobody with only the id.
+Owner ownerOrId(const OwnerNames& names, const std::string& id);
+
+}  // namespace torvane::review
