@@ -16,9 +16,9 @@ void put(std::FILE* out, std::string_view text) {
 
 class CsvWriter : public ReportWriter {
   public:
-    explicit CsvWriter(std::FILE* out) : out_(out) {}
+    CsvWriter(std::FILE* out, bool expanded) : out_(out), expanded_(expanded) {}
     void begin() override {
-        put(out_, kCsvHeader);
+        put(out_, expanded_ ? kCsvExpandedHeader : kCsvHeader);
         put(out_, "\r\n");
     }
     void route(const RouteRow& r) override {
@@ -44,6 +44,7 @@ class CsvWriter : public ReportWriter {
         put(out_, line_);
     }
     std::FILE* out_;
+    bool expanded_;
     std::string line_;
 };
 
@@ -108,10 +109,10 @@ std::optional<Format> parseFormat(std::string_view name) {
     return std::nullopt;
 }
 
-std::unique_ptr<ReportWriter> makeWriter(Format format, std::FILE* out) {
+std::unique_ptr<ReportWriter> makeWriter(Format format, std::FILE* out, bool expanded) {
     switch (format) {
         case Format::Csv:
-            return std::make_unique<CsvWriter>(out);
+            return std::make_unique<CsvWriter>(out, expanded);
         case Format::Json:
             return std::make_unique<JsonWriter>(out);
         case Format::Text:

@@ -34,13 +34,19 @@ class ReportWriter {
 
 // CSV (a header row, then one row per route; fields quoted where they hold a
 // comma, a quote or a line break), JSON (one array of objects) or text (a
-// sentence per route), on `out`.
-std::unique_ptr<ReportWriter> makeWriter(Format format, std::FILE* out);
+// sentence per route), on `out`. `expanded`: the answer has every user's
+// everyone routes on the users' rows (--expand), which CSV's header says.
+std::unique_ptr<ReportWriter> makeWriter(Format format, std::FILE* out, bool expanded = false);
 
 // The columns of the CSV form, in order. A row that stands for every user
 // leaves the user's columns empty.
 inline constexpr const char* kCsvHeader =
     "lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name";
+// The same written with --expand: the route column names the form, so that a
+// snapshot of a database without everyone groups still reads back as one of
+// --expand (review/snapshot.h's kExpandedRouteColumn).
+inline constexpr const char* kCsvExpandedHeader =
+    "lastname,firstname,usercode,type,userid,family,name,route_expanded,via_id,via_name";
 
 struct Question {
     enum Kind { User, Group, All } kind = All;

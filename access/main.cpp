@@ -44,6 +44,9 @@ using access::kUsage;
 using access::UsageError;
 using access::written;
 
+// More rows than any report is read through.
+constexpr long kMaxTop = 1000000;
+
 constexpr const char* kUsageText =
     "usage: torvane-access (--user \"LAST FIRST\"|USERCODE | --group FAMILY/NAME | --all)\n"
     "                      [--format csv|json|text] [--expand]\n"
@@ -199,8 +202,9 @@ Options parse(int argc, char** argv) {
             const std::string text = value();
             char* end = nullptr;
             const long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || n < 1 || n > 1000000)
-                throw UsageError{"--top takes a whole number from 1 up."};
+            if (text.empty() || *end != '\0' || n < 1 || n > kMaxTop)
+                throw UsageError{"--top takes a whole number from 1 to " + std::to_string(kMaxTop) +
+                                 "."};
             o.top = static_cast<int>(n);
             topGiven = true;
         } else if (arg == "--format") {
@@ -471,7 +475,9 @@ int main(int argc, char** argv) {
         if (options.diffOld) return diff(options, conn, newName);
         if (options.review) return reviewAll(options, *conn, server, database, argc, argv);
         if (options.whyNot) return whyNot(options, *conn);
-        auto writer = access::makeWriter(options.format, stdout);
+        auto writer = access::makeWriter(
+            options.format, stdout,
+            options.question->expand && options.question->kind != access::Question::User);
         BannerFirst answerWriter(*writer);
         const bool showProgress = access::errorIsTerminal();
         const auto notFound = access::answer(

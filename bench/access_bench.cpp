@@ -126,7 +126,11 @@ int singleStatement(const std::string& path, bool expand) {
                  "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
                  "PRAGMA main.cache_size = -65536",
                  nullptr, nullptr, nullptr);
-    std::fputs("lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name\r\n",
+    // The --expand form names itself in the route column's header.
+    std::fputs(expand ? "lastname,firstname,usercode,type,userid,family,name,route_expanded,"
+                        "via_id,via_name\r\n"
+                      : "lastname,firstname,usercode,type,userid,family,name,route,via_id,"
+                        "via_name\r\n",
                stdout);
     if (!expand && !writeCsvRows(db.get(), everyoneGroupsQuery(), 5,
                                  std::string(",everyone,") + kEveryoneOwner + ",\r\n"))

@@ -33,8 +33,8 @@ int compareCodePoints(std::string_view a, std::string_view b) {
     b = trimTrailingBlanks(b);
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        char32_t x = text::foldCase(text::decodeUtf8(a, i, text::Malformed::keepByte));
-        char32_t y = text::foldCase(text::decodeUtf8(b, j, text::Malformed::keepByte));
+        char32_t x = text::foldCase(text::decodeUtf8(a, i, text::Malformed::replace));
+        char32_t y = text::foldCase(text::decodeUtf8(b, j, text::Malformed::replace));
         if (x != y) return x < y ? -1 : 1;
     }
     if (i < a.size()) return 1;

@@ -1,7 +1,9 @@
 // Text comparison as the server's default collation does it: letter case is
 // ignored, and so are trailing blanks ('Smith ' equals 'smith'). Text that is
 // equal under this rule sorts together; otherwise code points of the case-folded
-// text decide.
+// text decide. A byte that is not part of a UTF-8 character compares as
+// U+FFFD, the character every answer writes for it: text keyed and sorted
+// here reads back from a CSV or JSON answer with the same key and order.
 #pragma once
 
 #include <string_view>

@@ -41,7 +41,8 @@ std::vector<char32_t> foldedCodePoints(std::string_view text) {
     out.reserve(text.size());
     size_t pos = 0;
     while (pos < text.size())
-        out.push_back(text::foldCase(text::decodeUtf8(text, pos, text::Malformed::keepByte)));
+        // Malformed bytes as the collation takes them, so that = and LIKE agree.
+        out.push_back(text::foldCase(text::decodeUtf8(text, pos, text::Malformed::replace)));
     return out;
 }
 

@@ -12,6 +12,8 @@ namespace {
 constexpr const char* kColumns[] = {"lastname", "firstname", "usercode", "type",   "userid",
                                     "family",   "name",      "route",    "via_id", "via_name"};
 constexpr int kColumnCount = 10;
+// The route column's name in the header of a file written with --expand.
+constexpr int kRouteColumn = 7;
 
 int rank(Route route) {
     return route == Route::Own ? 1 : route == Route::Team ? 2 : 3;
@@ -54,11 +56,15 @@ void SnapshotReader::readHeader() {
     for (int i = 0; i < kColumnCount; ++i) places[i] = &fields_[i];
     if (!readRecord(places)) fail(1, "empty, not a snapshot of torvane-access --all --format csv");
     bool header = fieldCount_ == kColumnCount;
-    for (int i = 0; header && i < kColumnCount; ++i) header = fields_[i] == kColumns[i];
+    for (int i = 0; header && i < kColumnCount; ++i)
+        header =
+            fields_[i] == kColumns[i] || (i == kRouteColumn && fields_[i] == kExpandedRouteColumn);
     if (!header)
         fail(1,
              "not a snapshot of torvane-access --all --format csv: the first line is not "
-             "lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name");
+             "lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name "
+             "(route_expanded for --expand)");
+    expanded_ = fields_[kRouteColumn] == kExpandedRouteColumn;
 }
 
 SnapshotReader::SnapshotReader(const std::string& path) : name_(path) {
@@ -227,6 +233,10 @@ const SnapshotRow* SnapshotReader::next() {
     if (!route) fail(recordLine_, "the route \"" + route_ + "\" is none of own, team, everyone");
     r.route = *route;
     if (r.userid.empty()) {
+        if (expanded_)
+            fail(recordLine_,
+                 "a record without a userid in a snapshot written with --expand, which has "
+                 "every user's routes on the users' records");
         if (r.route != Route::Everyone || !r.lastname.empty() || !r.firstname.empty() ||
             !r.usercode.empty() || !r.type.empty())
             fail(recordLine_, "a record without a userid that is not every user's everyone route");

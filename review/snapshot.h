@@ -3,7 +3,10 @@
 // ended by CR LF (LF alone is taken too), fields quoted where they hold a
 // comma, a quote or a line break. A record with the user's columns empty and
 // the route "everyone" stands for every user (the form without --expand
-// writes those first). The reader holds one record at a time, so a file of
+// writes those first). A header whose route column is named
+// kExpandedRouteColumn says the file is written with --expand. The reader
+// reads the file once, from its start to its end (a pipe or a FIFO serves),
+// and holds one record at a time, so a file of
 // any size is read in the same memory; a record longer than kMaxRecordBytes
 // is refused rather than held.
 #pragma once
@@ -47,6 +50,12 @@ int compareSnapshotRows(const SnapshotRow& a, const SnapshotRow& b);
 // The same user (ids equal under the server's rules).
 bool sameUser(const RouteRow& a, const RouteRow& b);
 
+// The name of the route column in the header of a snapshot written with
+// --expand ("route" without it): a file says its form even when the database
+// had no group owned by SYST00000001, and spreadsheets still read it as CSV.
+// A file with "route" there may be of either form, as before the mark.
+inline constexpr const char* kExpandedRouteColumn = "route_expanded";
+
 // Reads the records of one file and checks, as it goes, that they are a
 // snapshot in the `--all` order.
 class SnapshotReader {
@@ -65,6 +74,8 @@ class SnapshotReader {
     const SnapshotRow* next();
 
     const std::string& name() const { return name_; }
+    // The header names the --expand form (kExpandedRouteColumn).
+    bool expanded() const { return expanded_; }
 
   private:
     // One CSV record's fields into `to` (ten places); false at the end of the
@@ -87,6 +98,7 @@ class SnapshotReader {
     std::string fields_[10];  // the header's
     std::string route_;       // a record's route, as written
     int fieldCount_ = 0;
+    bool expanded_ = false;
     // The record returned and the one before it, for the order, taking turns
     // so that no record is copied.
     SnapshotRow rows_[2];

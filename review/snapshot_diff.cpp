@@ -18,45 +18,49 @@ GroupKey groupOf(const SnapshotRow& row) {
 }  // namespace
 
 SnapshotFile::SnapshotFile(const std::string& path) : main_(path) {
-    pending_ = main_.next();
-    if (!pending_) return;
-    if (pending_->everyUser) {
+    const SnapshotRow* first = main_.next();
+    if (main_.expanded()) form_ = SnapshotForm::Expanded;
+    if (!first) return;
+    if (first->everyUser) {
+        // The reader refuses such a record in a file marked --expand.
         form_ = SnapshotForm::Compact;
+        pending_ = first;
         return;
     }
-    // The first user's rows, looking for an everyone route.
-    first_ = std::make_unique<SnapshotReader>(path);
-    while (const SnapshotRow* row = first_->next()) {
-        if (!sameUser(row->route, pending_->route)) break;
-        if (row->route.route == Route::Everyone) {
-            form_ = SnapshotForm::Expanded;
-            firstPending_ = row;
-            return;
-        }
-    }
-    first_.reset();
+    // The first user's records, looking for everyone routes; the record after
+    // them stays in the reader until it is handed out.
+    held_.push_back(*first);
+    const SnapshotRow* row = main_.next();
+    // (The reader's records last until its next call but one: compared with the copy.)
+    for (; row && sameUser(row->route, held_.front().route); row = main_.next())
+        held_.push_back(*row);
+    pending_ = row;
+    for (const SnapshotRow& r : held_)
+        if (r.route.route == Route::Everyone) form_ = SnapshotForm::Expanded;
 }
 
 const SnapshotRow* SnapshotFile::next() {
-    if (firstPending_) {
-        every_.everyUser = true;
-        every_.route.family = firstPending_->route.family;
-        every_.route.name = firstPending_->route.name;
-        every_.route.route = Route::Everyone;
-        every_.route.viaId = kEveryoneOwner;
-        every_.line = firstPending_->line;
-        // The next everyone route of the first user, if any.
-        const std::string user = firstPending_->route.userid;
-        firstPending_ = nullptr;
-        while (const SnapshotRow* more = first_->next()) {
-            if (tsqlCompare(more->route.userid, user) != 0) break;
-            if (more->route.route == Route::Everyone) {
-                firstPending_ = more;
-                break;
-            }
+    if (form_ == SnapshotForm::Expanded) {
+        // The every-user records, in the order of the first user's routes.
+        for (; everyAt_ < held_.size(); ++everyAt_) {
+            const SnapshotRow& r = held_[everyAt_];
+            if (r.route.route != Route::Everyone) continue;
+            every_.everyUser = true;
+            every_.route = RouteRow{};
+            every_.route.family = r.route.family;
+            every_.route.name = r.route.name;
+            every_.route.route = Route::Everyone;
+            every_.route.viaId = kEveryoneOwner;
+            every_.line = r.line;
+            ++everyAt_;
+            return &every_;
         }
-        if (!firstPending_) first_.reset();
-        return &every_;
+    }
+    if (heldAt_ < held_.size()) return &held_[heldAt_++];
+    if (!held_.empty()) {
+        held_.clear();
+        held_.shrink_to_fit();
+        everyAt_ = heldAt_ = 0;
     }
     if (pending_) {
         const SnapshotRow* row = pending_;

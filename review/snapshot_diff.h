@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/database.h"
 #include "review/snapshot.h"
@@ -36,13 +37,17 @@ using RowSource = std::function<const SnapshotRow*()>;
 
 // How a snapshot says a group owned by SYST00000001: once for every user
 // (written without --expand), on every user's rows (--expand), or not at all
-// because there is none, which either form writes the same.
+// because there is none. A file whose header names the --expand form
+// (kExpandedRouteColumn) is Expanded even without such groups; one of today's
+// form without the mark and without such groups may be either.
 enum class SnapshotForm { Compact, Expanded, NoEveryoneGroups };
 
-// A snapshot file as a source. An --expand file's every-user groups are the
-// first user's everyone routes (every user has the same), read by a second
-// reader of the same file, so that its records come out as a file written
-// without --expand starts: the every-user records, then the users'.
+// A snapshot file as a source, read once from its start to its end, so that
+// a pipe, a FIFO or standard input serve as well as a file. An --expand
+// file's every-user groups are the first user's everyone routes (every user
+// has the same): that user's records are held until their end, so that the
+// records come out as a file written without --expand starts, the every-user
+// records first, then the users'.
 class SnapshotFile {
   public:
     explicit SnapshotFile(const std::string& path);
@@ -52,9 +57,9 @@ class SnapshotFile {
 
   private:
     SnapshotReader main_;
-    std::unique_ptr<SnapshotReader> first_;  // the first user's everyone routes, of --expand
-    const SnapshotRow* pending_ = nullptr;   // main_'s first record, not yet handed out
-    const SnapshotRow* firstPending_ = nullptr;
+    std::vector<SnapshotRow> held_;         // the first user's records, of --expand
+    std::size_t everyAt_ = 0, heldAt_ = 0;  // the next of held_ to say as every user's, to hand out
+    const SnapshotRow* pending_ = nullptr;  // a record of main_ read but not yet handed out
     SnapshotRow every_;
     SnapshotForm form_ = SnapshotForm::NoEveryoneGroups;
 };

@@ -3,14 +3,39 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "text/unicode.h"
+
 namespace torvane {
 
-void appendCsvField(std::string& line, std::string_view text) {
-    // One pass over the bytes: most fields need no quotes.
-    const bool quoted = std::any_of(text.begin(), text.end(), [](char c) {
-        return c == ',' || c == '"' || c == '\r' || c == '\n';
-    });
-    if (!quoted) {
+namespace {
+
+// Bytes that are not UTF-8 as U+FFFD, in `spare` when there are any: the
+// text itself, untouched and uncopied, when it is UTF-8 (nearly always).
+std::string_view wellFormed(std::string_view text, std::string& spare) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || text::isWellFormedUtf8(text)) return text;
+    spare = text::wellFormedUtf8(text);
+    return spare;
+}
+
+}  // namespace
+
+void appendCsvField(std::string& line, std::string_view raw) {
+    // One pass over the bytes, without branches: most fields need no quotes
+    // and hold nothing but ASCII.
+    bool special = false, high = false;
+    for (const char c : raw) {
+        high |= static_cast<unsigned char>(c) >= 0x80;
+        special |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    }
+    std::string spare;
+    std::string_view text = raw;
+    if (high && !text::isWellFormedUtf8(raw)) {
+        spare = text::wellFormedUtf8(raw);
+        text = spare;
+    }
+    if (!special) {
         line += text;
         return;
     }
@@ -39,7 +64,9 @@ std::string csvRecord(std::initializer_list<std::string_view> fields) {
     return line + "\r\n";
 }
 
-std::string jsonString(std::string_view text) {
+std::string jsonString(std::string_view raw) {
+    std::string spare;
+    const std::string_view text = wellFormed(raw, spare);
     std::string q = "\"";
     for (const char c : text) {
         switch (c) {
@@ -71,7 +98,9 @@ std::string jsonString(std::string_view text) {
     return q + "\"";
 }
 
-std::string htmlText(std::string_view text) {
+std::string htmlText(std::string_view raw) {
+    std::string spare;
+    const std::string_view text = wellFormed(raw, spare);
     std::string q;
     q.reserve(text.size());
     for (const char c : text) {

@@ -1,5 +1,6 @@
 // Texts written into the answers of torvane-access and the review as each
-// form needs them.
+// form needs them. Each is UTF-8 whatever it is given: a byte of a sequence
+// that is not UTF-8 becomes U+FFFD (text/unicode.h, wellFormedUtf8).
 #pragma once
 
 #include <initializer_list>

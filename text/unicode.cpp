@@ -59,4 +59,38 @@ std::string utf16ToUtf8(std::u16string_view utf16) {
     return out;
 }
 
+bool isWellFormedUtf8(std::string_view utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (decodeUtf8(utf8, pos, Malformed::reject) == kNoCharacter) return false;
+    }
+    return true;
+}
+
+void appendWellFormedUtf8(std::string& out, std::string_view utf8) {
+    std::size_t copied = 0;  // the well-formed run not yet appended starts here
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t at = pos;
+        if (decodeUtf8(utf8, pos, Malformed::reject) != kNoCharacter) continue;
+        out.append(utf8.substr(copied, at - copied));
+        appendUtf8(out, kReplacementCharacter);
+        copied = pos;
+    }
+    out.append(utf8.substr(copied));
+}
+
+std::string wellFormedUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    appendWellFormedUtf8(out, utf8);
+    return out;
+}
+
 }  // namespace torvane::text

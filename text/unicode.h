@@ -100,4 +100,14 @@ std::u16string utf8ToUtf16(std::string_view utf8);
 
 std::string utf16ToUtf8(std::u16string_view utf16);
 
+// Whether the whole text is UTF-8 without a malformed sequence.
+bool isWellFormedUtf8(std::string_view utf8);
+
+// The text with each byte of a malformed sequence as U+FFFD (Malformed::
+// replace), appended to `out`: what the answers write of bytes that are not
+// UTF-8, so that every CSV, JSON and HTML answer is UTF-8 whatever the
+// database holds. Well-formed text is copied as it is.
+void appendWellFormedUtf8(std::string& out, std::string_view utf8);
+std::string wellFormedUtf8(std::string_view utf8);
+
 }  // namespace torvane::text

@@ -29,6 +29,19 @@ std::string groupTest(const std::optional<GroupKey>& group) {
 
 namespace {
 
+// A group's name as every answer keys it: a NULL name is the empty one. CSV
+// writes both alike, so grouped apart they would make two groups that read
+// back as one, out of their order.
+constexpr const char* kGroupName = "coalesce(p.name, '')";
+
+// The last branch of the routes' union, which gives no row: the embedded
+// engine takes a union's declared column types from its last branch and reads
+// the text of a column without one (the folded name) as a date where it looks
+// like one; this branch names the columns themselves. The server ignores it.
+constexpr const char* kColumnTypes =
+    "union all select ui.userid, p.family, p.name, 0, '', p.userid, null "
+    "from sysdba.userinfo ui inner join sysdba.plugin p on (p.userid = ui.userid) where 1 = 0 ";
+
 std::string usersTest(const std::string& users) {
     return users.empty() ? std::string() : "and (" + users + ") ";
 }
@@ -76,7 +89,8 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     q += "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, ";
     q += "max(rr.via_name) as via_name from (";
     // The user's own id.
-    q += "select ui.userid as viewer, p.family, p.name, 1 as rank, 'own' as route, ";
+    q += "select ui.userid as viewer, p.family, " + std::string(kGroupName) +
+         " as name, 1 as rank, 'own' as route, ";
     q += viaNames ? "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name "
                   : "ui.userid as via_id, null as via_name ";
     q += "from sysdba.userinfo ui ";
@@ -84,7 +98,7 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     q += where;
     // The codes granted to the user, as the owner subquery takes them.
     q += "union all ";
-    q += "select ui.userid, p.family, p.name, 2, 'team', sr.seccodeid, ";
+    q += "select ui.userid, p.family, " + std::string(kGroupName) + ", 2, 'team', sr.seccodeid, ";
     q += viaNames ? codeName("sc.seccodedesc", "sr.seccodeid") + " " : std::string("null ");
     q += "from sysdba.userinfo ui ";
     q += "inner join sysdba.secrights sr ";
@@ -95,13 +109,15 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     q += where;
     if (s.everyone) {
         q += "union all ";
-        q += "select ui.userid, p.family, p.name, 3, 'everyone', p.userid, ";
+        q += "select ui.userid, p.family, " + std::string(kGroupName) +
+             ", 3, 'everyone', p.userid, ";
         q += viaNames ? codeName("sc.seccodedesc", "p.userid") + " " : std::string("null ");
         q += "from sysdba.userinfo ui ";
         q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
         if (viaNames) q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
     }
+    q += kColumnTypes;
     q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id";
     // Ordered as grouped, the embedded engine hands the groups on in this
     // order instead of sorting them again.
@@ -149,8 +165,11 @@ std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone,
 
 std::string everyoneGroupsQuery(const std::optional<GroupKey>& group) {
     std::string q;
+    // A NULL name only where no empty one stands for it: one row for both.
     q += "select p.family, p.name from sysdba.plugin p ";
     q += "where p.userid = 'SYST00000001' and " + std::string(kGroupRowsTest) + groupTest(group);
+    q += "and (p.name is not null or not exists (select 1 from sysdba.plugin p2 where ";
+    q += "p2.userid = 'SYST00000001' and p2.Type = 8 and p2.family = p.family and p2.name = '')) ";
     q += "group by p.family, p.name order by p.family, p.name";
     return q;
 }

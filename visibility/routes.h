@@ -63,14 +63,16 @@ struct RouteSelection {
 };
 
 // One row per user, group, route and owner: lastname, firstname, usercode,
-// type, userid, family, name, route ("own", "team", "everyone"), via_id (the
+// type, userid, family, name (a NULL name is the empty one: one group, as
+// CSV and the grid show both alike), route ("own", "team", "everyone"), via_id (the
 // owner) and via_name (the owner's username for own, the code's seccodedesc
 // else its id for team and everyone). Ordered by user (by last name, first
 // name and id, or by id alone), then family, name, route as listed, owner.
 std::string routesQuery(const RouteSelection& selection);
 
-// The groups owned by "SYST00000001", every user's: family and name, one row
-// per group, ordered by family and name; only `group` when given.
+// The groups owned by "SYST00000001", every user's: family and name (NULL as
+// empty), one row per group, ordered by family and name; only `group` when
+// given.
 std::string everyoneGroupsQuery(const std::optional<GroupKey>& group = std::nullopt);
 
 // The number of plugin rows that make up `group` as the group view shows it.

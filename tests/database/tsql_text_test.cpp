@@ -54,6 +54,35 @@ TEST(TsqlCollation, OrdersTrailingBlanksAndLongTextAlike) {
     }
 }
 
+// A byte that is not UTF-8 is the U+FFFD every answer writes for it, so that
+// keys read back from an answer sort and match as the database's did.
+TEST(TsqlCollation, MalformedBytesCompareAsTheReplacementCharacter) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"Bad\xFF\xFEUtf", "Bad\xEF\xBF\xBD\xEF\xBF\xBDUtf", 0},
+        {"a\xFF", "a\xFE", 0},
+        {"A\x80 ", "a\xC3", 0},
+        {"a\xFF", "a\xC4\x80", 1},           // U+FFFD after U+0100
+        {"a\xFF", "a\xF0\x9F\x98\x80", -1},  // and before U+1F600
+        {"a\xFF"
+         "b",
+         "a\xFF"
+         "c",
+         -1},
+        {"a\xE2\x82", "a\xEF\xBF\xBD", 1},  // two bytes cut short: two characters
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sign(tsqlCompare(c.a, c.b)), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(tsqlCompare(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
+        if (c.order == 0) {
+            EXPECT_TRUE(tsqlLike(c.a, c.b)) << c.a << " LIKE " << c.b;
+        }
+    }
+}
+
 TEST(TsqlLike, MatchesAsTheServerDoes) {
     struct Case {
         const char* value;

@@ -83,7 +83,14 @@ TEST_F(Snapshots, FilesThatAreNotSnapshots) {
         {"empty", "", ":1: empty, not a snapshot of torvane-access --all --format csv"},
         {"other-header", "a,b,c\r\n",
          ":1: not a snapshot of torvane-access --all --format csv: the first line is not "
-         "lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name"},
+         "lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name "
+         "(route_expanded for --expand)"},
+        // A file that says it is written with --expand has no every-user record.
+        {"expanded-every-user",
+         "lastname,firstname,usercode,type,userid,family,name,route_expanded,via_id,via_name\r\n"
+         ",,,,,Contact,All,everyone,SYST00000001,\r\n",
+         ":2: a record without a userid in a snapshot written with --expand, which has every "
+         "user's routes on the users' records"},
         {"missing-column", h + ok + "Smith,Ann,ASMITH,N,U3,Account,East,team,F1\r\n",
          ":3: a record of 9 fields where a snapshot has 10 "
          "(lastname,firstname,usercode,type,userid,family,name,route,via_id,via_name)"},
@@ -261,6 +268,35 @@ TEST_F(Snapshots, ExpandedSnapshots) {
         EXPECT_EQ(std::string(e.what()), compact + " is written without --expand and " + newPath +
                                              " with it: compare two snapshots of one form");
     }
+}
+
+// The header says --expand: a file without everyone groups is still of that
+// form, and one of the other form with them is refused beside it; today's
+// header without the mark reads as before.
+TEST_F(Snapshots, AnExpandedSnapshotSaysItsForm) {
+    const std::string rows = "Adams,Al,AA,N,U1,Contact,Key,own,U1,al\r\n";
+    const std::string marked =
+        file("marked.csv",
+             "lastname,firstname,usercode,type,userid,family,name,route_expanded,via_id,via_name"
+             "\r\n" +
+                 rows);
+    const std::string unmarked = file("unmarked.csv", std::string(kHeader) + "\r\n" + rows);
+    EXPECT_EQ(SnapshotFile(marked).form(), SnapshotForm::Expanded);
+    EXPECT_EQ(SnapshotFile(unmarked).form(), SnapshotForm::NoEveryoneGroups);
+    const std::string compact = file("compact.csv", std::string(kHeader) + "\r\n" + kOld);
+    EXPECT_EQ(SnapshotFile(compact).form(), SnapshotForm::Compact);
+    try {
+        diffOf(marked, compact, AnswerFormat::Text);
+        ADD_FAILURE() << "mixed forms compared";
+    } catch (const SnapshotError& e) {
+        EXPECT_EQ(std::string(e.what()), marked + " is written with --expand and " + compact +
+                                             " without it: compare two snapshots of one form");
+    }
+    long changes = -1;
+    diffOf(unmarked, compact, AnswerFormat::Text, &changes);
+    EXPECT_GT(changes, 0);
+    diffOf(marked, marked, AnswerFormat::Text, &changes);
+    EXPECT_EQ(changes, 0);
 }
 
 long peakKilobytes() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "text/case_fold.h"
+#include "text/text_forms.h"
 #include "text/unicode.h"
 #include "text/windows1252.h"
 
@@ -90,6 +91,10 @@ TEST(Text, EdgeCasesUnderEachPolicy) {
             EXPECT_EQ(utf16ToUtf8(wide), c.utf8);
         }
 
+        EXPECT_EQ(isWellFormedUtf8(c.utf8), c.wellFormed);
+        EXPECT_EQ(wellFormedUtf8(c.utf8), utf16ToUtf8(c.replaced));
+        EXPECT_TRUE(isWellFormedUtf8(wellFormedUtf8(c.utf8)));
+
         const bool exact = c.wellFormed && c.inCodePage;
         std::string codes;
         EXPECT_EQ(utf8ToWindows1252(c.utf8, codes, Malformed::replace), exact);
@@ -104,6 +109,23 @@ TEST(Text, EdgeCasesUnderEachPolicy) {
             EXPECT_EQ(windows1252ToUtf8(codes), c.utf8);
         }
     }
+}
+
+// The answers' forms are UTF-8 whatever they are handed: each byte of a
+// malformed sequence is U+FFFD, the rest as it was.
+TEST(Text, AnswersFormsHoldOnlyUtf8) {
+    const std::string bad = "Bad\xFF\xFEUtf", fixed = "Bad\uFFFD\uFFFDUtf";
+    EXPECT_EQ(csvField(bad), fixed);
+    EXPECT_EQ(csvField("a,\xFF"), "\"a,\uFFFD\"");
+    EXPECT_EQ(csvRecord({bad, "x\xC3"}), fixed + ",x\uFFFD\r\n");
+    std::string line = "1,";
+    appendCsvField(line, bad);
+    EXPECT_EQ(line, "1," + fixed);
+    EXPECT_EQ(jsonString(bad), "\"" + fixed + "\"");
+    EXPECT_EQ(jsonString("\"\xE2\x82\n"), "\"\\\"\uFFFD\uFFFD\\n\"");
+    EXPECT_EQ(htmlText("<\xFF>"), "&lt;\uFFFD&gt;");
+    // Well-formed text outside ASCII is left alone.
+    EXPECT_EQ(jsonString("\xC3\xA9\xF0\x9F\x98\x80"), "\"\xC3\xA9\xF0\x9F\x98\x80\"");
 }
 
 TEST(Text, EveryWindows1252ByteHasOneCharacter) {
