@@ -47,6 +47,11 @@ using access::written;
 // More rows than any report is read through.
 constexpr long kMaxTop = 1000000;
 
+// Also the manual page's synopsis, options and exit statuses, made from it at
+// build time (packaging/debian/man/usage-man.cmake): the synopsis up to the
+// first empty line, then paragraphs of entries, each "  TERM  what it does"
+// with its further lines indented deeper, under an optional heading line
+// ("exit status:").
 constexpr const char* kUsageText =
     "usage: torvane-access (--user \"LAST FIRST\"|USERCODE | --group FAMILY/NAME | --all)\n"
     "                      [--format csv|json|text] [--expand]\n"
@@ -82,16 +87,30 @@ constexpr const char* kUsageText =
     "  --timeout   seconds a statement may run, 0 (the default) for no limit\n"
     "  --history   the history file, instead of the one set beside the connection\n"
     "  --record    the security tables of the database recorded into the history\n"
-    "              (status 0 recorded with changes, 7 recorded and nothing had changed)\n"
     "  --at        the question as it stood at WHEN, from the history alone: no server,\n"
-    "              no password (status 8 when nothing was recorded by then); WHEN is a\n"
-    "              date or a date and time, ISO 8601, local time unless a zone is given:\n"
-    "              2026-06-30, 2026-06-30T02:00, 2026-06-30T02:00+02:00, ...Z\n"
+    "              no password; WHEN is a date or a date and time, ISO 8601, local time\n"
+    "              unless a zone is given: 2026-06-30, 2026-06-30T02:00,\n"
+    "              2026-06-30T02:00+02:00, ...Z\n"
     "  --timeline  when each access of the user, the group or both began and ended,\n"
     "              between which two recordings, and the user's and the group's changes\n"
     "  --since     with --diff: what changed from WHEN to --until WHEN (the last\n"
-    "              recording when not given), from the history alone (status 0 or 5)\n"
-    "  --help      this text; --version the program's version\n";
+    "              recording when not given), from the history alone\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "\n"
+    "exit status:\n"
+    "  0  answered (possibly with no rows); --diff: no change; --user with --group:\n"
+    "     the user sees the group; --record: recorded, with changes\n"
+    "  1  no such user or group\n"
+    "  2  wrong arguments\n"
+    "  3  no connection, a database failure, or a history refused or failing\n"
+    "  4  --diff: a snapshot that cannot be read, is not one, is cut short or out of\n"
+    "     order\n"
+    "  5  --diff: the snapshots differ\n"
+    "  6  --user with --group: the user (or one of the users of that name) does not\n"
+    "     see the group\n"
+    "  7  --record: recorded, and nothing had changed since the last recording\n"
+    "  8  --at, --since, --until: nothing was recorded at or before that moment\n";
 
 struct Options {
     // Asked for the usage or the version: nothing else is done.

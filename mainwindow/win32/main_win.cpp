@@ -1,7 +1,11 @@
 // Torvane on Windows: which saved groups can each user of the database see?
 #include <objbase.h>
+#include <shellapi.h>
+
+#include <cstring>
 
 #include "mainwindow/main_prompts.h"
+#include "mainwindow/program_options.h"
 #include "mainwindow/review_file_writer.h"
 #include "mainwindow/win32/frmTorvane_win.h"
 
@@ -14,9 +18,38 @@ struct Apartment {
     ~Apartment() { CoUninitialize(); }
 };
 
+// The answer to --help or --version: on standard output when the caller gave
+// one (a redirection, a pipe), else on the console it was started from, else
+// in a message box, a window program having no console of its own.
+int printAnswer(const char* text) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    bool ownHandle = false;
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        out = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+        ownHandle = out != INVALID_HANDLE_VALUE;
+    }
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) {
+        MessageBoxA(nullptr, text, "Torvane", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    const DWORD size = static_cast<DWORD>(std::strlen(text));
+    DWORD written = 0;
+    const bool ok = WriteFile(out, text, size, &written, nullptr) && written == size;
+    if (ownHandle) CloseHandle(out);
+    return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+    // --help and --version before any window.
+    int argc = 0;
+    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        const char* answer = torvane::answerWithoutWindow(argc, argv);
+        LocalFree(argv);
+        if (answer) return printAnswer(answer);
+    }
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls{sizeof controls,
                                   ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};

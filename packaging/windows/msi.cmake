@@ -15,6 +15,10 @@ endif()
 # finds and replaces an older one.
 set(TORVANE_MSI_UPGRADE_CODE "{2A869547-F12A-49E9-99C5-622E6F3ABD2D}")
 set(TORVANE_MSI_VERSION ${PROJECT_VERSION})
+# The first version past this one's patch level: below it, a package is a
+# build of this same version.
+math(EXPR _next_patch "${PROJECT_VERSION_PATCH} + 1")
+set(TORVANE_MSI_NEXT_PATCH ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${_next_patch})
 set(TORVANE_MSI_DIST ${CMAKE_BINARY_DIR}/dist)
 set(TORVANE_MSI ${CMAKE_BINARY_DIR}/Torvane-${PROJECT_VERSION}-x64.msi
     CACHE INTERNAL "The Windows installer this tree builds")

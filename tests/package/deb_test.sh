@@ -7,6 +7,17 @@
 #   deb_test.sh metadata DEB
 #       the desktop entry and the AppStream metadata, as the package holds
 #       them, pass desktop-file-validate and appstreamcli validate.
+#   deb_test.sh manuals DEB PROGRAM...
+#       each program's manual page, as the package holds it, names every
+#       option and every format its --help names (run without a display) in
+#       its synopsis and options, and no option there that --help does not
+#       name; the exit statuses --help lists are the page's.
+#   deb_test.sh examples DEB PROGRAM
+#       the nightly recording's systemd user timer and service the package
+#       ships as examples pass systemd-analyze verify (the service's program
+#       read as the built PROGRAM, the package not being installed), without
+#       a word; the service records on the stored settings, the timer starts
+#       it every night.
 #   deb_test.sh install DEB VERSION BUILD-DIR
 #       installs the package with apt-get (purging an installed one first),
 #       then, as an ordinary user with a fresh home and no step of their own:
@@ -16,8 +27,9 @@
 #       same entries as the built program shows, and its export is enabled,
 #       that is Excel.Application was created through the object model from
 #       the package's machine-wide registration alone; finally apt-get purge
-#       leaves no file of the package behind. Needs root (exit 77 otherwise:
-#       skipped).
+#       leaves no file of the package behind. The nightly recording's timer
+#       and service, installed, pass systemd-analyze verify as the user runs
+#       it. Needs root (exit 77 otherwise: skipped).
 set -euo pipefail
 
 fail() {
@@ -55,6 +67,97 @@ metadata_check() {
     [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png" ] ||
       fail "no ${size}x${size} icon $icon"
   done
+}
+
+# The sections of a rendered manual page named, one after the other.
+man_sections() {  # page.txt section... -> their lines
+  local page=$1
+  shift
+  local names
+  names=$(IFS='|'; echo "$*")
+  awk -v names="^($names)\$" '/^[A-Z][A-Z ]*$/ {inside = ($0 ~ names); next} inside' "$page"
+}
+# The options a text names (--word), one a line, each once.
+options_in() { grep -oE -- '(^|[^A-Za-z0-9-])--[a-z][a-z-]*' | sed 's/^[^-]*//' | sort -u; }
+
+manuals_check() {
+  local deb=$1 root program name page help status
+  shift
+  root=$(mktemp -d)
+  trap 'rm -rf "$root"' RETURN
+  dpkg-deb -x "$deb" "$root"
+  for program in "$@"; do
+    name=$(basename "$program")
+    [ "$name" = Torvane ] && name=torvane
+    page=$root/usr/share/man/man1/$name.1.gz
+    [ -f "$page" ] || fail "no manual page $name.1.gz in the package"
+    help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" --help 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || fail "$name --help ended with status $status: $help"
+    zcat "$page" | groff -man -Tascii -P-cbou -rLL=250n 2>"$root/groff.err" >"$root/$name.txt"
+    [ ! -s "$root/groff.err" ] || fail "$name.1: $(cat "$root/groff.err")"
+    man_sections "$root/$name.txt" SYNOPSIS OPTIONS >"$root/$name.options"
+    local missing extra
+    missing=$(comm -23 <(options_in <<<"$help") <(options_in <"$root/$name.options"))
+    extra=$(comm -13 <(options_in <<<"$help") <(options_in <"$root/$name.options"))
+    [ -z "$missing" ] || fail "$name.1 lacks what $name --help lists:"$'\n'"$missing"
+    [ -z "$extra" ] || fail "$name.1 lists what $name --help does not:"$'\n'"$extra"
+    # The formats: every word of a --format A|B|C.
+    local format
+    for format in $(grep -oE -- '--format [a-z|]+' <<<"$help" | cut -d' ' -f2 | tr '|' '\n' | sort -u); do
+      grep -qw -- "$format" "$root/$name.options" || fail "$name.1 does not name the format $format"
+    done
+    # The exit statuses, when --help lists them.
+    if grep -qx 'exit status:' <<<"$help"; then
+      diff <(sed -n '/^exit status:$/,/^$/s/^  \([0-9][0-9]*\)  .*/\1/p' <<<"$help") \
+        <(man_sections "$root/$name.txt" "EXIT STATUS" | sed -n 's/^ *\([0-9][0-9]*\)  *.*/\1/p') >&2 ||
+        fail "$name.1's exit statuses are not those of $name --help"
+    fi
+    echo "deb_test: $name.1 names the $(options_in <<<"$help" | wc -l) options of $name --help"
+  done
+}
+
+# systemd-analyze verify on user units, by path, in a manager of its own: no
+# systemd needs to run. Every word it says is a fault (an unknown key is only
+# warned about).
+verify_user_units() {  # runtime-dir unit-file...
+  local runtime=$1 said
+  shift
+  said=$(XDG_RUNTIME_DIR=$runtime systemd-analyze verify --user "$@" 2>&1) ||
+    fail "systemd-analyze verify failed:"$'\n'"$said"
+  [ -z "$said" ] || fail "systemd-analyze verify says:"$'\n'"$said"
+}
+
+examples_check() {
+  local deb=$1 program=$2 root examples line
+  root=$(mktemp -d)
+  trap 'rm -rf "$root"' RETURN
+  dpkg-deb -x "$deb" "$root"
+  examples=$root/usr/share/doc/torvane/examples
+  for unit in torvane-record.service torvane-record.timer; do
+    [ -f "$examples/$unit" ] || fail "no $unit in /usr/share/doc/torvane/examples"
+  done
+  # The recording, on the stored settings: their history file, their
+  # connection, no password; nothing else asked.
+  line=$(grep '^ExecStart=' "$examples/torvane-record.service")
+  [ "$line" = "ExecStart=/usr/bin/torvane-access --record" ] || fail "the service runs: $line"
+  grep -q '^Type=oneshot$' "$examples/torvane-record.service" || fail "the service is not one-shot"
+  # Every night, a missed one made up, installed for the user's timers.
+  line=$(sed -n 's/^OnCalendar=//p' "$examples/torvane-record.timer")
+  [ "$(systemd-analyze calendar "$line" 2>&1 | sed -n 's/^ *Normalized form: //p')" = "*-*-* 02:00:00" ] ||
+    fail "the timer's calendar \"$line\" is not every day at 02:00"
+  grep -q '^Persistent=true$' "$examples/torvane-record.timer" || fail "a missed night is not made up"
+  grep -q '^WantedBy=timers.target$' "$examples/torvane-record.timer" || fail "the timer is not installed for timers.target"
+  # As systemd reads them, the program being the built one (not installed
+  # here) and the manual pages not looked up (verify runs man on them).
+  mkdir -p "$root/units" "$root/runtime"
+  chmod 0700 "$root/runtime"
+  cp "$examples"/torvane-record.timer "$root/units/"
+  sed "s|^ExecStart=/usr/bin/torvane-access |ExecStart=$program |" "$examples/torvane-record.service" \
+    >"$root/units/torvane-record.service"
+  verify_user_units "$root/runtime" --man=no "$root/units/torvane-record.timer" \
+    "$root/units/torvane-record.service"
+  echo "deb_test: the nightly recording's timer and service pass systemd-analyze verify"
 }
 
 # ------------------------------------------------------------------ install
@@ -206,6 +309,15 @@ install_check() {
     fail "the installed torvane-access answers otherwise than the built one"
   echo "deb_test: torvane-access answered $(wc -l <"$work/installed.csv") lines, as built"
 
+  # The nightly recording's timer and service where the package puts them,
+  # as the user would enable them: systemd reads them, finds the program
+  # and the manual page they name, and says nothing.
+  said=$(as_user systemd-analyze verify --user /usr/share/doc/torvane/examples/torvane-record.timer \
+    /usr/share/doc/torvane/examples/torvane-record.service 2>&1) ||
+    fail "systemd-analyze verify of the installed units failed:"$'\n'"$said"
+  [ -z "$said" ] || fail "systemd-analyze verify of the installed units says:"$'\n'"$said"
+  echo "deb_test: the installed timer and service pass systemd-analyze verify"
+
   # torvane: the user's settings point at the sample, written as the user
   # would write them by hand into the store (the README's form).
   mkdir -p "$home/.config/registry"
@@ -257,6 +369,8 @@ install_check() {
 case "${1:-}" in
   lintian) lintian_check "$2" "$3" ;;
   metadata) metadata_check "$2" ;;
+  manuals) shift; manuals_check "$@" ;;
+  examples) examples_check "$2" "$3" ;;
   install) install_check "$2" "$3" "$4" ;;
-  *) fail "usage: deb_test.sh lintian DEB README | metadata DEB | install DEB VERSION BUILD-DIR" ;;
+  *) fail "usage: deb_test.sh lintian DEB README | metadata DEB | manuals DEB PROGRAM... | examples DEB PROGRAM | install DEB VERSION BUILD-DIR" ;;
 esac

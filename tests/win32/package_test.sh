@@ -13,8 +13,21 @@
 #   access     the installed torvane-access.exe answers
 #   upgrade    an older package (this one at a lower version, with one more
 #              file) replaced in place; the older refused over the newer
+#   task       the nightly recording's task, installed beside the README: in
+#              UTF-16 as the Task Scheduler reads it, well-formed, of the
+#              task schema's namespace with the elements a daily task needs,
+#              running the installed torvane-access.exe --record; registered
+#              by schtasks /Create /XML as the README says
+#   rebuild    a rebuild of the same version (another product code) replaces
+#              the installed package, both ways: one entry afterwards
 #   uninstall  msiexec /x /qn leaves no file and no key of the package, and
 #              the user's settings where they were
+#
+# Every case runs with a home of its own inside its folder, and checks at the
+# end that nothing written outside that folder during the run names it: Wine
+# puts menu entries, icons and file associations for what an installer adds
+# to the Start menu into the user's desktop menus (~/.local/share/applications/
+# wine/...), pointing into a prefix that is deleted a moment later.
 set -uo pipefail
 
 case_name=$1 wine_run=$2 msi=$3 client=$4 dist=$5 wxs=$6 wixl=$7 version=$8
@@ -26,12 +39,33 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
+# The invoking user's home, watched; the run's own, used.
+real_home=${HOME:-}
+touch "$work/started"
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
+# Files of the invoking user's desktop folders changed during the run that
+# name this run's folder (a menu entry, a file association, a menu).
+written_outside() {
+    local dir
+    [ -n "$real_home" ] && [ "$real_home" != "$HOME" ] || return 0
+    for dir in "$real_home/.local/share" "$real_home/.config" "$real_home/Desktop"; do
+        [ -d "$dir" ] || continue
+        find "$dir" -newer "$work/started" -type f -size -4M -print0 2>/dev/null |
+            xargs -0 -r grep -lF -- "$work" 2>/dev/null
+    done
+}
 finish() {
+    # Wine's helpers may still be writing: the prefix's server ends first.
+    "$wine_run" --shutdown >/dev/null 2>&1
+    outside=$(written_outside)
+    [ -z "$outside" ] || fail "written outside the test's folder:"$'\n'"$outside"
     if [ "$failures" -eq 0 ]; then echo "package $case_name: all held"; exit 0; fi
     echo "package $case_name: $failures failed" >&2
     exit 1
@@ -105,12 +139,16 @@ install)
         fail "the Shortcut table: $(msiinfo export "$msi" Shortcut)"
     ! msiinfo tables "$msi" | grep -qx SelfReg || [ -z "$(msiinfo export "$msi" SelfReg | sed 1,3d)" ] ||
         fail "the package self-registers a library"
-    [ -z "$(msiinfo export "$msi" CustomAction | sed 1,3d | grep -v '^WIX_\|Downgrade')" ] ||
+    # The one custom action sets a property (type 51): the install location.
+    [ -z "$(msiinfo export "$msi" CustomAction | tr -d '\r' | sed 1,3d | grep -v '^WIX_\|Downgrade' |
+        awk -F'\t' '$1 != "SetInstallLocation" || $2 % 64 != 51 || $3 != "ARPINSTALLLOCATION"')" ] ||
         fail "custom actions: $(msiinfo export "$msi" CustomAction)"
     # Programs and Features.
     entries=$(arp_entries)
     [ "$(printf '%s\n' "$entries" | grep -c .)" -eq 1 ] || fail "Programs and Features: \"$entries\""
     [ "${entries#*|}" = "$version|Quennel" ] || fail "Programs and Features shows \"$entries\""
+    # Where it is installed, as the entry says it.
+    expect_value "${entries%%|*}" InstallLocation "$installed\\"
     msiinfo export "$msi" Property | tr -d '\r' | grep -qx "ProductVersion	$version" ||
         fail "the package's ProductVersion is not $version"
     msiinfo export "$msi" Property | tr -d '\r' | grep -qx "ALLUSERS	1" || fail "not per machine"
@@ -215,6 +253,88 @@ upgrade)
     msiinfo export "$msi" LaunchCondition | grep -q "A newer version of Torvane is already installed" ||
         fail "the package has no message for a downgrade: $(msiinfo export "$msi" LaunchCondition)"
     ;;
+task)
+    install "$msi"
+    task_file=$program_files/torvane-record-task.xml
+    [ -f "$task_file" ] || fail "the task is not installed beside the README"
+    [ "$(head -c 2 "$task_file" | od -An -tx1 | tr -d ' ')" = fffe ] ||
+        fail "the task is not in UTF-16 with its byte order mark"
+    xmllint --noout "$task_file" 2>"$work/xmllint.err" || fail "the task is not well-formed: $(cat "$work/xmllint.err")"
+    # A path of element names (Task/Actions/Exec) in the task's namespace.
+    task_value() {
+        local path="" name
+        for name in ${1//\// }; do path+="/*[local-name()='$name' and namespace-uri()='$task_ns']"; done
+        xmllint --xpath "string($path)" "$task_file" 2>/dev/null
+    }
+    task_count() {
+        local path="" name
+        for name in ${1//\// }; do path+="/*[local-name()='$name' and namespace-uri()='$task_ns']"; done
+        xmllint --xpath "count($path)" "$task_file" 2>/dev/null
+    }
+    task_ns=http://schemas.microsoft.com/windows/2004/02/mit/task
+    [ "$(task_count Task)" = 1 ] || fail "the root is not a Task of the namespace $task_ns"
+    version_attr=$(xmllint --xpath "string(/*/@version)" "$task_file")
+    [ "$version_attr" = 1.2 ] || fail "the task's version is \"$version_attr\""
+    for element in RegistrationInfo/Description Triggers/CalendarTrigger Principals/Principal \
+                   Settings Actions/Exec/Command; do
+        [ "$(task_count "Task/$element")" = 1 ] || fail "the task has no single $element"
+    done
+    # Every day at two, a missed night made up.
+    start=$(task_value Task/Triggers/CalendarTrigger/StartBoundary)
+    [[ $start =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T02:00:00$ ]] || fail "the trigger starts at \"$start\""
+    [ "$(task_value Task/Triggers/CalendarTrigger/ScheduleByDay/DaysInterval)" = 1 ] ||
+        fail "the trigger is not every day"
+    [ "$(task_value Task/Settings/StartWhenAvailable)" = true ] || fail "a missed night is not made up"
+    [ "$(task_value Task/Settings/Enabled)" = true ] || fail "the task is not enabled"
+    [ "$(task_value Task/Principals/Principal/LogonType)" = InteractiveToken ] ||
+        fail "the task asks for a stored password or a service account"
+    # The installed program, on the stored settings.
+    command=$(task_value Task/Actions/Exec/Command)
+    [ "$command" = '%ProgramFiles%\Torvane\torvane-access.exe' ] || fail "the task runs \"$command\""
+    [ "$(task_value Task/Actions/Exec/Arguments)" = --record ] ||
+        fail "the task's arguments: \"$(task_value Task/Actions/Exec/Arguments)\""
+    # Registered as the README says.
+    "$wine_run" schtasks /Create /TN 'Torvane\Nightly recording' /XML "$installed\\torvane-record-task.xml" \
+        >"$work/schtasks.out" 2>&1 || fail "schtasks /Create /XML: $(cat "$work/schtasks.out")"
+    [ -f "$WINEPREFIX/drive_c/windows/system32/tasks/Torvane/Nightly recording" ] ||
+        fail "schtasks registered no task"
+    ;;
+rebuild)
+    # The same version built again (wixl gives each build a product code of
+    # its own), with one more file to tell the two apart.
+    mkdir -p "$work/again"
+    cp "$dist"/* "$work/again/"
+    echo "Only in the rebuild." >"$work/again/rebuild-notes.txt"
+    sed -e 's|<File Id="ReadmeTxt"|<File Id="RebuildNotes" Name="rebuild-notes.txt" Source="rebuild-notes.txt"/>\n            &|' \
+        "$wxs" >"$work/again.wxs"
+    (cd "$work/again" && "$wixl" -a x64 -o "$work/again.msi" "$work/again.wxs" 2>"$work/wixl.err") ||
+        fail "building the rebuild: $(cat "$work/wixl.err")"
+    product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+    first=$(product_code "$msi") again=$(product_code "$work/again.msi")
+    [ -n "$first" ] && [ "$first" != "$again" ] || fail "the rebuild has the product code $again, the package $first"
+    install "$msi"
+    seed_settings
+    # Each over the other: one entry afterwards, that of the package last
+    # installed, with its files and no other's.
+    for step in "$work/again.msi|$again|present" "$msi|$first|absent"; do
+        IFS='|' read -r package code notes <<<"$step"
+        install "$package"
+        entries=$(arp_entries)
+        [ "$(printf '%s\n' "$entries" | grep -c .)" -eq 1 ] ||
+            fail "after $(basename "$package") Programs and Features has: $entries"
+        case $entries in
+            *"\\$code|$version|Quennel") ;;
+            *) fail "after $(basename "$package") Programs and Features shows \"$entries\", not $code" ;;
+        esac
+        if [ "$notes" = present ]; then
+            [ -f "$program_files/rebuild-notes.txt" ] || fail "the rebuild's own file is not installed"
+        else
+            [ ! -e "$program_files/rebuild-notes.txt" ] || fail "the rebuild's own file is left"
+        fi
+        for f in "${files[@]}"; do cmp -s "$dist/$f" "$program_files/$f" || fail "$f is not in place after $(basename "$package")"; done
+    done
+    expect_value "$settings" server "sqlite:$installed\\demo.sqlite"
+    ;;
 uninstall)
     install "$msi"
     seed_settings
@@ -235,7 +355,7 @@ uninstall)
     expect_value 'HKCU\Software\Quennel\Torvane\Scrambler' scramblerKey MYKEY
     ;;
 *)
-    echo "usage: package_test.sh install|class|program|access|upgrade|uninstall ..." >&2
+    echo "usage: package_test.sh install|class|program|access|task|upgrade|rebuild|uninstall ..." >&2
     exit 2
     ;;
 esac
