@@ -95,6 +95,7 @@ constexpr const char* kUsageText =
     "              between which two recordings, and the user's and the group's changes\n"
     "  --since     with --diff: what changed from WHEN to --until WHEN (the last\n"
     "              recording when not given), from the history alone\n"
+    "  --until     with --diff --since: the later moment, as WHEN\n"
     "  --help      this text\n"
     "  --version   the program's version\n"
     "\n"
