@@ -130,7 +130,7 @@ std::optional<NotFound> answer(Connection& conn, const Question& question, Repor
     };
     switch (question.kind) {
         case Question::User: {
-            const std::string users = typedUserCondition(question.user);
+            const std::string users = typedUserCondition(question.user, conn.dialect());
             if (countOf(conn, "select count(*) from sysdba.userinfo ui where " + users) == 0)
                 return NotFound{"No user \"" + question.user + "\"."};
             RouteSelection s;

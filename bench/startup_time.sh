@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Start-up of Torvane to a filled window on a database: the seconds from the
-# start of the program until its main window is mapped, which happens once the
-# user list is filled. Runs on a virtual display with settings of its own.
+# start of the program until its main window is mapped and the program is idle
+# (its main thread asleep, no processor time spent for 60 ms): the window is
+# mapped once its user list is filled, but painted a moment later. Runs on a
+# virtual display with settings of its own.
 #
 #   bench/startup_time.sh BUILD-DIR DATABASE.sqlite [PROGRAM...]
 #
@@ -47,7 +49,22 @@ for program in "${programs[@]}"; do
       fi
       sleep 0.05
     done
-    elapsed=$(since "$start")
+    # Then idle: the main thread asleep with its processor time unchanged over
+    # three samples 20 ms apart; the figure is the first of them.
+    ticks() { awk "{print \$3, \$14 + \$15}" "/proc/$pid/task/$pid/stat" 2>/dev/null; }
+    idleSince="" last="" quiet=0
+    while [ "$quiet" -lt 3 ]; do
+      kill -0 "$pid" 2>/dev/null || { echo "$1 ended before its list was filled" >&2; exit 1; }
+      now=$(date +%s.%N) sample=$(ticks)
+      if [ "${sample%% *}" = S ] && [ "$sample" = "$last" ]; then
+        quiet=$((quiet + 1))
+      else
+        quiet=0 idleSince=$now
+      fi
+      last=$sample
+      sleep 0.02
+    done
+    elapsed=$(awk -v a="$start" -v b="$idleSince" "BEGIN {printf \"%.2f\", b - a}")
     # Processor time of the program so far: steadier than wall time on a busy machine.
     cpu=$(awk -v hz="$(getconf CLK_TCK)" "{printf \"%.2f\", (\$14 + \$15) / hz}" "/proc/$pid/stat")
     kill "$pid"; wait "$pid" 2>/dev/null || true

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Figures of the Windows build, not a test (run after scripts/test, or after
 # building both trees):
-#   - start-up to the filled window on the demo database: Torvane.exe under
-#     Wine against the Linux Torvane, in the same run;
+#   - start-up to the filled window on the demo database: the Linux Torvane,
+#     and Torvane.exe under Wine against a minimal window (bench/startup_wine.sh);
 #   - the list-view filling and sorting 100 000 rows (listview_bench.exe);
 #   - the sizes of the files in build-win/dist and of the installer, and a
 #     silent install and removal of the installer in a fresh prefix.
@@ -19,39 +19,12 @@ echo "== the Linux build: start-up to a filled window"
 bench/startup_time.sh "$build" "$demo"
 
 echo "== the Windows build under Wine: start-up to a filled window"
+bench/startup_wine.sh "$win"
+
 export WINEPREFIX=$win/wineprefix-bench
 unset TORVANE_WINE_DISPLAY
 trap 'scripts/wine-run --shutdown' EXIT
 scripts/wine-run --prepare
-scripts/wine-run regsvr32 /s "$dist/Registry.dll"
-scripts/wine-run "$win/bin/torvane-seed-settings.exe" "sqlite:Z:${dist//\//\\}\\demo.sqlite" >/dev/null
-# Wine's own start (its server, the desktop) is kept out: it stays up between
-# programs while something runs, as it does on a user's session.
-scripts/wine-run cmd /c exit 0
-DISPLAY=$(sed -n 1p "$WINEPREFIX.display")
-export DISPLAY
-mainWindowShown() {
-  local id info
-  for id in $(xwininfo -root -tree 2>/dev/null | awk '/"Torvane"/ {print $1}'); do
-    info=$(xwininfo -id "$id" 2>/dev/null) || continue
-    grep -q IsViewable <<<"$info" &&
-      [ "$(awk '/Height:/ {print $2}' <<<"$info")" -ge 200 ] && return 0
-  done
-  return 1
-}
-for run in 1 2 3; do
-  start=$(date +%s.%N)
-  (cd "$dist" && exec "$OLDPWD/scripts/wine-run" ./Torvane.exe) & pid=$!
-  until mainWindowShown; do
-    kill -0 "$pid" 2>/dev/null || { echo "Torvane.exe ended before its window showed" >&2; exit 1; }
-    sleep 0.05
-  done
-  elapsed=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN {printf "%.2f", b - a}')
-  echo "Torvane.exe under Wine, run $run: $elapsed s to a filled window"
-  wineserver -k >/dev/null 2>&1 || true
-  wait "$pid" 2>/dev/null || true
-  scripts/wine-run cmd /c exit 0
-done
 
 echo "== the list-view with 100 000 rows"
 scripts/wine-run "$win/bin/listview_bench.exe"

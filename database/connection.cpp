@@ -84,6 +84,12 @@ class ClientConnection : public Connection {
         return engine_->execute(commandText, timeout_);
     }
 
+    void ExecuteEachRow(const std::string& commandText,
+                        const std::function<void(const Recordset&)>& row) override {
+        if (!engine_) raiseClosed();
+        engine_->executeEachRow(commandText, timeout_, row);
+    }
+
     int32_t CommandTimeout() const override { return timeout_; }
 
     void setCommandTimeout(int32_t seconds) override {

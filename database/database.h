@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,16 @@ class Connection {
                       const std::string& password = {}, int32_t options = -1) = 0;
     virtual bool isOpen() const = 0;
     virtual std::unique_ptr<Recordset> Execute(const std::string& commandText) = 0;
+    // Runs `commandText` and hands each row to `row` as it comes, on a
+    // recordset positioned on that row and valid during the call only: for
+    // long answers read once, which then need no memory for all their rows.
+    // Unlike Execute, a failure (a time-out too) may come after rows were
+    // handed on. `row` must not use this connection. By default Execute's
+    // rows, one by one.
+    virtual void ExecuteEachRow(const std::string& commandText,
+                                const std::function<void(const Recordset&)>& row) {
+        for (auto rs = Execute(commandText); !rs->atEOF(); rs->MoveNext()) row(*rs);
+    }
     // Seconds a command may run; 30 for a new connection. 0 means no limit.
     virtual int32_t CommandTimeout() const = 0;
     virtual void setCommandTimeout(int32_t seconds) = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,11 @@ class DatabaseEngine {
     // timeoutSeconds 0 means no limit; past the limit raises kErrQueryTimeout.
     virtual std::unique_ptr<Recordset> execute(const std::string& commandText,
                                                int32_t timeoutSeconds) = 0;
+    // Connection::ExecuteEachRow; by default execute's rows, one by one.
+    virtual void executeEachRow(const std::string& commandText, int32_t timeoutSeconds,
+                                const std::function<void(const Recordset&)>& row) {
+        for (auto rs = execute(commandText, timeoutSeconds); !rs->atEOF(); rs->MoveNext()) row(*rs);
+    }
     virtual SqlDialect dialect() const { return SqlDialect::TransactSql; }
 };
 

@@ -7,9 +7,13 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -57,6 +61,89 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, tsqlLike(textArg(argv[1]), textArg(argv[0]), escape) ? 1 : 0);
 }
 
+// Two aggregates for counting distinct whole numbers over many groups of
+// rows, where count(distinct k) would insert each into a b-tree of its own:
+//   key_list(k)   the different values of k in the group, NULL left out, as
+//                 one blob (ascending 64-bit integers, the machine's order);
+//   key_count(l)  how many different values the lists l of the group hold
+//                 together.
+// The user list counts millions of group numbers, a few hundred per name from
+// a few tens of owners: an owner's list is made once, and a name's count
+// merges its owners' lists in a plain array.
+using Keys = std::vector<int64_t>;
+
+Keys* keysOf(sqlite3_context* ctx, bool create) {
+    auto** keys = static_cast<Keys**>(sqlite3_aggregate_context(ctx, create ? sizeof(Keys*) : 0));
+    if (!keys) return nullptr;
+    if (!*keys && create) *keys = new Keys;
+    return *keys;
+}
+
+// Sorted and without repeats; the aggregate's array handed over to the caller.
+std::unique_ptr<Keys> distinctKeys(sqlite3_context* ctx) {
+    auto** keys = static_cast<Keys**>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<Keys> owned(keys ? *keys : nullptr);
+    if (keys) *keys = nullptr;
+    if (!owned) owned = std::make_unique<Keys>();
+    std::sort(owned->begin(), owned->end());
+    owned->erase(std::unique(owned->begin(), owned->end()), owned->end());
+    return owned;
+}
+
+void keyListStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    if (type != SQLITE_INTEGER)
+        return sqlite3_result_error(ctx, "key_list takes whole numbers", -1);
+    try {
+        Keys* keys = keysOf(ctx, true);
+        if (!keys) return sqlite3_result_error_nomem(ctx);
+        keys->push_back(sqlite3_value_int64(argv[0]));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+// Also called for a group that a failure or a reset left unfinished.
+void keyListFinal(sqlite3_context* ctx) {
+    try {
+        const std::unique_ptr<Keys> keys = distinctKeys(ctx);
+        // An empty list is an empty blob, not NULL, which a null pointer would give.
+        static const int64_t kNone = 0;
+        sqlite3_result_blob64(ctx, keys->empty() ? &kNone : keys->data(),
+                              keys->size() * sizeof(int64_t), SQLITE_TRANSIENT);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+void keyCountStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return;
+    const int bytes = sqlite3_value_bytes(argv[0]);
+    if (type != SQLITE_BLOB || bytes % sizeof(int64_t) != 0)
+        return sqlite3_result_error(ctx, "key_count takes lists of key_list", -1);
+    try {
+        Keys* keys = keysOf(ctx, true);
+        if (!keys) return sqlite3_result_error_nomem(ctx);
+        const auto* data = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
+        const size_t count = static_cast<size_t>(bytes) / sizeof(int64_t);
+        const size_t at = keys->size();
+        keys->resize(at + count);
+        if (count) std::memcpy(keys->data() + at, data, count * sizeof(int64_t));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
+void keyCountFinal(sqlite3_context* ctx) {
+    try {
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(distinctKeys(ctx)->size()));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
 void check(sqlite3* db, int rc, const std::string& what) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
     raiseDatabaseError(kErrUnspecified, what + ": " + sqlite3_errmsg(db));
@@ -96,25 +183,8 @@ class SqliteEngine : public DatabaseEngine {
 
     std::unique_ptr<Recordset> execute(const std::string& commandText,
                                        int32_t timeoutSeconds) override {
-        refuseNul(commandText, "The command text");
-        followFile();
-        std::string sql = collateTextLiterals(wrapOuterAggregates(commandText));
-        deadline_ = timeoutSeconds > 0
-                        ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
-                        : std::nullopt;
-        // A lock held by another process is waited for as long as the command may run.
-        constexpr int64_t kLongestWaitMs = 1 << 30;
-        sqlite3_busy_timeout(
-            db_.get(),
-            static_cast<int>(timeoutSeconds > 0
-                                 ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
-                                 : kLongestWaitMs));
-        sqlite3_progress_handler(db_.get(), 1000, &SqliteEngine::onProgress, this);
-        struct Unhook {
-            sqlite3* db;
-            ~Unhook() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
-        } unhook{db_.get()};
-
+        const std::string sql = begin(commandText, timeoutSeconds);
+        const Unhook unhook{db_.get()};
         std::unique_ptr<TableRecordset> result;
         const char* next = sql.c_str();
         const char* end = sql.c_str() + sql.size();
@@ -134,9 +204,109 @@ class SqliteEngine : public DatabaseEngine {
         return result;
     }
 
+    void executeEachRow(const std::string& commandText, int32_t timeoutSeconds,
+                        const std::function<void(const Recordset&)>& row) override {
+        {
+            const std::string sql = begin(commandText, timeoutSeconds);
+            const Unhook unhook{db_.get()};
+            sqlite3_stmt* raw = nullptr;
+            const char* tail = nullptr;
+            const int rc = sqlite3_prepare_v2(db_.get(), sql.c_str(), static_cast<int>(sql.size()),
+                                              &raw, &tail);
+            StmtHandle stmt(raw);
+            if (rc != SQLITE_OK) fail(rc, kErrCommandText);
+            if (stmt && onlyBlanks(tail, sql.c_str() + sql.size()))
+                return stepEachRow(stmt.get(), row);
+        }
+        // A text of several statements runs as Execute runs it.
+        DatabaseEngine::executeEachRow(commandText, timeoutSeconds, row);
+    }
+
     SqlDialect dialect() const override { return SqlDialect::EmbeddedSqlite; }
 
   private:
+    struct Unhook {
+        sqlite3* db;
+        ~Unhook() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    };
+
+    static bool onlyBlanks(const char* from, const char* end) {
+        for (; from < end; ++from)
+            if (!std::isspace(static_cast<unsigned char>(*from))) return false;
+        return true;
+    }
+
+    // The statement's text in the engine's terms, with the time limit and the
+    // lock wait set for it; the caller unhooks the progress handler after.
+    std::string begin(const std::string& commandText, int32_t timeoutSeconds) {
+        refuseNul(commandText, "The command text");
+        followFile();
+        std::string sql = collateTextLiterals(wrapOuterAggregates(commandText));
+        deadline_ = timeoutSeconds > 0
+                        ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
+                        : std::nullopt;
+        // A lock held by another process is waited for as long as the command may run.
+        constexpr int64_t kLongestWaitMs = 1 << 30;
+        sqlite3_busy_timeout(
+            db_.get(),
+            static_cast<int>(timeoutSeconds > 0
+                                 ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
+                                 : kLongestWaitMs));
+        sqlite3_progress_handler(db_.get(), 1000, &SqliteEngine::onProgress, this);
+        return sql;
+    }
+
+    // The names of the statement's columns, and which of them may hold dates.
+    static std::vector<std::string> columnsOf(sqlite3_stmt* stmt, std::vector<bool>& dateColumn) {
+        const int columns = sqlite3_column_count(stmt);
+        std::vector<std::string> names;
+        for (int c = 0; c < columns; ++c) {
+            const char* name = sqlite3_column_name(stmt, c);
+            names.emplace_back(name ? name : "");
+            const char* declared = sqlite3_column_decltype(stmt, c);
+            // Expression columns carry no declared type; their ISO text is a date.
+            dateColumn.push_back(declared == nullptr || declaresDate(declared));
+        }
+        return names;
+    }
+
+    // Each row into the same values, a text into the text it replaces, so
+    // that rows after the first take no memory.
+    void stepEachRow(sqlite3_stmt* stmt, const std::function<void(const Recordset&)>& row) {
+        std::vector<bool> dateColumn;
+        CurrentRowRecordset current(columnsOf(stmt, dateColumn));
+        std::vector<FieldValue>& values = current.values();
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (size_t c = 0; c < values.size(); ++c) {
+                const int column = static_cast<int>(c);
+                const int type = sqlite3_column_type(stmt, column);
+                if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+                    values[c] = value(stmt, column, dateColumn[c]);
+                    continue;
+                }
+                const auto* t =
+                    static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
+                const int n = t ? sqlite3_column_bytes(stmt, column) : 0;
+                const std::string_view bytes(reinterpret_cast<const char*>(t),
+                                             static_cast<size_t>(n));
+                if (dateColumn[c] && looksLikeIsoDate(t, n)) {
+                    if (auto d = parseIsoDateTime(bytes)) {
+                        values[c] = *d;
+                        continue;
+                    }
+                }
+                if (auto* text = std::get_if<std::string>(&values[c]))
+                    text->assign(bytes);
+                else
+                    values[c] = std::string(bytes);
+            }
+            current.rewind();
+            row(current);
+        }
+        if (rc != SQLITE_DONE) fail(rc, kErrUnspecified);
+    }
+
     [[noreturn]] void failOpen(const std::string& reason) const {
         raiseDatabaseError(kErrUnspecified,
                            (everAttached_ ? "The database file '" + path_ +
@@ -166,13 +336,17 @@ class SqliteEngine : public DatabaseEngine {
         if (sqlite3_step(attach.get()) != SQLITE_DONE) failOpen(sqlite3_errmsg(db_.get()));
         attach.reset();
         // The user list joins and groups millions of rows on a large database:
-        // a large cache keeps the file's pages read once (a new read
-        // transaction keeps them while the file is unchanged), and the main
-        // cache also sizes the sorter's runs, which then stay in memory. The
-        // sizes are upper bounds: pages are taken as they are used. Set before
-        // the first read, so that the pages the checks below read stay too.
+        // a cache keeps the file's pages read once (a new read transaction
+        // keeps them while the file is unchanged), and the main cache also
+        // sizes the sorter's runs, which then stay in memory. The sizes are
+        // upper bounds: pages are taken as they are used. 64 MB of the file's
+        // pages hold what the user list and the walk over every user read
+        // again; past that, a page read again comes from the system's cache
+        // at little cost (the walk at 200 000 users ran as fast with 256 MB,
+        // which it then filled), so memory stops growing with the file. Set
+        // before the first read, so that the pages the checks below read stay.
         sqlite3_exec(db_.get(),
-                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -262144; "
+                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -65536; "
                      "PRAGMA main.cache_size = -65536",
                      nullptr, nullptr, nullptr);
         // ATTACH reads lazily; reading the schema now tells a database from any other file.
@@ -231,16 +405,9 @@ class SqliteEngine : public DatabaseEngine {
     }
 
     std::unique_ptr<TableRecordset> run(sqlite3_stmt* stmt) {
-        int columns = sqlite3_column_count(stmt);
-        std::vector<std::string> names;
         std::vector<bool> dateColumn;
-        for (int c = 0; c < columns; ++c) {
-            const char* name = sqlite3_column_name(stmt, c);
-            names.emplace_back(name ? name : "");
-            const char* declared = sqlite3_column_decltype(stmt, c);
-            // Expression columns carry no declared type; their ISO text is a date.
-            dateColumn.push_back(declared == nullptr || declaresDate(declared));
-        }
+        std::vector<std::string> names = columnsOf(stmt, dateColumn);
+        const int columns = static_cast<int>(names.size());
         auto rows = std::make_unique<TableRecordset>(std::move(names));
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -259,8 +426,12 @@ class SqliteEngine : public DatabaseEngine {
             case SQLITE_FLOAT:
                 return sqlite3_column_double(stmt, c);
             default: {
-                const unsigned char* t = sqlite3_column_text(stmt, c);
+                // The bytes as the row holds them: every database attached
+                // shares the main one's UTF-8, and taking them as a blob
+                // spares the engine a copy of each text to end it with a NUL.
+                const auto* t = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
                 int n = sqlite3_column_bytes(stmt, c);
+                if (!t) return std::string();
                 std::string_view text(reinterpret_cast<const char*>(t), static_cast<size_t>(n));
                 if (dateColumn && looksLikeIsoDate(t, n))
                     if (auto d = parseIsoDateTime(text)) return *d;
@@ -305,12 +476,23 @@ void registerTsqlFunctions(sqlite3* db) {
               sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       &likeFunction, nullptr, nullptr),
               "Cannot register LIKE");
+    check(db,
+          sqlite3_create_function(db, "key_list", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                  nullptr, &keyListStep, &keyListFinal),
+          "Cannot register key_list");
+    check(db,
+          sqlite3_create_function(db, "key_count", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                  nullptr, &keyCountStep, &keyCountFinal),
+          "Cannot register key_count");
 }
 
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
     keepFreedMemoryForTheNextStatement();
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    // A connection is used by one thread at a time, as every Connection is:
+    // without its own lock each step of a statement takes none.
+    int rc = sqlite3_open_v2(":memory:", &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK)
         raiseDatabaseError(kErrUnspecified, "Cannot start the embedded database engine: " +

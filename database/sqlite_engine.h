@@ -14,7 +14,11 @@ namespace torvane {
 
 // Registers the collation "TSQL" and the LIKE of the server on `db`. Every
 // connection that touches a file of this engine needs it before its first
-// statement, since text columns are declared COLLATE TSQL.
+// statement, since text columns are declared COLLATE TSQL. Also the engine's
+// own aggregates, for its statements of its own dialect:
+//   key_list(k)   the group's different whole numbers k (NULL left out) as
+//                 one list, a blob;
+//   key_count(l)  how many different numbers the group's lists l hold.
 void registerTsqlFunctions(sqlite3* db);
 
 // Opens the file at `path` read-only; raises when it is missing, unreadable or

@@ -55,4 +55,24 @@ const std::string& TableRecordset::fieldName(int position) const {
     return names_[static_cast<size_t>(position)];
 }
 
+CurrentRowRecordset::CurrentRowRecordset(std::vector<std::string> columnNames)
+    : names_(std::move(columnNames)), values_(names_.size()) {}
+
+void CurrentRowRecordset::MoveNext() {
+    if (done_) raiseNoCurrentRecord();
+    done_ = true;
+}
+
+const FieldValue& CurrentRowRecordset::Fields(std::string_view name) const {
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (text::equalsNoCase(names_[i], name)) return Fields(static_cast<int>(i));
+    raiseItemNotFound();
+}
+
+const FieldValue& CurrentRowRecordset::Fields(int position) const {
+    if (position < 0 || position >= fieldCount()) raiseItemNotFound();
+    if (done_) raiseNoCurrentRecord();
+    return values_[static_cast<size_t>(position)];
+}
+
 }  // namespace torvane

@@ -33,4 +33,28 @@ class TableRecordset : public Recordset {
     size_t row_ = 0;
 };
 
+// The row an engine is handing on while it reads the next: one row at a
+// time, its values replaced in place for the next (Connection::ExecuteEachRow).
+class CurrentRowRecordset : public Recordset {
+  public:
+    explicit CurrentRowRecordset(std::vector<std::string> columnNames);
+
+    // The current row's values, fieldCount() of them, for the engine to fill.
+    std::vector<FieldValue>& values() { return values_; }
+
+    // On its row until MoveNext, then at the end.
+    bool atEOF() const override { return done_; }
+    void MoveNext() override;
+    int fieldCount() const override { return static_cast<int>(names_.size()); }
+    const FieldValue& Fields(std::string_view name) const override;
+    const FieldValue& Fields(int position) const override;
+    // For the next row.
+    void rewind() { done_ = false; }
+
+  private:
+    std::vector<std::string> names_;
+    std::vector<FieldValue> values_;
+    bool done_ = false;
+};
+
 }  // namespace torvane

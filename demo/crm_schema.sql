@@ -1,6 +1,8 @@
 -- The tables of the customer-relationship database that Torvane reads, in the
 -- shape users have them, with the demo's indexes (the user list reads a user's
--- groups through plugin_userid alone). The demo script, the generator's
+-- groups through plugin_userid alone, and numbers every group through
+-- plugin_family_name alone; a user typed by usercode is found through
+-- usersecurity_usercode). The demo script, the generator's
 -- scripts, the database benchmark and every test fixture hold rows for these
 -- tables only; on a server, run this first.
 
@@ -45,9 +47,11 @@ CREATE TABLE sysdba.plugin (
 GO
 CREATE INDEX plugin_userid ON sysdba.plugin (userid, Type, family, name)
 GO
-CREATE INDEX plugin_family_name ON sysdba.plugin (family, name)
+CREATE INDEX plugin_family_name ON sysdba.plugin (family, name, Type, userid)
 GO
 CREATE INDEX secrights_seccodeid ON sysdba.secrights (seccodeid)
 GO
 CREATE INDEX userinfo_names ON sysdba.userinfo (lastname, firstname)
+GO
+CREATE INDEX usersecurity_usercode ON sysdba.usersecurity (usercode)
 GO

@@ -35,7 +35,7 @@ bool WhyNotAnswer::allSee() const {
 std::optional<WhyNotNotFound> whyNot(Connection& conn, const std::string& typedUser,
                                      const GroupKey& group, WhyNotAnswer& answer) {
     answer = WhyNotAnswer{group, {}};
-    const std::string users = typedUserCondition(typedUser);
+    const std::string users = typedUserCondition(typedUser, conn.dialect());
     for (auto rs = conn.Execute("select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type "
                                 "from sysdba.userinfo ui left outer join sysdba.usersecurity us "
                                 "on (us.userid = ui.userid) where " +

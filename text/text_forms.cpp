@@ -1,7 +1,9 @@
 #include "text/text_forms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "text/unicode.h"
 
@@ -21,14 +23,44 @@ std::string_view wellFormed(std::string_view text, std::string& spare) {
 
 }  // namespace
 
-void appendCsvField(std::string& line, std::string_view raw) {
-    // One pass over the bytes, without branches: most fields need no quotes
-    // and hold nothing but ASCII.
-    bool special = false, high = false;
-    for (const char c : raw) {
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Not zero exactly when one of the word's eight bytes is `c`.
+constexpr uint64_t hasByte(uint64_t word, unsigned char c) {
+    const uint64_t v = word ^ (kEveryByte * c);
+    return (v - kEveryByte) & ~v & kHighBits;
+}
+
+// Whether the text holds a byte that CSV quotes, and one outside ASCII.
+void scanCsvField(std::string_view raw, bool& special, bool& high) {
+    // Eight bytes at a time: a walk over every user's routes writes millions
+    // of fields, most of them needing no quotes and holding only ASCII.
+    uint64_t specials = 0, bits = 0;
+    size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        bits |= word;
+        specials |=
+            hasByte(word, ',') | hasByte(word, '"') | hasByte(word, '\r') | hasByte(word, '\n');
+    }
+    special = specials != 0;
+    high = (bits & kHighBits) != 0;
+    for (; i < raw.size(); ++i) {
+        const char c = raw[i];
         high |= static_cast<unsigned char>(c) >= 0x80;
         special |= c == ',' || c == '"' || c == '\r' || c == '\n';
     }
+}
+
+}  // namespace
+
+void appendCsvField(std::string& line, std::string_view raw) {
+    bool special = false, high = false;
+    scanCsvField(raw, special, high);
     std::string spare;
     std::string_view text = raw;
     if (high && !text::isWellFormedUtf8(raw)) {

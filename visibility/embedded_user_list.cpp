@@ -50,19 +50,28 @@ std::string embeddedUserListQuery(std::string_view typeList,
     q += "and sr.seccodeid <> 'SYST00000001' ";
     q += "union select n, userid from users ";
     q += "union select n, 'SYST00000001' from users), ";
-    // The groups those owners hold, numbered by family and name: one number
-    // per group as the list counts them.
+    // The groups numbered by family and name, one number per group as the
+    // list counts them; then each owner's numbers as one list (the engine's
+    // key_list), made once for all the names that owner's groups count for.
+    // Unfiltered, nearly every group counts: all are numbered in the order
+    // of the index on family and name, which sorts nothing. A filter leaves
+    // few owners, whose groups alone are numbered.
     q += "visible(userid, k) as materialized (";
     q += "select p.userid, dense_rank() over (order by p.family, p.name) ";
-    q += "from (select distinct owner from owners) d cross join sysdba.plugin p ";
-    q += "where p.userid = d.owner and (p.Type = 8 or p.Type is null) ";
+    q += words.empty() ? "from sysdba.plugin p "
+                       : "from (select distinct owner from owners) d cross join sysdba.plugin p ";
+    q += words.empty() ? "where " : "where p.userid = d.owner and ";
+    q += "(p.Type = 8 or p.Type is null) ";
     q += "and p.FAMILY in ('Contact', 'Account', 'Opportunity')), ";
+    q += "ownerKeys(userid, keys) as materialized (";
+    q += "select userid, key_list(k) from visible group by userid), ";
     q += "names(n, lastname, firstname) as (";
     q += "select n, lastname, firstname from users group by n), ";
+    // A name's count merges its owners' lists (the engine's key_count).
     q += "counted(lastname, firstname, groupCount) as materialized (";
     q += "select lastname, firstname, ";
-    q += "(select count(distinct v.k) from owners o cross join visible v ";
-    q += "where o.n = names.n and v.userid = o.owner) ";
+    q += "(select key_count(ok.keys) from owners o cross join ownerKeys ok ";
+    q += "where o.n = names.n and ok.userid = o.owner) ";
     q += "from names) ";
     q += "select lastname, firstname, groupCount from counted ";
     q += "where groupCount > 0 ";

@@ -4,7 +4,9 @@
 // the name words only after all that; the embedded engine runs it as written,
 // so a large database costs seconds per reload. This statement gives the same
 // rows: it collects each name's owners once, numbers the groups by family and
-// name once, counts distinct numbers, and narrows the users by name first.
+// name once, lists each owner's numbers once, counts a name's distinct numbers
+// from its owners' lists, and narrows the users by name first. It needs the
+// engine's aggregates key_list and key_count (database/sqlite_engine.h).
 #pragma once
 
 #include <string>

@@ -104,8 +104,14 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     q += "inner join sysdba.secrights sr ";
     q += "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
          "'SYST00000001') ";
+    // The embedded engine keeps a left join's table after the tables written
+    // before it: named before the groups, a code's description is looked up
+    // once per grant rather than once per group the code owns.
+    if (viaNames && ordered)
+        q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
     q += "inner join sysdba.plugin p on (p.userid = sr.seccodeid) ";
-    if (viaNames) q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
+    if (viaNames && !ordered)
+        q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
     q += where;
     if (s.everyone) {
         q += "union all ";
@@ -113,8 +119,13 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
              ", 3, 'everyone', p.userid, ";
         q += viaNames ? codeName("sc.seccodedesc", "p.userid") + " " : std::string("null ");
         q += "from sysdba.userinfo ui ";
+        // As for the team route; every owner here equals SYST00000001, so its
+        // description is that of SYST00000001 whichever spelling it has.
+        if (viaNames && ordered)
+            q += "left outer join sysdba.seccodes sc on (sc.seccodeid = 'SYST00000001') ";
         q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
-        if (viaNames) q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
+        if (viaNames && !ordered)
+            q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
     }
     q += kColumnTypes;
@@ -195,25 +206,65 @@ std::string userIdRangeCondition(std::string_view after, std::string_view upTo) 
     return q;
 }
 
-std::string typedUserCondition(std::string_view typed) {
-    const auto nameIs = [](const char* column, std::string_view part) {
-        if (part.empty()) return std::string("(") + column + " = '' or " + column + " is null)";
-        return std::string(column) + " = " + tsqlLiteral(part);
+namespace {
+
+// The cuts of a typed name: every blank may end the last name; a text without
+// one is a last name alone. Each cut as a test on the names of `table`.
+std::string typedNameTests(std::string_view typed, const std::string& table) {
+    // Appended piece by piece: GCC 12 warns falsely about "(" + text.
+    std::string q;
+    const auto nameIs = [&](const char* column, std::string_view part) {
+        if (part.empty()) {
+            q += '(';
+            q += table;
+            q += '.';
+            q += column;
+            q += " = '' or ";
+            q += table;
+            q += '.';
+            q += column;
+            q += " is null)";
+            return;
+        }
+        q += table;
+        q += '.';
+        q += column;
+        q += " = ";
+        q += tsqlLiteral(part);
     };
-    std::string q =
-        "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
-        "and us2.usercode = " +
-        tsqlLiteral(typed) + ")";
-    // Every blank may end the last name; a text without one is a last name alone.
     for (std::size_t at = 0;; ++at) {
         at = typed.find(' ', at);
         const std::string_view last = typed.substr(0, at);
         const std::string_view first =
             at == std::string_view::npos ? std::string_view() : typed.substr(at + 1);
-        q += " or (" + nameIs("ui.lastname", last) + " and " + nameIs("ui.firstname", first) + ")";
+        if (!q.empty()) q += " or ";
+        q += '(';
+        nameIs("lastname", last);
+        q += " and ";
+        nameIs("firstname", first);
+        q += ')';
         if (at == std::string_view::npos) break;
     }
     return q;
+}
+
+}  // namespace
+
+std::string typedUserCondition(std::string_view typed, SqlDialect dialect) {
+    if (dialect == SqlDialect::EmbeddedSqlite) {
+        // The same users as a list of ids the engine fills through the
+        // usercode's and the names' indexes, each cut one seek, and then
+        // finds the users by their key: a test on every user's row, as the
+        // server's form reads, costs the embedded engine a pass over all of
+        // them for each of everyone's groups.
+        return "ui.userid in (select us2.userid from sysdba.usersecurity us2 "
+               "where us2.usercode = " +
+               tsqlLiteral(typed) + " union all select ui2.userid from sysdba.userinfo ui2 where " +
+               typedNameTests(typed, "ui2") + ")";
+    }
+    return "exists (select 1 from sysdba.usersecurity us2 where us2.userid = ui.userid "
+           "and us2.usercode = " +
+           tsqlLiteral(typed) + ") or " + typedNameTests(typed, "ui");
 }
 
 RouteRow routeRowOf(const Recordset& rs) {
@@ -292,39 +343,40 @@ void forEachEmbeddedRoute(Connection& conn, bool everyone,
                              fieldText(rs->Fields(kUserId))});
         if (users.empty()) break;
         const std::string& upTo = users.back().userid;
-        auto routes = conn.Execute(
-            embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone, names));
         // The routes come in the users' order, each user's together; the
-        // users without a route are passed over.
+        // users without a route are passed over. They are handed on as the
+        // engine reads them, never held all at once.
         size_t user = 0;
         bool userSet = false;
-        for (; !routes->atEOF(); routes->MoveNext()) {
-            const FieldValue& viewer = routes->Fields(kViewer);
-            const std::string* viewerId = std::get_if<std::string>(&viewer);
-            if (!viewerId) throw std::logic_error("A route without its user's id.");
-            if (!userSet || *viewerId != users[user].userid) {
-                if (userSet) ++user;
-                while (user < users.size() && users[user].userid != *viewerId) ++user;
-                if (user == users.size())
-                    throw std::logic_error("The routes of user '" + *viewerId +
-                                           "' came out of the order of the users.");
-                const User& u = users[user];
-                row.lastname = u.lastname;
-                row.firstname = u.firstname;
-                row.usercode = u.usercode;
-                row.type = u.type;
-                row.userid = u.userid;
-                userSet = true;
-            }
-            assignText(row.family, routes->Fields(kFamily));
-            assignText(row.name, routes->Fields(kName));
-            const FieldValue& route = routes->Fields(kRoute);
-            const std::string* routeWord = std::get_if<std::string>(&route);
-            row.route = routeOf(routeWord ? *routeWord : std::string());
-            assignText(row.viaId, routes->Fields(kViaId));
-            assignText(row.viaName, routes->Fields(kViaName));
-            sink(row);
-        }
+        conn.ExecuteEachRow(
+            embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone, names),
+            [&](const Recordset& routes) {
+                const FieldValue& viewer = routes.Fields(kViewer);
+                const std::string* viewerId = std::get_if<std::string>(&viewer);
+                if (!viewerId) throw std::logic_error("A route without its user's id.");
+                if (!userSet || *viewerId != users[user].userid) {
+                    if (userSet) ++user;
+                    while (user < users.size() && users[user].userid != *viewerId) ++user;
+                    if (user == users.size())
+                        throw std::logic_error("The routes of user '" + *viewerId +
+                                               "' came out of the order of the users.");
+                    const User& u = users[user];
+                    row.lastname = u.lastname;
+                    row.firstname = u.firstname;
+                    row.usercode = u.usercode;
+                    row.type = u.type;
+                    row.userid = u.userid;
+                    userSet = true;
+                }
+                assignText(row.family, routes.Fields(kFamily));
+                assignText(row.name, routes.Fields(kName));
+                const FieldValue& route = routes.Fields(kRoute);
+                const std::string* routeWord = std::get_if<std::string>(&route);
+                row.route = routeOf(routeWord ? *routeWord : std::string());
+                assignText(row.viaId, routes.Fields(kViaId));
+                assignText(row.viaName, routes.Fields(kViaName));
+                sink(row);
+            });
         const long count = static_cast<long>(users.size());
         after = upTo;
         done += count;

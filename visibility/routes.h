@@ -86,7 +86,10 @@ std::string userBatchEndQuery(std::string_view after, int count);
 // A condition on `ui` for a user named as typed on a command line: its
 // usercode, or its last and first names joined by one blank ("Van Dyke Ann"
 // tries every blank as the cut). A name left empty matches an empty or NULL one.
-std::string typedUserCondition(std::string_view typed);
+// The embedded engine gets a form of its own that picks the same users
+// through its indexes, whatever the number of other users.
+std::string typedUserCondition(std::string_view typed,
+                               SqlDialect dialect = SqlDialect::TransactSql);
 
 // The users whose userid lies above `after` (any when empty) and up to `upTo`.
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo);
@@ -133,7 +136,9 @@ std::string routeText(const RouteRow& row);
 // the order of routesQuery for all users by userid. The embedded engine gets
 // its own statements for it. `progress`, when set, hears the number of users
 // done after each batch. With `names` NotWanted, viaName may be left empty
-// (the embedded engine leaves it so; SQL Server's rows keep it).
+// (the embedded engine leaves it so; SQL Server's rows keep it). On the
+// embedded engine the routes are handed on while the engine reads them:
+// `sink` must not use the connection.
 inline constexpr int kRouteBatchSize = 100;
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,

@@ -322,7 +322,11 @@ void ListViewCtrl::setColumnWidth(int col, double twips) {
     if (col < 0) return;
     if (static_cast<size_t>(col) >= widths_.size()) widths_.resize(static_cast<size_t>(col) + 1, 0);
     widths_[static_cast<size_t>(col)] = twips;
-    applyWidths();
+    // One column, and only when its width changes: on a list-view on screen
+    // each change lays out and paints the header again.
+    if (col >= shownColumns_) return;
+    const int pixels = twipsToPixels(twips, windowDpi(hwnd_));
+    if (ListView_GetColumnWidth(hwnd_, col) != pixels) ListView_SetColumnWidth(hwnd_, col, pixels);
 }
 
 double ListViewCtrl::columnWidth(int col) const {

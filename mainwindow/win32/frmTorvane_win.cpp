@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,54 @@ bool shellOpen(const std::wstring& path) {
 WinProgressWindow::WinProgressWindow(HWND owner) {
     createWindow(kProgressWindowForm, owner, true);
     buildFrom(kProgressWindowDesign);
+}
+
+ProgressWindowThread::ProgressWindowThread() {
+    std::promise<HWND> shown;
+    std::future<HWND> window = shown.get_future();
+    thread_ = std::thread([this, shown = std::move(shown)]() mutable {
+        std::unique_ptr<WinProgressWindow> progress;
+        try {
+            progress = std::make_unique<WinProgressWindow>(nullptr);
+        } catch (...) {
+            shown.set_exception(std::current_exception());
+            return;
+        }
+        // The thread's message queue exists once it has a window: the quit
+        // posted by close() cannot be lost.
+        threadId_ = GetCurrentThreadId();
+        ShowWindow(progress->hwnd(), SW_SHOWNORMAL);
+        UpdateWindow(progress->hwnd());
+        shown.set_value(progress->hwnd());
+        if (!progress->hwnd()) return;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        progress.reset();
+    });
+    try {
+        window_ = window.get();
+    } catch (...) {
+        thread_.join();
+        throw;
+    }
+    open_ = window_ != nullptr;
+}
+
+ProgressWindowThread::~ProgressWindowThread() {
+    close();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ProgressWindowThread::close() {
+    if (!open_) return;
+    open_ = false;
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    // Destroying a window hides it first; the main window is shown only
+    // once this one is off the screen.
+    while (IsWindowVisible(window_)) Sleep(1);
 }
 
 WinReviewProgressWindow::WinReviewProgressWindow(HWND owner, std::function<void()> cancel)
@@ -222,7 +271,14 @@ void WinMainWindow::setGridColAlignment(int col, int alignment) {
     column.fmt = alignment == 9 || horizontal == 0 ? LVCFMT_LEFT
                  : horizontal == 1                 ? LVCFMT_CENTER
                                                    : LVCFMT_RIGHT;
-    if (col > 0) ListView_SetColumn(listView_->hwnd(), col, &column);
+    if (col <= 0) return;
+    // Set only when it changes: the list-view on screen paints again for each.
+    LVCOLUMNW current{};
+    current.mask = LVCF_FMT;
+    if (ListView_GetColumn(listView_->hwnd(), col, &current) &&
+        (current.fmt & LVCFMT_JUSTIFYMASK) == column.fmt)
+        return;
+    ListView_SetColumn(listView_->hwnd(), col, &column);
 }
 
 std::string WinMainWindow::localeDateText(const DateTime& v, bool withTime) const {
@@ -264,13 +320,13 @@ void WinMainWindow::applyLayout(const MainWindowLayout& l) {
 }
 
 void WinMainWindow::showProgressWindow() {
-    progress_ = std::make_unique<WinProgressWindow>(nullptr);
-    ShowWindow(progress_->hwnd(), SW_SHOWNORMAL);
-    UpdateWindow(progress_->hwnd());
+    progress_.reset();
+    progress_ = std::make_unique<ProgressWindowThread>();
 }
 
 void WinMainWindow::closeProgressWindow() {
-    progress_.reset();
+    // The thread ends on its own; it is joined when the main window goes.
+    if (progress_) progress_->close();
 }
 
 void WinMainWindow::doEvents() {
@@ -355,7 +411,7 @@ void WinMainWindow::unload() {
     if (unloaded_) return;
     unloaded_ = true;
     stopFilterTimer();
-    progress_.reset();
+    closeProgressWindow();
     closeWhoCanSeeWindows();
     ShowWindow(hwnd(), SW_HIDE);
     PostQuitMessage(exitStatus_);
@@ -365,7 +421,7 @@ void WinMainWindow::endProgram() {
     ended_ = true;
     exitStatus_ = 1;
     stopFilterTimer();
-    progress_.reset();
+    closeProgressWindow();
     closeWhoCanSeeWindows();
     ShowWindow(hwnd(), SW_HIDE);
     PostQuitMessage(1);

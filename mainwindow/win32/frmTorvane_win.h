@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mainwindow/main_window_logic.h"
@@ -20,6 +21,33 @@ namespace torvane {
 class WinProgressWindow final : public winui::Form {
   public:
     explicit WinProgressWindow(HWND owner);
+};
+
+// frmAccessingDB on a thread of its own, which creates, paints and destroys
+// it: a top-level window like any other, but the thread that hides it is not
+// the one that goes on to show the main window. Under Wine on an X display
+// without a window manager, hiding a window with a caption keeps the hiding
+// thread waiting 2 s for a manager to withdraw it; that wait now delays
+// nobody.
+class ProgressWindowThread {
+  public:
+    // Returns once the window is on screen and painted.
+    ProgressWindowThread();
+    // Closes the window if it is open and waits for the thread to end.
+    ~ProgressWindowThread();
+    ProgressWindowThread(const ProgressWindowThread&) = delete;
+    ProgressWindowThread& operator=(const ProgressWindowThread&) = delete;
+
+    // Has the thread destroy the window; returns once it is off the screen.
+    void close();
+    // The window while it is open, else null.
+    HWND hwnd() const { return open_ ? window_ : nullptr; }
+
+  private:
+    std::thread thread_;
+    DWORD threadId_ = 0;
+    HWND window_ = nullptr;
+    bool open_ = false;
 };
 
 // The access review's progress window, owned by the main window: Cancel, Esc
@@ -109,7 +137,7 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
 
     MainWindowLogic* logic_ = nullptr;
     WinSettingsFrontEnd settings_;
-    std::unique_ptr<WinProgressWindow> progress_;
+    std::unique_ptr<ProgressWindowThread> progress_;
     std::unique_ptr<WinReviewProgressWindow> reviewProgress_;
     std::function<bool(const std::wstring&)> opener_;
     std::vector<std::unique_ptr<WinWhoCanSeeWindow>> whoCanSee_;

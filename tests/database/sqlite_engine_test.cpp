@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <fstream>
+#include <stdexcept>
 
 #include "database/database_errors.h"
 #include "sqlite_fixture.h"
@@ -160,6 +161,101 @@ TEST_F(SqliteEngine, NumbersKeepTheirKind) {
     EXPECT_EQ(std::get<int64_t>(rs->Fields("Visits")), 3);
     EXPECT_EQ(std::get<std::string>(rs->Fields(2)), "U1");
     EXPECT_EQ(rs->fieldCount(), 3);
+}
+
+// The engine's aggregates for counting distinct numbers over many groups.
+TEST_F(SqliteEngine, KeyListsHoldEachNumberOnceAndKeyCountMergesThem) {
+    const std::string keys =
+        "with t(g, k) as (values (1, 3), (1, 1), (1, 3), (2, 3), (2, NULL), (3, 7), (4, NULL), "
+        "(5, -2), (5, 9000000000)) ";
+    EXPECT_EQ(db.rows(keys + "select g, length(key_list(k)) / 8 from t group by g order by g"),
+              (Rows{"1|2", "2|1", "3|1", "4|0", "5|2"}));
+    struct Case {
+        const char* groups;
+        const char* count;
+    };
+    for (const Case& c :
+         {Case{"", "5"}, Case{"where g in (1, 2)", "2"}, Case{"where g in (2, 4)", "1"},
+          Case{"where g = 4", "0"}, Case{"where g > 5", "0"}, Case{"where g = 5", "2"}}) {
+        EXPECT_EQ(db.rows(keys + "select key_count(l) from (select g, key_list(k) as l from t " +
+                          c.groups + " group by g) lists"),
+                  Rows{c.count})
+            << c.groups;
+    }
+    EXPECT_EQ(db.rows(keys + "select key_count(null) from t"), Rows{"0"});
+    EXPECT_THROW(db.rows("select key_list(lastname) from userinfo"), RaisedError);
+    EXPECT_THROW(db.rows("select key_list(score) from userinfo"), RaisedError);
+    EXPECT_THROW(db.rows("select key_count(x'0102') from userinfo"), RaisedError);
+    EXPECT_THROW(db.rows("select key_count(12) from userinfo"), RaisedError);
+}
+
+// Texts and blobs come back as the row holds them, the empty one too.
+TEST_F(SqliteEngine, TextsAndBlobsKeepTheirBytes) {
+    auto rs = db.connection().Execute(
+        "select '', x'', x'4142', 'caf' || char(233), lastname from userinfo where userid = 'U2'");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(0)), "");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(1)), "");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(2)), "AB");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(3)), "caf\xc3\xa9");
+    EXPECT_EQ(std::get<std::string>(rs->Fields(4)), "smith ");
+}
+
+// Rows handed on one at a time: the same values as Execute's, by name and by
+// position, for one statement and for a text of several.
+TEST_F(SqliteEngine, EachRowGivesExecutesRowsOneAtATime) {
+    const auto eachRow = [&](const std::string& sql) {
+        Rows rows;
+        db.connection().ExecuteEachRow(sql, [&](const Recordset& rs) {
+            std::string row;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row += (i ? "|" : "") + fieldText(rs.Fields(i));
+            EXPECT_EQ(fieldText(rs.Fields("USERID")), fieldText(rs.Fields(0)));
+            EXPECT_FALSE(rs.atEOF());
+            rows.push_back(row);
+        });
+        return rows;
+    };
+    for (const std::string sql :
+         {"select userid, lastname, created, born, note, score, visits from userinfo order by "
+          "userid",
+          "select userid, lastname from userinfo where lastname = 'SMITH' order by userid desc",
+          "select userid from userinfo where 1 = 0",
+          "select userid, '' as empty, x'4142' as ab from userinfo order by userid; "
+          "select 1 as other"}) {
+        EXPECT_EQ(eachRow(sql), db.rows(sql)) << sql;
+    }
+    EXPECT_EQ(eachRow("select userid, note from userinfo where userid in ('U1', 'U2') order by "
+                      "userid"),
+              (Rows{"U1|2004-02-05 14:03:09", "U2|plain"}));
+}
+
+// A failure comes from the call, after the rows before it; the connection
+// stays usable. A row handler that raises stops the statement.
+TEST_F(SqliteEngine, EachRowRaisesAndLeavesTheConnectionUsable) {
+    const auto none = [](const Recordset&) {};
+    EXPECT_EQ(raisedNumber([&] { db.connection().ExecuteEachRow("select nosuch from x", none); }),
+              kErrCommandText);
+    long rows = 0;
+    EXPECT_THROW(db.connection().ExecuteEachRow("select userid from userinfo",
+                                                [&](const Recordset&) {
+                                                    if (++rows == 2)
+                                                        throw std::runtime_error("stop");
+                                                }),
+                 std::runtime_error);
+    EXPECT_EQ(rows, 2);
+    db.connection().setCommandTimeout(1);
+    rows = 0;
+    EXPECT_EQ(raisedNumber([&] {
+                  db.connection().ExecuteEachRow(
+                      "with recursive n(i) as (select 1 union all select i + 1 from n) "
+                      "select i from n",
+                      [&](const Recordset&) { ++rows; });
+              }),
+              kErrQueryTimeout);
+    EXPECT_GT(rows, 0);
+    EXPECT_EQ(db.rows("select count(*) from userinfo"), Rows{"6"});
+    db.connection().Close();
+    EXPECT_NE(raisedNumber([&] { db.connection().ExecuteEachRow("select 1", none); }), 0);
 }
 
 TEST_F(SqliteEngine, TheFileIsReadOnly) {

@@ -1,8 +1,8 @@
 # Fails when the tree stops saying which files may touch a window: only a
 # file in a qt/ or win32/ folder includes a toolkit, windows.h or a front
 # end's header, beside the system layers (platform/, database/, registry/,
-# winui/ and their tests); nothing outside the windows includes the main
-# window's folder; and no folder includes one that stands above it in the
+# winui/ and their tests); nothing outside the windows (with their tests and
+# their figures in bench/mainwindow/) includes the main window's folder; and no folder includes one that stands above it in the
 # table of ARCHITECTURE.md. Run as
 #   cmake -DROOT=<top of the tree> -P include_check.cmake
 if(NOT ROOT)
@@ -52,7 +52,7 @@ foreach(_file IN LISTS _files)
     set(_system_layer TRUE)
   endif()
   set(_window FALSE)
-  if(_front_end OR _file MATCHES "^(tests/)?mainwindow/")
+  if(_front_end OR _file MATCHES "^(tests/|bench/)?mainwindow/")
     set(_window TRUE)
   endif()
   string(REGEX REPLACE "/.*" "" _top "${_file}")

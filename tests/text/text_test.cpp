@@ -111,6 +111,37 @@ TEST(Text, EdgeCasesUnderEachPolicy) {
     }
 }
 
+// A field quoted exactly when it holds a comma, a quote, CR or LF, wherever
+// the byte stands (the scan takes eight bytes at a time, then the rest), and
+// its bytes outside ASCII checked wherever they stand.
+TEST(Text, CsvFieldsAreQuotedWhereverTheByteStands) {
+    const auto reference = [](std::string_view text) {
+        const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
+        std::string out = quoted ? "\"" : "";
+        for (const char c : text) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        return quoted ? out + "\"" : out;
+    };
+    for (const char special : {',', '"', '\r', '\n', '\x01', '\x2b', '\x80', 'a'}) {
+        for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 31u}) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string text(length, 'x');
+                text[at] = special;
+                std::string expected = reference(text);
+                // A lone byte outside ASCII is no UTF-8: it becomes U+FFFD.
+                if (static_cast<unsigned char>(special) >= 0x80) expected.replace(at, 1, "\uFFFD");
+                EXPECT_EQ(csvField(text), expected)
+                    << int(special) << " at " << at << " of " << length;
+            }
+        }
+    }
+    EXPECT_EQ(csvField(""), "");
+    EXPECT_EQ(csvField("Caf\xC3\xA9 de la Gare, Paris"), "\"Caf\xC3\xA9 de la Gare, Paris\"");
+    EXPECT_EQ(csvField("Caf\xC3\xA9 de la Gare (Paris)"), "Caf\xC3\xA9 de la Gare (Paris)");
+}
+
 // The answers' forms are UTF-8 whatever they are handed: each byte of a
 // malformed sequence is U+FFFD, the rest as it was.
 TEST(Text, AnswersFormsHoldOnlyUtf8) {

@@ -165,16 +165,16 @@ TEST(EmbeddedWalk, ExactTexts) {
               "inner join sysdba.secrights sr "
               "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not "
               "sr.seccodeid = 'SYST00000001') "
-              "inner join sysdba.plugin p on (p.userid = sr.seccodeid) "
               "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) "
+              "inner join sysdba.plugin p on (p.userid = sr.seccodeid) "
               "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
               "and (ui.userid > 'U1' and ui.userid <= 'U9') "
               "union all "
               "select ui.userid, p.family, coalesce(p.name, ''), 3, 'everyone', p.userid, "
               "coalesce(case when sc.seccodedesc <> '' then sc.seccodedesc end, p.userid) "
               "from sysdba.userinfo ui "
+              "left outer join sysdba.seccodes sc on (sc.seccodeid = 'SYST00000001') "
               "inner join sysdba.plugin p on (p.userid = 'SYST00000001') "
-              "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) "
               "where p.Type = 8 and p.family in ('Account', 'Contact', 'Opportunity') "
               "and (ui.userid > 'U1' and ui.userid <= 'U9') "
               "union all select ui.userid, p.family, p.name, 0, '', p.userid, null "
@@ -202,6 +202,18 @@ TEST(TypedUserCondition, UsercodeOrEveryCutAtABlank) {
               "and us2.usercode = ' Ann') "
               "or ((ui.lastname = '' or ui.lastname is null) and ui.firstname = 'Ann') "
               "or (ui.lastname = ' Ann' and (ui.firstname = '' or ui.firstname is null))");
+}
+
+// The embedded engine's form: the same cuts, as a list of ids it fills
+// through its indexes.
+TEST(TypedUserCondition, EmbeddedFormListsTheIdsOfTheSameTests) {
+    EXPECT_EQ(typedUserCondition("Van O'Ann", SqlDialect::EmbeddedSqlite),
+              "ui.userid in (select us2.userid from sysdba.usersecurity us2 "
+              "where us2.usercode = 'Van O''Ann' "
+              "union all select ui2.userid from sysdba.userinfo ui2 where "
+              "(ui2.lastname = 'Van' and ui2.firstname = 'O''Ann') "
+              "or (ui2.lastname = 'Van O''Ann' and (ui2.firstname = '' or ui2.firstname is "
+              "null)))");
 }
 
 TEST(GroupKeys, CutAtTheFirstSlash) {

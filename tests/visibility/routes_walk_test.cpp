@@ -175,6 +175,56 @@ TEST_P(EmbeddedWalk, WithoutViaNamesGivesTheSameRowsWithoutThem) {
     }
 }
 
+// A user typed on the command line, as the embedded engine's form of the
+// condition picks it, against the server's form on the same engine: the same
+// users, and the same routes byte for byte, for every usercode and name of the
+// database and for texts that cut, case and blanks make awkward.
+TEST_P(EmbeddedWalk, TypedUsersAreTheServerFormsUsers) {
+    Connection& conn = *conn_;
+    std::vector<std::string> typed{"",        " ",           "  ",         " Ann",
+                                   "Ann",     "Brown Tom",   "brown  tom", "BROWN TOM ",
+                                   "Dup Dan", "SMITH Ann",   "SMITH  Ann", "Empty",
+                                   "Empty ",  "O'Hara Liam", "Van Dyke",   "nobody at all"};
+    const size_t fixed = typed.size();
+    for (auto rs = conn.Execute("select usercode from sysdba.usersecurity"); !rs->atEOF();
+         rs->MoveNext())
+        typed.push_back(fieldText(rs->Fields(0)));
+    for (auto rs = conn.Execute("select lastname, firstname from sysdba.userinfo"); !rs->atEOF();
+         rs->MoveNext()) {
+        const std::string last = fieldText(rs->Fields(0)), first = fieldText(rs->Fields(1));
+        typed.push_back(last + " " + first);
+        typed.push_back(last);
+    }
+    const auto users = [&](const std::string& condition) {
+        std::string ids;
+        for (auto rs = conn.Execute("select ui.userid from sysdba.userinfo ui where " + condition +
+                                    " order by ui.userid");
+             !rs->atEOF(); rs->MoveNext())
+            ids += fieldText(rs->Fields(0)) + "|";
+        return ids;
+    };
+    const auto routes = [&](const std::string& condition) {
+        RouteSelection s;
+        s.users = condition;
+        std::vector<std::string> rows;
+        forEachRoute(conn, routesQuery(s), [&](const RouteRow& r) { rows.push_back(rowText(r)); });
+        return rows;
+    };
+    size_t found = 0;
+    for (const auto& text : typed) {
+        const std::string server = typedUserCondition(text);
+        const std::string embedded = typedUserCondition(text, SqlDialect::EmbeddedSqlite);
+        ASSERT_NE(server, embedded);
+        const std::string picked = users(server);
+        EXPECT_EQ(users(embedded), picked) << "typed \"" << text << "\"";
+        EXPECT_EQ(routes(embedded), routes(server)) << "typed \"" << text << "\"";
+        found += picked.empty() ? 0 : 1;
+    }
+    // Most of the database's own texts name somebody: the comparison is not
+    // one of empty answers.
+    EXPECT_GT(found, (typed.size() - fixed) / 2);
+}
+
 // Seeds and sizes vary the generator's names, owners and grants.
 INSTANTIATE_TEST_SUITE_P(
     Databases, EmbeddedWalk,

@@ -20,6 +20,7 @@
 #include <dlgs.h>
 
 #include "tests/mainwindow/fake_review_writer.h"
+#include "tests/mainwindow/spy_connection.h"
 #include "mainwindow/who_can_see_design.h"
 
 namespace torvane {
@@ -365,6 +366,87 @@ class ProgramWindow : public ::testing::Test {
     testing::FakeReviewWriter writer_;
     std::vector<std::string> opened_;
 };
+
+// frmAccessingDB as start-up shows it before the main window: a top-level
+// window of its own (made on a thread of its own), captioned, with the
+// program's icon and no minimise or maximise box, the two labels; gone from
+// the screen when it is closed, before the main window is shown.
+TEST_F(ProgramWindow, TheProgressWindowIsAWindowOfItsOwnBeforeTheMainWindow) {
+    storeSettings(kDemoServer);
+    window_ = std::make_unique<WinMainWindow>();
+    logic_ = std::make_unique<MainWindowLogic>(*window_);
+    window_->attach(*logic_);
+    window_->showProgressWindow();
+    HWND progress = window_->progressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(IsWindowVisible(progress));
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+    EXPECT_EQ(GetAncestor(progress, GA_PARENT), GetDesktopWindow());
+    EXPECT_EQ(GetWindow(progress, GW_OWNER), nullptr);
+    EXPECT_EQ(windowText(progress), "Torvane");
+    const LONG_PTR style = GetWindowLongPtrW(progress, GWL_STYLE);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+    EXPECT_FALSE(GetWindowLongPtrW(progress, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_NE(GetClassLongPtrW(progress, GCLP_HICON), 0) << "the program's icon";
+    RECT client{};
+    GetClientRect(progress, &client);
+    EXPECT_EQ(client.right, 331);  // 4965 x 990 twips at 96 DPI
+    EXPECT_EQ(client.bottom, 66);
+    std::vector<std::string> labels;
+    for (HWND c = GetWindow(progress, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        labels.push_back(windowText(c));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Accessing Database", "This may take several minutes"}));
+    window_->closeProgressWindow();
+    EXPECT_FALSE(IsWindowVisible(progress));
+    EXPECT_EQ(window_->progressWindow(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+}
+
+// While the list is first read the user sees only the progress window; it
+// is off the screen before the main window is shown.
+TEST_F(ProgramWindow, StartUpReadsTheListUnderTheProgressWindowAlone) {
+    testing::ConnectionSpy spy;
+    HWND progress = nullptr;
+    bool progressThroughout = true, mainHidden = true;
+    int queries = 0;
+    spy.onExecute = [&] {
+        ++queries;
+        HWND p = window_->progressWindow();
+        if (p && IsWindowVisible(p))
+            progress = p;
+        else
+            progressThroughout = false;
+        if (IsWindowVisible(window_->hwnd())) mainHidden = false;
+    };
+    MainWindowServices services;
+    services.makeConnection = [&spy] {
+        return std::make_unique<testing::SpyConnection>(createConnection(), spy);
+    };
+    storeSettings(kDemoServer);
+    window_ = std::make_unique<WinMainWindow>();
+    logic_ = std::make_unique<MainWindowLogic>(*window_, services);
+    window_->attach(*logic_);
+    ASSERT_TRUE(logic_->load());
+    EXPECT_EQ(queries, 3);  // the user list, then groups and counts for Everybody
+    EXPECT_TRUE(progressThroughout);
+    EXPECT_TRUE(mainHidden);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_NE(GetWindowThreadProcessId(progress, nullptr), GetCurrentThreadId())
+        << "hidden by a thread of its own";
+    EXPECT_FALSE(IsWindowVisible(progress));
+    EXPECT_EQ(window_->progressWindow(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(window_->hwnd()));
+    window_->show();
+    EXPECT_TRUE(IsWindowVisible(window_->hwnd()));
+    EXPECT_GT(users().size(), 10u);
+    // The spy goes with this test: the connection that reports to it first.
+    logic_.reset();
+    window_.reset();
+}
 
 TEST_F(ProgramWindow, StartsOnTheDemoDatabaseWithAFilledList) {
     ASSERT_TRUE(start(kDemoServer));

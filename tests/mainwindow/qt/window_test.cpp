@@ -773,11 +773,12 @@ class WindowTest : public QObject {
     }
 
     // The embedded engine's own time-out. Every user sees every group of one
-    // team, so the user-list query has millions of rows to group whatever the
-    // engine's plan: far more than the one or two seconds allowed.
+    // team, so each of the 30 000 names counts 30 000 groups, close to a
+    // billion in all whatever the engine's plan: far more than the one or two
+    // seconds allowed.
     void realTimeOutAtStartUpRetriedThenGivenUp() {
         const QString heavy = dataDir_.filePath("heavy.sqlite");
-        buildSqliteDatabaseFromScript(heavyScript(10000, 10000), heavy.toStdString());
+        buildSqliteDatabaseFromScript(heavyScript(30000, 30000), heavy.toStdString());
         storeServer("sqlite:" + heavy.toStdString());
 
         spy_.initialTimeout = 1;
