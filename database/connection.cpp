@@ -46,6 +46,10 @@ bool isYes(std::string_view value) {
 
 class ClientConnection : public Connection {
   public:
+    ClientConnection() = default;
+    explicit ClientConnection(std::unique_ptr<DatabaseEngine> engine)
+        : engine_(std::move(engine)) {}
+
     void Close() override {
         if (!engine_) raiseClosed();
         engine_.reset();
@@ -153,6 +157,10 @@ class ClientConnection : public Connection {
 
 std::unique_ptr<Connection> createConnection() {
     return std::make_unique<ClientConnection>();
+}
+
+std::unique_ptr<Connection> connectionOver(std::unique_ptr<DatabaseEngine> engine) {
+    return std::make_unique<ClientConnection>(std::move(engine));
 }
 
 }  // namespace torvane

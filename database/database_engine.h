@@ -25,4 +25,8 @@ class DatabaseEngine {
     virtual SqlDialect dialect() const { return SqlDialect::TransactSql; }
 };
 
+// A connection already open on `engine`, as the real client is once Open has
+// chosen its engine: for engines a program opens itself.
+std::unique_ptr<Connection> connectionOver(std::unique_ptr<DatabaseEngine> engine);
+
 }  // namespace torvane

@@ -108,6 +108,26 @@ bool replaceFile(const std::string& from, const std::string& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+std::optional<std::string> createOwnerOnlyFile(const std::string& path) {
+    FileHandle file(CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return systemReason(GetLastError());
+    return std::nullopt;
+}
+
+bool moveFileIfAbsent(const std::string& from, const std::string& to, bool& existed) {
+    existed = false;
+    if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD code = GetLastError();
+    existed = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    return false;
+}
+
+void removeFile(const std::string& path) {
+    DeleteFileW(widePath(path).c_str());
+}
+
 unsigned long currentProcessId() {
     return GetCurrentProcessId();
 }
@@ -160,6 +180,30 @@ std::optional<std::string> identifyFile(const std::string& path, FileIdentity& s
 
 bool replaceFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::optional<std::string> createOwnerOnlyFile(const std::string& path) {
+    // The mode is given at creation, so the file is never readable by others,
+    // whatever the umask.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::string(std::strerror(errno));
+    ::close(fd);
+    return std::nullopt;
+}
+
+bool moveFileIfAbsent(const std::string& from, const std::string& to, bool& existed) {
+    // A hard link fails where the name is taken, which a rename would replace.
+    existed = false;
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        existed = errno == EEXIST;
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
+
+void removeFile(const std::string& path) {
+    ::unlink(path.c_str());
 }
 
 unsigned long currentProcessId() {

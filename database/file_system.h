@@ -36,6 +36,18 @@ std::optional<std::string> identifyFile(const std::string& path, FileIdentity& s
 // Puts `from` in the place of `to`, replacing a file there. False on failure.
 bool replaceFile(const std::string& from, const std::string& to);
 
+// Makes the new file `path`, readable and writable by its owner only (on
+// Windows, as the folder's permissions give it). Gives the system's reason
+// when it cannot, among them that the file exists.
+std::optional<std::string> createOwnerOnlyFile(const std::string& path);
+
+// Puts `from` at `to` only while nothing is at `to`; `existed` tells that
+// something was. False on failure, `from` then stays where it was.
+bool moveFileIfAbsent(const std::string& from, const std::string& to, bool& existed);
+
+// Removes the file `path`; nothing when it is not there.
+void removeFile(const std::string& path);
+
 // A number that no other running process has, for names of temporary files.
 unsigned long currentProcessId();
 

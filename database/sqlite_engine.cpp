@@ -177,7 +177,9 @@ bool fileTrouble(int rc) {
 
 class SqliteEngine : public DatabaseEngine {
   public:
-    SqliteEngine(DbHandle db, std::string path) : db_(std::move(db)), path_(std::move(path)) {
+    SqliteEngine(DbHandle db, std::string path, SqliteEngineOptions options)
+        : db_(std::move(db)), path_(std::move(path)), options_(std::move(options)) {
+        if (options_.prepare) options_.prepare(db_.get());
         attach();
     }
 
@@ -358,7 +360,9 @@ class SqliteEngine : public DatabaseEngine {
             sqlite3_free(message);
             failOpen(reason);
         }
-        if (auto column = columnWithoutServerRules(db_.get(), "sysdba"))
+        if (options_.check) {
+            if (auto problem = options_.check(db_.get())) failOpen(*problem);
+        } else if (auto column = columnWithoutServerRules(db_.get(), "sysdba"))
             failOpen("it was not made for Torvane. Its column " + *column +
                      " holds text that it compares letter by letter, where the server ignores "
                      "letter case and trailing blanks, so names would not match and counts and "
@@ -442,6 +446,7 @@ class SqliteEngine : public DatabaseEngine {
 
     DbHandle db_;
     std::string path_;
+    SqliteEngineOptions options_;
     FileIdentity seen_;
     bool attached_ = false;
     bool everAttached_ = false;
@@ -487,6 +492,11 @@ void registerTsqlFunctions(sqlite3* db) {
 }
 
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
+    return openSqliteEngine(path, SqliteEngineOptions{});
+}
+
+std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path,
+                                                 const SqliteEngineOptions& options) {
     keepFreedMemoryForTheNextStatement();
     sqlite3* raw = nullptr;
     // A connection is used by one thread at a time, as every Connection is:
@@ -501,7 +511,7 @@ std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
     registerTsqlFunctions(db.get());
     if (path.empty())
         raiseDatabaseError(kErrUnspecified, "Cannot open the database file '': no file named");
-    return std::make_unique<SqliteEngine>(std::move(db), path);
+    return std::make_unique<SqliteEngine>(std::move(db), path, options);
 }
 
 }  // namespace torvane

@@ -3,7 +3,9 @@
 // written (collation "TSQL", LIKE, outer aggregates in subqueries, dates).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "database/database_engine.h"
@@ -24,5 +26,17 @@ void registerTsqlFunctions(sqlite3* db);
 // Opens the file at `path` read-only; raises when it is missing, unreadable or
 // not a database, naming the path.
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path);
+
+// For files of the program's own kinds that present the CRM tables through
+// views (a recorded history): `prepare` runs once on the engine's connection
+// before the first attach (the functions the views call), and `check`, in
+// place of the test of the columns' collation, after every attach; what it
+// returns is why the file cannot be answered from, nothing when it can.
+struct SqliteEngineOptions {
+    std::function<void(sqlite3*)> prepare;
+    std::function<std::optional<std::string>(sqlite3*)> check;
+};
+std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path,
+                                                 const SqliteEngineOptions& options);
 
 }  // namespace torvane

@@ -14,7 +14,8 @@ std::string generatorScript(const std::string& generatorPath, const GeneratorSiz
     const std::string command = "'" + generatorPath + "' --users " + std::to_string(sizes.users) +
                                 " --groups " + std::to_string(sizes.groups) + " --grants " +
                                 std::to_string(sizes.grants) + " --seed " +
-                                std::to_string(sizes.seed);
+                                std::to_string(sizes.seed) +
+                                (sizes.day > 0 ? " --day " + std::to_string(sizes.day) : "");
     if (generatorPath.find('\'') != std::string::npos)
         throw std::runtime_error("unusable generator path: " + generatorPath);
     struct Closer {

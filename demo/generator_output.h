@@ -10,6 +10,7 @@ namespace torvane {
 struct GeneratorSizes {
     int users = 200, groups = 600, grants = 300;
     uint64_t seed = 1;
+    int day = 0;  // the database after that many days of changes
 };
 
 // The CRM schema followed by the rows the generator at `generatorPath` writes:

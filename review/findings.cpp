@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
-#include <variant>
 
 #include "database/tsql_collation.h"
+#include "review/findings_reads.h"
 #include "visibility/user_list.h"
 
 namespace torvane::review {
@@ -99,28 +98,8 @@ class SlotIndex {
     std::size_t mask_ = 0;
 };
 
-// A field's text without a copy when it is text; NULL as empty.
-std::string_view textOf(const FieldValue& value, std::string& scratch) {
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    scratch = fieldText(value);
-    return scratch;
-}
-
 bool sameBytes(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-constexpr const char* kUsersQuery =
-    "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type, us.userid as secid "
-    "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = ui.userid) "
-    "order by ui.userid";
-
-// Every group's rows with their owners, in the same order: the order of the
-// index on family and name, so that the engine sorts nothing (a group's
-// owners, a few, are sorted here).
-std::string groupOwnersQuery() {
-    return std::string("select p.family, p.name, p.userid from sysdba.plugin p where ") +
-           kGroupRowsTest + "order by p.family, p.name";
 }
 
 bool active(const UserEntry& u) {
@@ -144,19 +123,7 @@ bool isRetired(const UserEntry& user) {
 
 Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress* progress) {
     Review review;
-    std::vector<UserEntry> users;
-    for (auto rs = conn.Execute(kUsersQuery); !rs->atEOF(); rs->MoveNext()) {
-        UserEntry u;
-        u.userid = fieldText(rs->Fields("userid"));
-        // A second security row of one user would repeat the user.
-        if (!users.empty() && tsqlCompare(users.back().userid, u.userid) == 0) continue;
-        u.lastname = fieldText(rs->Fields("lastname"));
-        u.firstname = fieldText(rs->Fields("firstname"));
-        u.usercode = fieldText(rs->Fields("usercode"));
-        u.type = fieldText(rs->Fields("type"));
-        u.hasSecurityRow = !isNull(rs->Fields("secid"));
-        users.push_back(std::move(u));
-    }
+    std::vector<UserEntry> users = readUsers(conn, options.userBatch);
     review.users = static_cast<long>(users.size());
     const long total = review.users + 2;
     const auto report = [&](long done) {
@@ -182,8 +149,14 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // user's groups in order, so that a user's routes to one group come
     // together and the groups' slots are met in ascending order.
     std::vector<GroupSlot> slots;
-    // Of each slot, one per id under the server's rules.
-    std::vector<std::vector<std::string>> owners;
+    // The owners' ids as spelled, each spelling once: a few thousand ids own
+    // hundreds of thousands of rows.
+    auto ownerSpellings = std::make_shared<std::vector<std::string>>();
+    std::vector<std::string>& ownerIds = *ownerSpellings;
+    std::unordered_map<std::string, std::uint32_t> ownerIdAt;
+    // Of slot i, ownerList[ownerAt[i], ownerAt[i + 1]): one per id under the
+    // server's rules.
+    std::vector<std::uint32_t> ownerList, ownerAt;
     std::string spellings;  // the slots' family and name
     {
         const auto compareGroup = [&](const GroupSlot& slot, std::string_view family,
@@ -192,45 +165,55 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             if (const int f = tsqlCompare(slot.family(text), family)) return f;
             return tsqlCompare(slot.name(text), name);
         };
-        const auto endSlot = [](std::vector<std::string>& of) {
-            std::stable_sort(of.begin(), of.end(),
-                             [](const auto& x, const auto& y) { return tsqlCompare(x, y) < 0; });
-            of.erase(
-                std::unique(of.begin(), of.end(),
-                            [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
-                of.end());
-            of.shrink_to_fit();
+        const auto endSlot = [&] {
+            const auto from = ownerList.begin() + static_cast<long>(ownerAt.back());
+            const auto idLess = [&](std::uint32_t x, std::uint32_t y) {
+                return tsqlCompare(ownerIds[x], ownerIds[y]) < 0;
+            };
+            const auto idSame = [&](std::uint32_t x, std::uint32_t y) {
+                return x == y || tsqlCompare(ownerIds[x], ownerIds[y]) == 0;
+            };
+            std::stable_sort(from, ownerList.end(), idLess);
+            ownerList.erase(std::unique(from, ownerList.end(), idSame), ownerList.end());
         };
-        enum { kFamily, kName, kOwner };
-        std::string familyScratch, nameScratch, ownerScratch, spelling;
-        for (auto rs = conn.Execute(groupOwnersQuery()); !rs->atEOF(); rs->MoveNext()) {
-            const std::string_view family = textOf(rs->Fields(kFamily), familyScratch),
-                                   name = textOf(rs->Fields(kName), nameScratch);
-            // A NULL owner is nobody's row: no owner to list, no route to it.
-            const bool ownerless = isNull(rs->Fields(kOwner));
-            std::string owner(ownerless ? std::string_view()
-                                        : textOf(rs->Fields(kOwner), ownerScratch));
-            if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
-                if (!ownerless) owners.back().push_back(std::move(owner));
-                continue;
-            }
-            if (!owners.empty()) endSlot(owners.back());
-            spelling.assign(family);
-            spelling += '\0';
-            spelling += name;
-            GroupSlot& slot = slots.emplace_back();
-            slot.at = static_cast<std::uint32_t>(spellings.size());
-            slot.cut = static_cast<std::uint32_t>(family.size());
-            slot.size = static_cast<std::uint32_t>(spelling.size());
-            std::memcpy(slot.head, spelling.data(), std::min(spelling.size(), GroupSlot::kHead));
-            spellings += spelling;
-            auto& of = owners.emplace_back();
-            if (!ownerless) of.push_back(std::move(owner));
-        }
-        if (!owners.empty()) endSlot(owners.back());
+        const auto idOf = [&](std::string_view id) {
+            auto [at, added] =
+                ownerIdAt.try_emplace(std::string(id), static_cast<std::uint32_t>(ownerIds.size()));
+            if (added) ownerIds.emplace_back(id);
+            return at->second;
+        };
+        std::string spelling;
+        forEachGroupRow(
+            conn, options.groupRowBatch,
+            [&](std::string_view family, std::string_view name, const std::string_view* ownerId) {
+                // A NULL owner is nobody's row: no owner to list, no route to it.
+                const bool ownerless = ownerId == nullptr;
+                const std::string_view owner = ownerless ? std::string_view() : *ownerId;
+                if (!slots.empty() && compareGroup(slots.back(), family, name) == 0) {
+                    if (!ownerless) ownerList.push_back(idOf(owner));
+                    return;
+                }
+                if (!slots.empty()) endSlot();
+                spelling.assign(family);
+                spelling += '\0';
+                spelling += name;
+                GroupSlot& slot = slots.emplace_back();
+                slot.at = static_cast<std::uint32_t>(spellings.size());
+                slot.cut = static_cast<std::uint32_t>(family.size());
+                slot.size = static_cast<std::uint32_t>(spelling.size());
+                std::memcpy(slot.head, spelling.data(),
+                            std::min(spelling.size(), GroupSlot::kHead));
+                spellings += spelling;
+                ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
+                if (!ownerless) ownerList.push_back(idOf(owner));
+            });
+        if (!slots.empty()) endSlot();
+        ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
     }
+    std::unordered_map<std::string, std::uint32_t>().swap(ownerIdAt);
+    ownerIds.shrink_to_fit();
     slots.shrink_to_fit();
-    owners.shrink_to_fit();
+    ownerList.shrink_to_fit();
     spellings.shrink_to_fit();
     {
         const std::string_view text = spellings;
@@ -379,8 +362,11 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const std::string_view text = spellings;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const GroupSlot& slot = slots[i];
-        GroupEntry g{std::string(slot.family(text)), std::string(slot.name(text)),
-                     std::move(owners[i])};
+        GroupEntry g{
+            std::string(slot.family(text)), std::string(slot.name(text)),
+            OwnerIds(ownerSpellings, std::vector<std::uint32_t>(
+                                         ownerList.begin() + static_cast<long>(ownerAt[i]),
+                                         ownerList.begin() + static_cast<long>(ownerAt[i + 1])))};
         ++review.groups;
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
@@ -401,10 +387,11 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             keepTop(review.widest, top, WideGroup{g, stats->viewers}, wider);
         if (g.owners.size() > 1)
             review.nameClashes.push_back({std::move(g), stats ? stats->several : 0});
-        std::vector<std::string>().swap(owners[i]);
     }
     std::vector<GroupSlot>().swap(slots);
     std::string().swap(spellings);
+    std::vector<std::uint32_t>().swap(ownerList);
+    std::vector<std::uint32_t>().swap(ownerAt);
     // The clashes someone meets first, most users first; latent ones after.
     std::stable_sort(review.nameClashes.begin(), review.nameClashes.end(),
                      [](const NameClash& a, const NameClash& b) {
@@ -415,32 +402,47 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // The owners the findings name, each described once: a user from the
     // users read above, anything else from its rows.
     {
-        std::vector<std::string> ids;
+        // The findings' own ids, each by its place: a large review names a few
+        // thousand owners hundreds of thousands of times.
+        std::vector<const std::string*> ids;
+        std::size_t named = 0;
+        const auto count = [&](const GroupEntry& g) { named += g.owners.size(); };
         const auto take = [&](const GroupEntry& g) {
-            ids.insert(ids.end(), g.owners.begin(), g.owners.end());
+            for (const auto& o : g.owners) ids.push_back(&o);
         };
-        for (const auto& g : review.nobodySees) take(g);
-        for (const auto& st : review.stranded) take(st.group);
-        for (const auto& w : review.widest) take(w.group);
-        for (const auto& c : review.nameClashes) take(c.group);
-        std::sort(ids.begin(), ids.end(), TextLess{});
+        const auto eachGroup = [&](const auto& with) {
+            for (const auto& g : review.nobodySees) with(g);
+            for (const auto& st : review.stranded) with(st.group);
+            for (const auto& w : review.widest) with(w.group);
+            for (const auto& c : review.nameClashes) with(c.group);
+        };
+        eachGroup(count);
+        ids.reserve(named);
+        eachGroup(take);
+        std::sort(ids.begin(), ids.end(), [](const std::string* x, const std::string* y) {
+            return tsqlCompare(*x, *y) < 0;
+        });
         ids.erase(std::unique(ids.begin(), ids.end(),
-                              [](const auto& x, const auto& y) { return tsqlCompare(x, y) == 0; }),
+                              [](const std::string* x, const std::string* y) {
+                                  return tsqlCompare(*x, *y) == 0;
+                              }),
                   ids.end());
-        for (auto& id : ids) {
+        review.owners.reserve(ids.size());
+        for (const std::string* of : ids) {
+            const std::string_view id = *of;
             const auto user = std::lower_bound(users.begin(), users.end(), id,
-                                               [](const UserEntry& u, const std::string& key) {
+                                               [](const UserEntry& u, std::string_view key) {
                                                    return tsqlCompare(u.userid, key) < 0;
                                                });
             if (tsqlCompare(id, kEveryoneOwner) != 0 && user != users.end() &&
                 tsqlCompare(user->userid, id) == 0) {
                 Owner o;
                 o.kind = Owner::User;
-                o.id = std::move(id);
+                o.id = std::string(id);
                 o.name = userDisplayName(user->lastname, user->firstname, user->usercode);
                 review.owners.add(std::move(o));
             } else {
-                review.owners.add(describeOwner(conn, id));
+                review.owners.add(describeOwner(conn, std::string(id)));
             }
         }
     }

@@ -3,13 +3,19 @@
 // everyone groups, the widest groups reached through owners, name clashes,
 // users who see nothing and users who see the most, and the counts behind
 // them; every owner they name described once (review/owners.h). One walk
-// over every user's routes (as `--all` makes it) plus three small
-// statements, and a few on the keys' indexes for each owner named that is
-// no user; what is held grows with the number of users and of groups, never
-// with the number of routes.
+// over every user's routes (as `--all` makes it), the groups' rows with their
+// owners read in batches, two small statements, and a few on the keys'
+// indexes for each owner named that is no user; what is held grows with the
+// number of users, of groups and of the owners the findings name, never with
+// the number of routes, and each owner's id is held once.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +38,12 @@ struct Cancelled {};
 struct ReviewOptions {
     // How many of the widest groups and of the users who see the most.
     int top = 20;
+    // How many of the groups' rows are read at a time (all of a group's rows
+    // come in one batch, however many): bounds what one statement holds.
+    int groupRowBatch = 20000;
+    // How many users are read at a time (the walk over their routes takes its
+    // own batches).
+    int userBatch = 20000;
 };
 
 struct UserEntry {
@@ -40,12 +52,69 @@ struct UserEntry {
     long groupsSeen = 0;  // every group the user sees, the everyone groups included
 };
 
+// The owners' ids of a group as a list of texts, each id's spelling held
+// once for the whole review: a few thousand ids own millions of rows.
+class OwnerIds {
+  public:
+    using Spellings = std::shared_ptr<const std::vector<std::string>>;
+    class const_iterator {
+      public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const std::string*;
+        using reference = const std::string&;
+        const_iterator() = default;
+        const_iterator(const std::vector<std::string>* spellings, const std::uint32_t* at)
+            : spellings_(spellings), at_(at) {}
+        reference operator*() const { return (*spellings_)[*at_]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++at_;
+            return was;
+        }
+        difference_type operator-(const const_iterator& o) const { return at_ - o.at_; }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+        bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
+
+      private:
+        const std::vector<std::string>* spellings_ = nullptr;
+        const std::uint32_t* at_ = nullptr;
+    };
+    using value_type = std::string;
+    using iterator = const_iterator;
+
+    OwnerIds() = default;
+    // The ids spellings[at[0]], spellings[at[1]], ...
+    OwnerIds(Spellings spellings, std::vector<std::uint32_t> at)
+        : spellings_(std::move(spellings)), at_(std::move(at)) {}
+
+    std::size_t size() const { return at_.size(); }
+    bool empty() const { return at_.empty(); }
+    const std::string& operator[](std::size_t i) const { return (*spellings_)[at_[i]]; }
+    const_iterator begin() const { return {spellings_.get(), at_.data()}; }
+    const_iterator end() const { return {spellings_.get(), at_.data() + at_.size()}; }
+
+    friend bool operator==(const OwnerIds& a, const std::vector<std::string>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+  private:
+    Spellings spellings_;
+    std::vector<std::uint32_t> at_;
+};
+
 // A group with its owners (the plugin rows' userid, one per owner under the
 // server's rules; a NULL one is no owner and is left out, so a group may
 // have none).
 struct GroupEntry {
     std::string family, name;
-    std::vector<std::string> owners;
+    OwnerIds owners;
 };
 
 struct StrandedGroup {

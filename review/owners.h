@@ -52,6 +52,7 @@ class OwnerNames {
   public:
     // Takes `owner` unless one of its id is held already.
     void add(Owner owner);
+    void reserve(std::size_t owners) { owners_.reserve(owners); }
     // The one of `id`, or nullptr.
     const Owner* find(std::string_view id) const;
     // Whether one of `id` is held.

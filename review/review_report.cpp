@@ -16,7 +16,7 @@ std::string typeText(const UserEntry& u) {
     return u.hasSecurityRow ? u.type : std::string();
 }
 
-std::string ownersText(const std::vector<std::string>& owners) {
+std::string ownersText(const OwnerIds& owners) {
     std::string t;
     for (const auto& o : owners) t += (t.empty() ? "" : ", ") + o;
     return t;
@@ -57,7 +57,7 @@ std::string ownedBy(const GroupEntry& g, OwnerForm& phrases) {
 
 // The owners' kinds and names in the order of ownersText, for the CSV; a
 // group without an owner is nobody's.
-std::string ownerKinds(const std::vector<std::string>& owners, const OwnerNames& names) {
+std::string ownerKinds(const OwnerIds& owners, const OwnerNames& names) {
     if (owners.empty()) return ownerKindName(Owner::Nobody);
     std::string t;
     for (const auto& id : owners)
@@ -65,7 +65,7 @@ std::string ownerKinds(const std::vector<std::string>& owners, const OwnerNames&
     return t;
 }
 
-std::string ownerNames(const std::vector<std::string>& owners, const OwnerNames& names) {
+std::string ownerNames(const OwnerIds& owners, const OwnerNames& names) {
     std::string t;
     for (std::size_t i = 0; i < owners.size(); ++i)
         t += (i ? ", " : "") + ownerOrId(names, owners[i]).name;
@@ -151,7 +151,7 @@ void writeCsv(std::ostream& out, const Review& r) {
         const Owner o = ownerOrId(r.owners, id);
         return Of{id, ownerKindName(o.kind), o.name};
     };
-    const auto ofAll = [&](const std::vector<std::string>& owners) {
+    const auto ofAll = [&](const OwnerIds& owners) {
         return Of{ownersText(owners), ownerKinds(owners, r.owners), ownerNames(owners, r.owners)};
     };
     const Of none;
@@ -208,7 +208,7 @@ void writeCsv(std::ostream& out, const Review& r) {
 
 // ---- JSON
 
-std::string jsonOwners(const std::vector<std::string>& owners) {
+std::string jsonOwners(const OwnerIds& owners) {
     std::string t = "[";
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (i) t += ',';
@@ -218,7 +218,7 @@ std::string jsonOwners(const std::vector<std::string>& owners) {
 }
 
 // "owners":[ids] as before, and beside it what each is.
-std::string jsonOwnersOf(const std::vector<std::string>& owners, OwnerForm& details) {
+std::string jsonOwnersOf(const OwnerIds& owners, OwnerForm& details) {
     std::string t = "\"owners\":" + jsonOwners(owners) + ",\"owner_details\":[";
     for (std::size_t i = 0; i < owners.size(); ++i) {
         if (i) t += ',';
@@ -332,7 +332,7 @@ std::string htmlPhrase(const Owner& o) {
 }
 
 // Each owner on a line of its own, as the text names it.
-std::string ownersCell(const std::vector<std::string>& owners, OwnerForm& phrases) {
+std::string ownersCell(const OwnerIds& owners, OwnerForm& phrases) {
     if (owners.empty()) return td(kNoOwnerPhrase);
     std::string t = "<td>";
     for (std::size_t i = 0; i < owners.size(); ++i) {

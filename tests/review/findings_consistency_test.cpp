@@ -11,6 +11,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "demo/crm_schema.h"
 #include "demo/generator_output.h"
 #include "review/findings.h"
+#include "review/review_report.h"
 #include "tests/visibility/database_cases.h"
 #include "tests/visibility/fixture_db.h"
 #include "visibility/routes.h"
@@ -88,6 +90,17 @@ std::string awkwardOwners() {
            "('PKEY2', 8, 'Account', 'Key Accounts', 'TKEY'), "
            "('PNUL1', 8, 'Contact', 'Nobody''s', NULL), "
            "('PNUL2', 8, 'Contact', 'Mixed', NULL), ('PNUL3', 8, 'Contact', 'Mixed', 'U1')\nGO\n";
+}
+
+// Groups without a name beside groups of an empty one, where a batch of the
+// groups' rows may end: a NULL name sorts first and compares with no text.
+std::string nullNames() {
+    return generated({30, 120, 40, 5}) +
+           "INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid) VALUES "
+           "('PNN1', 8, 'Account', NULL, 'U1'), ('PNN2', 8, 'Account', NULL, 'U2'), "
+           "('PNN3', 8, 'Account', '', 'U3'), ('PNN4', 8, 'Account', ' ', 'U4'), "
+           "('PNN5', 8, 'Contact', NULL, NULL), ('PNN6', 8, 'Contact', NULL, 'U5'), "
+           "('PNN7', 8, 'Contact', '', 'U5'), ('PNN8', 8, 'Opportunity', NULL, 'U6')\nGO\n";
 }
 
 class FindingsAgreeWithTheRoutes : public ::testing::TestWithParam<Database> {
@@ -289,6 +302,56 @@ TEST_P(FindingsAgreeWithTheRoutes, EveryFinding) {
     EXPECT_EQ(review.groupsByFamily.size(), 3u);
 }
 
+// The embedded engine's connection as a server's: the statements of SQL
+// Server's dialect, run by the real engine.
+class AsServer : public Connection {
+  public:
+    explicit AsServer(Connection& conn) : conn_(conn) {}
+    void Close() override { conn_.Close(); }
+    void Open(const std::string& connectionString, const std::string& user,
+              const std::string& password, int32_t options) override {
+        conn_.Open(connectionString, user, password, options);
+    }
+    bool isOpen() const override { return conn_.isOpen(); }
+    std::unique_ptr<Recordset> Execute(const std::string& commandText) override {
+        return conn_.Execute(commandText);
+    }
+    int32_t CommandTimeout() const override { return conn_.CommandTimeout(); }
+    void setCommandTimeout(int32_t seconds) override { conn_.setCommandTimeout(seconds); }
+    SqlDialect dialect() const override { return SqlDialect::TransactSql; }
+
+  private:
+    Connection& conn_;
+};
+
+// Every form of the review, one after the other.
+std::string everyForm(Connection& conn, const ReviewOptions& options) {
+    const Review review = runReview(conn, options);
+    const RunDetails run{"9.9.9", "sqlite:db", "", "2027-01-02T03:04:05", "--review"};
+    std::ostringstream out;
+    for (const auto format :
+         {ReviewFormat::Text, ReviewFormat::Csv, ReviewFormat::Json, ReviewFormat::Html})
+        writeReview(out, review, run, format);
+    return out.str();
+}
+
+// The users and the groups' rows are read in batches, those of the groups
+// ending wherever a group does; the answer is the same byte for byte however
+// small the batches, in either dialect's statements, NULL and empty names and
+// ids differing by letter case or a trailing blank included.
+TEST_P(FindingsAgreeWithTheRoutes, WhateverTheBatches) {
+    ReviewOptions options;
+    options.top = 7;
+    const std::string whole = everyForm(*conn_, options);
+    AsServer server(*conn_);
+    for (const int batch : {1, 2, 3, 7, 50}) {
+        options.groupRowBatch = batch;
+        options.userBatch = batch;
+        EXPECT_EQ(everyForm(*conn_, options), whole) << "embedded, batch " << batch;
+        EXPECT_EQ(everyForm(server, options), whole) << "server's statements, batch " << batch;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, FindingsAgreeWithTheRoutes,
                          ::testing::Values(Database{"generated_seed1",
                                                     [] {
@@ -302,7 +365,8 @@ INSTANTIATE_TEST_SUITE_P(Databases, FindingsAgreeWithTheRoutes,
                                                     [] {
                                                         return generated({120, 600, 300, 3});
                                                     }},
-                                           Database{"awkward_owners", awkwardOwners}),
+                                           Database{"awkward_owners", awkwardOwners},
+                                           Database{"null_names", nullNames}),
                          [](const ::testing::TestParamInfo<Database>& info) {
                              return std::string(info.param.name);
                          });

@@ -1,0 +1,299 @@
+#include "database/iso_datetime.h"
+#include "database/tsql_collation.h"
+#include "history/history_errors.h"
+#include "history/history_recorder.h"
+#include "history/history_store.h"
+#include "history/recorded_tables.h"
+#include "visibility/routes.h"
+
+namespace torvane::history {
+
+namespace {
+
+// Rows read from the live database per statement: the rows of one statement
+// are held whole while they are read, and the plugin table alone can have
+// hundreds of thousands.
+constexpr int kBatchRows = 10000;
+
+bool ownError(int32_t number) {
+    for (int32_t own : {kErrNotAHistory, kErrNewerHistory, kErrOtherDatabase, kErrClockWentBack,
+                        kErrRecordingBusy, kErrRecordingFailed, kErrNotRecorded})
+        if (number == own) return true;
+    return false;
+}
+
+// The statement reading the next batch of `table` after the row whose key was
+// `after` (the first batch when empty), in the key's order as the server
+// sorts it, so that the server's own comparison pages through the rows.
+std::string batchStatement(const RecordedTable& table, SqlDialect dialect,
+                           const std::vector<std::string>& after) {
+    std::string q = "select ";
+    if (dialect == SqlDialect::TransactSql) q += "top (" + std::to_string(kBatchRows) + ") ";
+    q += columnList(table) + " from sysdba." + table.name + " ";
+    if (!after.empty()) {
+        // (k1 > a1) or (k1 = a1 and k2 > a2) ...
+        q += "where ";
+        for (std::size_t i = 0; i < table.key.size(); ++i) {
+            if (i > 0) q += " or ";
+            q += "(";
+            for (std::size_t j = 0; j < i; ++j)
+                q += std::string(table.key[j]) + " = " + tsqlLiteral(after[j]) + " and ";
+            q += std::string(table.key[i]) + " > " + tsqlLiteral(after[i]) + ")";
+        }
+        q += " ";
+    }
+    q += "order by ";
+    for (std::size_t i = 0; i < table.key.size(); ++i)
+        q += (i ? ", " : "") + std::string(table.key[i]);
+    if (dialect == SqlDialect::EmbeddedSqlite) q += " limit " + std::to_string(kBatchRows);
+    return q;
+}
+
+void bind(sqlite3_stmt* stmt, int at, const FieldValue& value) {
+    if (const auto* s = std::get_if<std::string>(&value))
+        sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    else if (const auto* i = std::get_if<int64_t>(&value))
+        sqlite3_bind_int64(stmt, at, *i);
+    else if (const auto* d = std::get_if<double>(&value))
+        sqlite3_bind_double(stmt, at, *d);
+    else if (const auto* t = std::get_if<DateTime>(&value)) {
+        const std::string iso = formatIsoDateTime(*t);
+        sqlite3_bind_text(stmt, at, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+    } else
+        sqlite3_bind_null(stmt, at);
+}
+
+std::string keyText(const FieldValue& value) {
+    if (const auto* s = std::get_if<std::string>(&value)) return *s;
+    if (const auto* i = std::get_if<int64_t>(&value)) return std::to_string(*i);
+    return {};
+}
+
+class Recorder {
+  public:
+    Recorder(sqlite3* db, const std::string& path) : db_(db), path_(path) {}
+
+    [[noreturn]] void failWrite(const std::string& doing) {
+        throw kRecordingFailed.error("The recording into the history " + quotedPath(path_) +
+                                     " failed while " + doing + " (" + sqlite3_errmsg(db_) +
+                                     "); the history is as it was");
+    }
+
+    void run(const std::string& sql, const std::string& doing) {
+        if (execute(db_, sql) != SQLITE_OK) failWrite(doing);
+    }
+
+    StmtHandle statement(const std::string& sql, const std::string& doing) {
+        auto stmt = prepareStatement(db_, sql);
+        if (!stmt) failWrite(doing);
+        return stmt;
+    }
+
+    // The rows of `table` now, into temp.live_<table>.
+    void stage(Connection& live, const RecordedTable& table) {
+        const std::string staged = std::string("live_") + table.name;
+        const std::string doing = std::string("copying the table ") + table.name;
+        std::string columns;
+        for (const auto& c : table.columns)
+            columns += (columns.empty() ? "" : ", ") + std::string(c.name) + " " + c.declared;
+        run("DROP TABLE IF EXISTS temp." + staged + "; CREATE TEMP TABLE " + staged + " (" +
+                columns + ")",
+            doing);
+        std::string marks;
+        for (std::size_t i = 0; i < table.columns.size(); ++i) marks += i ? ", ?" : "?";
+        auto insert = statement("INSERT INTO temp." + staged + " VALUES (" + marks + ")", doing);
+        const int count = static_cast<int>(table.columns.size());
+        std::vector<std::string> after;
+        for (;;) {
+            auto rs = live.Execute(batchStatement(table, live.dialect(), after));
+            int rows = 0;
+            std::vector<std::string> last;
+            for (; !rs->atEOF(); rs->MoveNext(), ++rows) {
+                for (int c = 0; c < count; ++c) bind(insert.get(), c + 1, rs->Fields(c));
+                if (sqlite3_step(insert.get()) != SQLITE_DONE) failWrite(doing);
+                sqlite3_reset(insert.get());
+                if (rows + 1 == kBatchRows) {
+                    last.clear();
+                    for (std::size_t k = 0; k < table.key.size(); ++k)
+                        last.push_back(keyText(rs->Fields(static_cast<int>(k))));
+                }
+            }
+            if (rows < kBatchRows) break;
+            if (last == after)
+                throw kRecordingFailed.error("The recording into the history " + quotedPath(path_) +
+                                             " failed: the rows of " + table.name +
+                                             " could not be read in order; the "
+                                             "history is as it was");
+            after = std::move(last);
+        }
+        std::string key;
+        for (const char* k : table.key) key += (key.empty() ? "" : ", ") + std::string(k);
+        // Byte for byte, a key names one row in the CRM database (its keys are
+        // unique under the server's rules, and so byte for byte too).
+        run("CREATE UNIQUE INDEX temp." + staged + "_key ON " + staged + " (" + key + ")",
+            std::string("copying the table ") + table.name +
+                ": it holds two rows with the same key");
+    }
+
+    // Ends the current versions that the live rows no longer hold byte for
+    // byte, and begins one for each live row that is not current already.
+    // Keys and values are compared byte for byte, so a name changed only in
+    // letter case, or an id that gained a trailing blank, is a new version;
+    // the versions of one row are those whose keys the server's rules call
+    // equal, which the key's index (in the server's collation) keeps together.
+    long compare(const RecordedTable& table, int64_t recording) {
+        const std::string versions = std::string(table.name) + "_versions";
+        const std::string staged = std::string("temp.live_") + table.name;
+        const std::string doing = std::string("comparing the table ") + table.name;
+        const auto same = [&](const std::string& left, const std::string& right) {
+            std::string test;
+            for (std::size_t i = 0; i < table.columns.size(); ++i) {
+                const std::string c = table.columns[i].name;
+                test += " AND " + left + "." + c + (i < table.key.size() ? " = " : " IS ") + right +
+                        "." + c + " COLLATE BINARY";
+            }
+            return test;
+        };
+        const std::string r = std::to_string(recording);
+        run("UPDATE " + versions + " SET valid_until = " + r +
+                " WHERE valid_until IS NULL AND NOT EXISTS (SELECT 1 FROM " + staged +
+                " s WHERE 1" + same("s", versions) + ")",
+            doing);
+        long changes = sqlite3_changes(db_);
+        // What is current now is the same byte for byte as a live row, and
+        // keys are unique: a live row whose key is current is unchanged, which
+        // the index of the current keys alone tells.
+        std::string current;
+        for (const char* k : table.key)
+            current += std::string(" AND v.") + k + " = s." + k + " COLLATE BINARY";
+        run("INSERT INTO " + versions + " (" + columnList(table) + ", valid_from) SELECT " +
+                columnList(table, "s.") + ", " + r + " FROM " + staged +
+                " s WHERE NOT EXISTS (SELECT 1 FROM " + versions +
+                " v WHERE v.valid_until IS NULL" + current + ")",
+            doing);
+        opened_ += sqlite3_changes(db_);
+        changes += sqlite3_changes(db_);
+        run("DROP TABLE " + staged, doing);
+        return changes;
+    }
+
+    // The row versions begun so far.
+    int64_t opened() const { return opened_; }
+
+  private:
+    sqlite3* db_;
+    const std::string& path_;
+    int64_t opened_ = 0;
+};
+
+std::optional<std::string> metaText(sqlite3* db, const char* name) {
+    auto stmt =
+        prepareStatement(db, std::string("SELECT value FROM meta WHERE name = '") + name + "'");
+    if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) return std::nullopt;
+    const unsigned char* t = sqlite3_column_text(stmt.get(), 0);
+    return std::string(t ? reinterpret_cast<const char*>(t) : "");
+}
+
+std::string originText(const HistoryOrigin& o) {
+    return "server '" + o.server + "', database '" + o.database + "'";
+}
+
+}  // namespace
+
+std::optional<HistoryOrigin> storedOrigin(sqlite3* db, const std::string&) {
+    auto server = metaText(db, "server");
+    auto database = metaText(db, "database");
+    if (!server || !database) return std::nullopt;
+    return HistoryOrigin{*server, *database};
+}
+
+RecordOutcome recordInto(sqlite3* db, const std::string& path, Connection& live,
+                         const HistoryOrigin& origin, int64_t takenAt) {
+    // Another recorder holding the file is told at once, not waited for.
+    sqlite3_busy_timeout(db, 0);
+    const int begun = execute(db, "BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(db, 10000);
+    if (begun != SQLITE_OK) {
+        if ((begun & 0xFF) == SQLITE_BUSY || (begun & 0xFF) == SQLITE_LOCKED)
+            throw kRecordingBusy.error("Another recording into the history " + quotedPath(path) +
+                                       " is in progress; nothing was recorded. Try again "
+                                       "when it has finished.");
+        throw kRecordingFailed.error("Cannot record into the history " + quotedPath(path) + ": " +
+                                     sqlite3_errmsg(db));
+    }
+    struct Rollback {
+        sqlite3* db;
+        bool done = false;
+        ~Rollback() {
+            if (!done) execute(db, "ROLLBACK");
+        }
+    } rollback{db};
+
+    Recorder recorder(db, path);
+    const auto stored = storedOrigin(db, path);
+    if (stored && (tsqlCompare(stored->server, origin.server) != 0 ||
+                   tsqlCompare(stored->database, origin.database) != 0))
+        throw kOtherDatabase.error("The history " + quotedPath(path) + " belongs to " +
+                                   originText(*stored) + "; the connection is to " +
+                                   originText(origin) + ". Nothing was recorded.");
+    int64_t last = 0, lastTaken = 0;
+    {
+        auto stmt =
+            recorder.statement("SELECT id, taken_at FROM recording ORDER BY id DESC LIMIT 1",
+                               "reading the recordings");
+        if (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            last = sqlite3_column_int64(stmt.get(), 0);
+            lastTaken = sqlite3_column_int64(stmt.get(), 1);
+            if (takenAt < lastTaken)
+                throw kClockWentBack.error("The recording time " + utcText(takenAt) +
+                                           " is before the last recording in the history " +
+                                           quotedPath(path) + ", " + utcText(lastTaken) +
+                                           ": the clock went back. Nothing was recorded.");
+        }
+    }
+    const int64_t id = last + 1;
+    long changes = 0;
+    try {
+        for (const auto& table : recordedTables()) {
+            recorder.stage(live, table);
+            changes += recorder.compare(table, id);
+        }
+    } catch (const RaisedError& e) {
+        if (ownError(e.number())) throw;
+        throw kRecordingFailed.error("The recording into the history " + quotedPath(path) +
+                                     " failed while reading the database (" + e.description() +
+                                     "); the history is as it was");
+    }
+    recorder.run("INSERT INTO recording VALUES (" + std::to_string(id) + ", " +
+                     std::to_string(takenAt) + ", " + std::to_string(changes) + ")",
+                 "adding the recording");
+    if (!stored) {
+        auto meta = recorder.statement("INSERT INTO meta VALUES ('server', ?1), ('database', ?2)",
+                                       "naming the database");
+        sqlite3_bind_text(meta.get(), 1, origin.server.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(meta.get(), 2, origin.database.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(meta.get()) != SQLITE_DONE) recorder.failWrite("naming the database");
+    }
+    // The planner's figures for the questions asked through the views: made
+    // from every row (a sample misjudges how many rows a family or an owner
+    // has, and the joins then take the wrong table first), at the first
+    // recording and again each time the history has grown by half since.
+    const auto number = [&](const char* name) -> int64_t {
+        const auto value = metaText(db, name);
+        return value ? std::stoll(*value) : 0;
+    };
+    const int64_t versions = number("versions") + recorder.opened();
+    const int64_t analyzed = number("analyzed_versions");
+    std::string meta =
+        "INSERT OR REPLACE INTO meta VALUES ('versions', " + std::to_string(versions) + ")";
+    if (analyzed == 0 || versions >= analyzed + analyzed / 2) {
+        recorder.run("PRAGMA analysis_limit = 0; ANALYZE main", "updating the planner's figures");
+        meta += ", ('analyzed_versions', " + std::to_string(versions) + ")";
+    }
+    recorder.run(meta, "counting the row versions");
+    if (execute(db, "COMMIT") != SQLITE_OK) recorder.failWrite("writing the history");
+    rollback.done = true;
+    return RecordOutcome{RecordingInfo{id, takenAt, changes}};
+}
+
+}  // namespace torvane::history
