@@ -15,6 +15,10 @@
 
 #include "access/access_report.h"
 #include "access/console.h"
+#include "access/history_options.h"
+#include "access/history_questions.h"
+#include "access/program.h"
+#include "history/moment.h"
 #include "review/diff_report.h"
 #include "review/report_file.h"
 #include "review/review_report.h"
@@ -28,18 +32,17 @@ namespace {
 
 using namespace torvane;
 
-// Exit statuses.
-constexpr int kOk = 0;
-constexpr int kNotFound = 1;
-constexpr int kUsage = 2;
-constexpr int kFailed = 3;
-// --diff: a snapshot that cannot be read, is no snapshot, is cut short or out
-// of order.
-constexpr int kBadSnapshot = 4;
-// --diff: the snapshots differ (0 when they do not).
-constexpr int kChanges = 5;
-// --user with --group: the user does not see the group (0 when the user does).
-constexpr int kDoesNotSee = 6;
+using access::Failure;
+using access::kBadSnapshot;
+using access::kChanges;
+using access::kDoesNotSee;
+using access::kFailed;
+using access::kNotFound;
+using access::kNotRecorded;
+using access::kOk;
+using access::kUsage;
+using access::UsageError;
+using access::written;
 
 // More rows than any report is read through.
 constexpr long kMaxTop = 1000000;
@@ -57,6 +60,12 @@ constexpr const char* kUsageText =
     "       torvane-access --review [--format csv|json|text|html] [--top N]\n"
     "                      [--server SERVER [--database NAME] [--login LOGIN]] [--timeout "
     "SECONDS]\n"
+    "       torvane-access --record [--history FILE] [--server SERVER ...]\n"
+    "       torvane-access (--user ... | --group ... | --all | --diff OLD.csv | --review)\n"
+    "                      --at WHEN [--history FILE] [--format ...]\n"
+    "       torvane-access --timeline (--user \"LAST FIRST\"|USERCODE | --group FAMILY/NAME)\n"
+    "                      [--history FILE] [--format csv|json|text]\n"
+    "       torvane-access --diff --since WHEN [--until WHEN] [--history FILE] [--format ...]\n"
     "       torvane-access --help | --version\n"
     "\n"
     "  --user      the groups that user sees, with the route of each\n"
@@ -76,20 +85,33 @@ constexpr const char* kUsageText =
     "              password is the stored one when server, database and login are the\n"
     "              stored ones, else it is asked for (never on the command line)\n"
     "  --timeout   seconds a statement may run, 0 (the default) for no limit\n"
+    "  --history   the history file, instead of the one set beside the connection\n"
+    "  --record    the security tables of the database recorded into the history\n"
+    "  --at        the question as it stood at WHEN, from the history alone: no server,\n"
+    "              no password; WHEN is a date or a date and time, ISO 8601, local time\n"
+    "              unless a zone is given: 2026-06-30, 2026-06-30T02:00,\n"
+    "              2026-06-30T02:00+02:00, ...Z\n"
+    "  --timeline  when each access of the user, the group or both began and ended,\n"
+    "              between which two recordings, and the user's and the group's changes\n"
+    "  --since     with --diff: what changed from WHEN to --until WHEN (the last\n"
+    "              recording when not given), from the history alone\n"
+    "  --until     with --diff --since: the later moment, as WHEN\n"
     "  --help      this text\n"
     "  --version   the program's version\n"
     "\n"
     "exit status:\n"
     "  0  answered (possibly with no rows); --diff: no change; --user with --group:\n"
-    "     the user sees the group\n"
+    "     the user sees the group; --record: recorded, with changes\n"
     "  1  no such user or group\n"
     "  2  wrong arguments\n"
-    "  3  no connection, or a database failure\n"
+    "  3  no connection, a database failure, or a history refused or failing\n"
     "  4  --diff: a snapshot that cannot be read, is not one, is cut short or out of\n"
     "     order\n"
     "  5  --diff: the snapshots differ\n"
     "  6  --user with --group: the user (or one of the users of that name) does not\n"
-    "     see the group\n";
+    "     see the group\n"
+    "  7  --record: recorded, and nothing had changed since the last recording\n"
+    "  8  --at, --since, --until: nothing was recorded at or before that moment\n";
 
 struct Options {
     // Asked for the usage or the version: nothing else is done.
@@ -107,16 +129,36 @@ struct Options {
     std::optional<std::string> server;
     std::string database, login;
     int timeout = 0;
+    access::HistoryOptions history;
+    // --diff without OLD.csv: between two moments of the history (--since).
+    bool diffMoments = false;
 };
 
-struct UsageError {
-    std::string what;
-};
-
-// A failure of this program's own, beside the raised errors of the ones it uses.
-struct Failure {
-    std::string what;
-};
+// Which options of the history go with which question.
+void checkHistoryOptions(const Options& o, const access::Question* asked, bool expand) {
+    const auto& h = o.history;
+    const bool readsHistory = h.at || h.timeline || o.diffMoments;
+    if (h.record && (readsHistory || h.since || h.until))
+        throw UsageError{"--record goes with none of --at, --timeline, --since and --until."};
+    if (h.file && !h.record && !readsHistory)
+        throw UsageError{"--history goes with --record, --at, --timeline and --diff --since."};
+    if (h.timeline) {
+        if (!asked || asked->kind == access::Question::All || expand)
+            throw UsageError{"--timeline goes with --user, --group or both."};
+        if (h.at) throw UsageError{"--timeline covers every recording: it takes no --at."};
+    }
+    if (o.diffMoments && !h.since)
+        throw UsageError{"--diff needs OLD.csv, or --since WHEN to compare two moments."};
+    if (h.since && !o.diffMoments) throw UsageError{"--since goes with --diff (without OLD.csv)."};
+    if (h.until && !h.since) throw UsageError{"--until goes with --diff --since."};
+    if (h.since && h.until && *h.until < *h.since) throw UsageError{"--until is before --since."};
+    if (h.at && o.diffMoments) throw UsageError{"--diff --since takes --until, not --at."};
+    if (h.at && o.diffNew) throw UsageError{"--diff of two files takes no --at."};
+    if (readsHistory && o.server)
+        throw UsageError{
+            "--at, --timeline and --diff --since read the history alone: they take no "
+            "--server."};
+}
 
 Options parse(int argc, char** argv) {
     Options o;
@@ -151,11 +193,29 @@ Options parse(int argc, char** argv) {
         } else if (arg == "--all") {
             setQuestion(access::Question{});
         } else if (arg == "--diff") {
-            if (o.diffOld) throw UsageError{"--diff is given once."};
-            o.diffOld = value();
-            if (o.diffOld->substr(0, 2) == "--") throw UsageError{"--diff needs OLD.csv first."};
-            if (i + 1 < argc && std::string_view(argv[i + 1]).substr(0, 2) != "--")
-                o.diffNew = argv[++i];
+            if (o.diffOld || o.diffMoments) throw UsageError{"--diff is given once."};
+            const auto isFile = [&](int at) {
+                return at < argc && std::string_view(argv[at]).substr(0, 2) != "--";
+            };
+            // Without a file it compares two moments of the history (--since).
+            if (!isFile(i + 1)) {
+                o.diffMoments = true;
+                continue;
+            }
+            o.diffOld = argv[++i];
+            if (isFile(i + 1)) o.diffNew = argv[++i];
+        } else if (arg == "--history") {
+            o.history.file = value();
+        } else if (arg == "--record") {
+            o.history.record = true;
+        } else if (arg == "--timeline") {
+            o.history.timeline = true;
+        } else if (arg == "--at") {
+            o.history.at = access::momentArgument("--at", value());
+        } else if (arg == "--since") {
+            o.history.since = access::momentArgument("--since", value());
+        } else if (arg == "--until") {
+            o.history.until = access::momentArgument("--until", value());
         } else if (arg == "--review") {
             o.review = true;
         } else if (arg == "--top") {
@@ -203,12 +263,15 @@ Options parse(int argc, char** argv) {
         return false;
     };
     constexpr const char* kOneQuestion =
-        "Give one of --user, --group, --all, --user with --group, --diff and --review.";
+        "Give one of --user, --group, --all, --user with --group, --diff, --review, --record "
+        "and --timeline.";
     const bool pair = asked.size() == 2 && kindAsked(access::Question::User) &&
                       kindAsked(access::Question::Group);
-    const std::size_t questions =
-        (pair ? 1 : asked.size()) + (o.diffOld ? 1 : 0) + (o.review ? 1 : 0);
+    const auto& h = o.history;
+    const std::size_t questions = (pair ? 1 : asked.size()) + (o.diffOld || o.diffMoments ? 1 : 0) +
+                                  (o.review ? 1 : 0) + (h.record ? 1 : 0);
     if (questions != 1) throw UsageError{kOneQuestion};
+    checkHistoryOptions(o, asked.empty() ? nullptr : &asked.front(), expand);
     if (pair) {
         o.whyNot = true;
         for (const auto& q : asked) {
@@ -272,28 +335,6 @@ void connect(config& cfg, const Options& o) {
     cfg.conn().setCommandTimeout(o.timeout);
 }
 
-review::AnswerFormat answerFormat(access::Format f) {
-    switch (f) {
-        case access::Format::Csv:
-            return review::AnswerFormat::Csv;
-        case access::Format::Json:
-            return review::AnswerFormat::Json;
-        case access::Format::Text:
-            break;
-    }
-    return review::AnswerFormat::Text;
-}
-
-// The answer is on its way out only when standard output took all of it.
-int written(int status) {
-    std::cout.flush();
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "torvane-access: cannot write the answer: %s\n", std::strerror(errno));
-        return kFailed;
-    }
-    return status;
-}
-
 // Users done on standard error when it is a terminal.
 void showProgress(long done, long all) {
     std::fprintf(stderr, "\rtorvane-access: %ld of %ld users", done, all);
@@ -301,9 +342,33 @@ void showProgress(long done, long all) {
     std::fflush(stderr);
 }
 
-int diff(const Options& o, Connection* conn) {
-    review::DiffReport report(answerFormat(o.format), *o.diffOld,
-                              o.diffNew ? *o.diffNew : std::string("the database"));
+// The first line of a text answer about the past; csv, json and html say it
+// on standard error, so that their output stays what the live question writes.
+std::string textBanner;
+
+void writeTextBanner() {
+    if (!textBanner.empty()) std::cout << textBanner << "\n";
+}
+
+// The banner, then the rows: a question that finds nothing writes neither.
+class BannerFirst : public access::ReportWriter {
+  public:
+    explicit BannerFirst(access::ReportWriter& inner) : inner_(inner) {}
+    void begin() override {
+        writeTextBanner();
+        inner_.begin();
+    }
+    void route(const RouteRow& row) override { inner_.route(row); }
+    void everyUser(const GroupKey& group) override { inner_.everyUser(group); }
+    void end() override { inner_.end(); }
+
+  private:
+    access::ReportWriter& inner_;
+};
+
+int diff(const Options& o, Connection* conn, const std::string& newName) {
+    review::DiffReport report(access::answerFormat(o.format), *o.diffOld,
+                              o.diffNew ? *o.diffNew : newName);
     if (o.diffNew) {
         review::diffSnapshots(*o.diffOld, *o.diffNew, report);
     } else {
@@ -318,11 +383,13 @@ int diff(const Options& o, Connection* conn) {
                 ? std::function<void(long)>([&](long done) { showProgress(done, all); })
                 : std::function<void(long)>());
     }
+    writeTextBanner();
     report.writeTo(std::cout);
     return written(report.counts().total() == 0 ? kOk : kChanges);
 }
 
-int reviewAll(const Options& o, config& cfg, int argc, char** argv) {
+int reviewAll(const Options& o, Connection& conn, const std::string& server,
+              const std::string& database, int argc, char** argv) {
     struct TerminalProgress : review::ReviewProgress {
         bool step(long done, long total) override {
             showProgress(done, total);
@@ -332,15 +399,16 @@ int reviewAll(const Options& o, config& cfg, int argc, char** argv) {
     review::ReviewOptions options;
     options.top = o.top;
     const review::Review found =
-        review::runReview(cfg.conn(), options, access::errorIsTerminal() ? &terminal : nullptr);
+        review::runReview(conn, options, access::errorIsTerminal() ? &terminal : nullptr);
     // The options as typed: a password is never among them.
     std::string typed;
     for (int i = 1; i < argc; ++i) typed += (i > 1 ? " " : "") + std::string(argv[i]);
-    const review::RunDetails run = review::runDetailsNow(cfg.server(), cfg.alias(), typed);
+    const review::RunDetails run = review::runDetailsNow(server, database, typed);
     const review::ReviewFormat format = o.formatName == "html"   ? review::ReviewFormat::Html
                                         : o.formatName == "csv"  ? review::ReviewFormat::Csv
                                         : o.formatName == "json" ? review::ReviewFormat::Json
                                                                  : review::ReviewFormat::Text;
+    writeTextBanner();
     review::writeReview(std::cout, found, run, format);
     return written(kOk);
 }
@@ -351,7 +419,8 @@ int whyNot(const Options& o, Connection& conn) {
         std::fprintf(stderr, "torvane-access: %s\n", notFound->what.c_str());
         return kNotFound;
     }
-    review::writeWhyNot(std::cout, answer, answerFormat(o.format));
+    writeTextBanner();
+    review::writeWhyNot(std::cout, answer, access::answerFormat(o.format));
     return written(answer.allSee() ? kOk : kDoesNotSee);
 }
 
@@ -372,19 +441,67 @@ int main(int argc, char** argv) {
     }
     try {
         // Two files need no connection.
-        if (options.diffOld && options.diffNew) return diff(options, nullptr);
+        if (options.diffOld && options.diffNew) return diff(options, nullptr, "");
         NoPrompts prompts;
         config cfg(prompts);
-        connect(cfg, options);
-        if (options.diffOld) return diff(options, &cfg.conn());
-        if (options.review) return reviewAll(options, cfg, argc, argv);
-        if (options.whyNot) return whyNot(options, cfg.conn());
+        const auto& h = options.history;
+        if (h.record) {
+            // The history named by the stored settings, not by a --server's.
+            const std::string path = access::historyPath(h, cfg);
+            connect(cfg, options);
+            return access::record(path, cfg);
+        }
+        if (h.timeline) {
+            std::optional<std::string> user;
+            std::optional<GroupKey> group;
+            if (options.whyNot) {
+                user = options.typedUser;
+                group = options.group;
+            } else if (options.question->kind == access::Question::User) {
+                user = options.question->user;
+            } else {
+                group = options.question->group;
+            }
+            return access::timeline(h, cfg, user, group, options.format);
+        }
+        if (h.since) return access::diffSince(h, cfg, options.format);
+
+        // The past is asked of the history alone; now, of the database.
+        std::unique_ptr<history::HistoryFile> history;
+        std::optional<access::AsOf> asOf;
+        Connection* conn = nullptr;
+        std::string server, database, newName = "the database";
+        if (h.at) {
+            history = access::openHistory(h, cfg);
+            asOf.emplace(access::openAsOf(*history, *h.at));
+            conn = asOf->conn.get();
+            conn->setCommandTimeout(options.timeout);
+            if (const auto origin = history->origin()) {
+                server = origin->server;
+                database = origin->database;
+            }
+            newName = "the recording of " + history::formatMoment(asOf->standing.recording.takenAt);
+            const std::string banner = access::recordingBanner(asOf->standing);
+            if (options.format == access::Format::Text && options.formatName != "html")
+                textBanner = banner;
+            else
+                std::fprintf(stderr, "torvane-access: %s\n", banner.c_str());
+        } else {
+            connect(cfg, options);
+            conn = &cfg.conn();
+            server = cfg.server();
+            database = cfg.alias();
+        }
+        if (options.diffOld) return diff(options, conn, newName);
+        if (options.review) return reviewAll(options, *conn, server, database, argc, argv);
+        if (options.whyNot) return whyNot(options, *conn);
         auto writer = access::makeWriter(
             options.format, stdout,
             options.question->expand && options.question->kind != access::Question::User);
+        BannerFirst answerWriter(*writer);
         const bool showProgress = access::errorIsTerminal();
         const auto notFound = access::answer(
-            cfg.conn(), *options.question, *writer,
+            *conn, *options.question, answerWriter,
             showProgress ? std::function<void(long, long)>([](long done, long all) {
                 std::fprintf(stderr, "\rtorvane-access: %ld of %ld users", done, all);
                 if (done >= all) std::fputs("\n", stderr);
@@ -395,12 +512,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "torvane-access: %s\n", notFound->what.c_str());
             return kNotFound;
         }
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            std::fprintf(stderr, "torvane-access: cannot write the answer: %s\n",
-                         std::strerror(errno));
-            return kFailed;
-        }
-        return kOk;
+        return written(kOk);
+    } catch (const access::NotRecorded& e) {
+        std::fprintf(stderr, "torvane-access: %s\n", e.what.c_str());
+        return kNotRecorded;
     } catch (const review::SnapshotError& e) {
         std::fprintf(stderr, "torvane-access: %s\n", e.what());
         return kBadSnapshot;

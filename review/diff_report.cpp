@@ -28,8 +28,9 @@ RouteRow everyUserRow(const GroupKey& g) {
     return r;
 }
 
-// A file that goes when it is closed, or when the program ends however it
-// ends. Windows' tmpfile() makes it in the root of the drive, where a user may
+}  // namespace
+
+// Windows' tmpfile() makes it in the root of the drive, where a user may
 // not write, so there it is a file of the user's temporary folder opened to be
 // deleted on close.
 std::FILE* temporarySpool() {
@@ -45,8 +46,6 @@ std::FILE* temporarySpool() {
     return std::tmpfile();
 #endif
 }
-
-}  // namespace
 
 DiffReport::DiffReport(AnswerFormat format, std::string oldName, std::string newName)
     : format_(format), oldName_(std::move(oldName)), newName_(std::move(newName)) {

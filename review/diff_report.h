@@ -30,6 +30,10 @@ inline constexpr const char* kDiffCsvHeader =
     "change,count,lastname,firstname,usercode,type,old_type,userid,family,name,route,via_id,"
     "via_name";
 
+// A temporary file opened for writing and reading back, gone when it is
+// closed or when the program ends however it ends; null when none can be made.
+std::FILE* temporarySpool();
+
 class DiffReport : public DiffSink {
   public:
     // `oldName` and `newName` say what was compared (a file, or the database).

@@ -168,8 +168,13 @@ void diffSnapshots(const std::string& oldPath, const std::string& newPath, DiffS
 void diffSnapshotWithDatabase(const std::string& oldPath, Connection& conn, DiffSink& sink,
                               const std::function<void(long usersDone)>& progress) {
     SnapshotFile old(oldPath);
-    const bool expanded = old.form() == SnapshotForm::Expanded;
-    SnapshotDiff diff([&] { return old.next(); }, sink, expanded);
+    diffSnapshotWithDatabase([&] { return old.next(); }, old.form(), conn, sink, progress);
+}
+
+void diffSnapshotWithDatabase(RowSource old, SnapshotForm form, Connection& conn, DiffSink& sink,
+                              const std::function<void(long usersDone)>& progress) {
+    const bool expanded = form == SnapshotForm::Expanded;
+    SnapshotDiff diff(std::move(old), sink, expanded);
     // The database's rows are checked against the order as a file's are: a
     // server that sorted otherwise would make the merge report changes that
     // are none.

@@ -96,5 +96,10 @@ void diffSnapshots(const std::string& oldPath, const std::string& newPath, DiffS
 // form of the file. Database failures raise as RaisedError.
 void diffSnapshotWithDatabase(const std::string& oldPath, Connection& conn, DiffSink& sink,
                               const std::function<void(long usersDone)>& progress = {});
+// The same with the older records from `old`, in the order a snapshot file
+// holds them and in the form `form` (a file's read back, or an answer written
+// elsewhere first).
+void diffSnapshotWithDatabase(RowSource old, SnapshotForm form, Connection& conn, DiffSink& sink,
+                              const std::function<void(long usersDone)>& progress = {});
 
 }  // namespace torvane::review

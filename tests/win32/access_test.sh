@@ -3,9 +3,10 @@
 #
 #   access_test.sh agree   WINE_RUN BIN_DIR DATABASE LINUX_PROGRAM [SCHEMA ROWS...]
 #       each question in each form, and the failures, answered byte for byte
-#       as the Linux program answers them on the same database file; and the
+#       as the Linux program answers them on the same database file; the
 #       review's questions on a database of SCHEMA with each ROWS file, made
-#       by tsql2sqlite.exe
+#       by tsql2sqlite.exe; and the questions of the past on a history the
+#       Linux program recorded
 #   access_test.sh windows WINE_RUN BIN_DIR DATABASE
 #       the exit statuses, a missing Registry class, the stored settings
 #       through Registry.dll once it is registered, the password prompt, and
@@ -168,6 +169,43 @@ CASES
 --user|ADMIN|--group|Account/Key Accounts|--format|json
 CASES
     done
+    # The history: recorded by the Linux program, asked by both. The past's
+    # answers, the timelines and a moment before the first recording (refused
+    # with its status, nothing on standard output) alike, byte for byte.
+    history=$work/history.sqlite
+    "$linux" --record --history "$history" --server "sqlite:$database" 2>"$work/l.err" ||
+        fail "--record by the Linux program: $(cat "$work/l.err")"
+    whistory="Z:${history//\//\\}"
+    while IFS= read -r q; do
+        IFS='|' read -r -a args <<<"$q"
+        expected=${args[0]} args=("${args[@]:1}")
+        TZ=UTC "$linux" "${args[@]}" --history "$history" >"$work/l.out" 2>"$work/l.err"
+        lstatus=$?
+        TZ=UTC windows "${args[@]}" --history "$whistory"
+        what="${args[*]}"
+        [ "$lstatus" -eq "$expected" ] ||
+            fail "$what: the Linux program ended with $lstatus, not $expected: $(cat "$work/l.err")"
+        [ "$expected" -ne 0 ] || [ -s "$work/l.out" ] || fail "$what: the Linux program wrote no answer"
+        [ "$wstatus" -eq "$lstatus" ] ||
+            fail "$what: status $wstatus on Windows, $lstatus on Linux: $(cat "$work/w.err")"
+        if ! cmp -s "$work/l.out" "$work/w.out"; then
+            fail "$what: the answers differ (Linux <, Windows >):"
+            diff "$work/l.out" "$work/w.out" | head -20 >&2
+        fi
+        compared=$((compared + 1))
+    done <<'CASES'
+0|--user|Lefèvre Zoë|--at|2100-01-01T00:00Z
+0|--user|Lefèvre Zoë|--at|2100-01-01|--format|csv
+0|--all|--at|2100-01-01|--format|csv
+0|--group|Account/All Accounts|--at|2100-01-01|--format|json
+0|--user|ADMIN|--group|Contact/All Contacts|--at|2100-01-01|--format|json
+0|--review|--format|csv|--at|2100-01-01
+0|--timeline|--user|ADMIN
+0|--timeline|--user|ADMIN|--format|csv
+0|--timeline|--group|Opportunity/Open Deals|--format|json
+8|--diff|--since|2000-01-01|--format|csv
+8|--all|--at|2000-01-01
+CASES
     echo "$compared answers compared"
     [ "$failures" -eq 0 ]
     exit

@@ -1,0 +1,336 @@
+#include "history/timeline.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "database/tsql_collation.h"
+#include "history/moment.h"
+#include "visibility/user_list.h"
+
+namespace torvane::history {
+
+namespace {
+
+// An access as the server tells one from another: ids, family and name
+// compared under its rules.
+struct AccessKey {
+    bool everyUser = false;
+    std::string userid, family, name;
+    Route route = Route::Own;
+    std::string viaId;
+};
+
+struct AccessLess {
+    bool operator()(const AccessKey& a, const AccessKey& b) const {
+        if (a.everyUser != b.everyUser) return a.everyUser;
+        if (const int c = tsqlCompare(a.userid, b.userid)) return c < 0;
+        if (const int c = tsqlCompare(a.family, b.family)) return c < 0;
+        if (const int c = tsqlCompare(a.name, b.name)) return c < 0;
+        if (a.route != b.route) return a.route < b.route;
+        return tsqlCompare(a.viaId, b.viaId) < 0;
+    }
+};
+
+struct TsqlTextLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return tsqlCompare(a, b) < 0;
+    }
+};
+
+// What one recording says of a user.
+struct UserState {
+    bool present = false;      // a userinfo row
+    bool securityRow = false;  // and its usersecurity row
+    RouteRow columns;          // the user's columns
+};
+
+// What one recording says of a group.
+struct GroupState {
+    bool present = false;
+    std::set<std::string> spellings;             // "Family/Name" exactly as written
+    std::set<std::string, TsqlTextLess> owners;  // the rows' userid, as the server tells them
+    std::string firstSpelling;
+};
+
+std::string joined(const auto& texts) {
+    std::string all;
+    for (const auto& t : texts) all += (all.empty() ? "" : ", ") + t;
+    return all;
+}
+
+std::string idList(const std::set<std::string, TsqlTextLess>& ids) {
+    std::string list;
+    for (const auto& id : ids) list += (list.empty() ? "" : ", ") + tsqlLiteral(id);
+    return list;
+}
+
+// The users that `users` (a condition on `ui`) picks.
+std::map<std::string, UserState, TsqlTextLess> readUsers(Connection& conn,
+                                                         const std::string& users) {
+    std::map<std::string, UserState, TsqlTextLess> found;
+    auto rs = conn.Execute(
+        "select ui.userid, ui.lastname, ui.firstname, us.usercode, us.type, us.userid as secid "
+        "from sysdba.userinfo ui left outer join sysdba.usersecurity us on (us.userid = "
+        "ui.userid) where " +
+        users);
+    for (; !rs->atEOF(); rs->MoveNext()) {
+        UserState u;
+        u.present = true;
+        u.securityRow = !std::holds_alternative<Null>(rs->Fields("secid"));
+        u.columns.userid = fieldText(rs->Fields("userid"));
+        u.columns.lastname = fieldText(rs->Fields("lastname"));
+        u.columns.firstname = fieldText(rs->Fields("firstname"));
+        u.columns.usercode = fieldText(rs->Fields("usercode"));
+        u.columns.type = fieldText(rs->Fields("type"));
+        found[u.columns.userid] = std::move(u);
+    }
+    return found;
+}
+
+GroupState readGroup(Connection& conn, const GroupKey& group) {
+    GroupState g;
+    auto rs =
+        conn.Execute(std::string("select p.family, p.name, p.userid from sysdba.plugin p where ") +
+                     kGroupRowsTest + groupTest(group) + "order by p.family, p.name");
+    for (; !rs->atEOF(); rs->MoveNext()) {
+        g.present = true;
+        const std::string spelling =
+            fieldText(rs->Fields("family")) + "/" + fieldText(rs->Fields("name"));
+        if (g.firstSpelling.empty()) g.firstSpelling = spelling;
+        g.spellings.insert(spelling);
+        g.owners.insert(fieldText(rs->Fields("userid")));
+    }
+    return g;
+}
+
+RouteRow groupSubject(const GroupState& g, const GroupKey& asked) {
+    RouteRow r;
+    const std::string& spelling = g.firstSpelling;
+    const auto cut = spelling.find('/');
+    if (g.present && cut != std::string::npos) {
+        r.family = spelling.substr(0, cut);
+        r.name = spelling.substr(cut + 1);
+    } else {
+        r.family = asked.family;
+        r.name = asked.name;
+    }
+    return r;
+}
+
+}  // namespace
+
+const char* changeName(TimelineChange::Kind kind) {
+    switch (kind) {
+        case TimelineChange::UserAdded:
+            return "user added";
+        case TimelineChange::UserRemoved:
+            return "user removed";
+        case TimelineChange::SecurityRowAdded:
+            return "security row added";
+        case TimelineChange::SecurityRowRemoved:
+            return "security row removed";
+        case TimelineChange::TypeChanged:
+            return "type changed";
+        case TimelineChange::GroupCreated:
+            return "group created";
+        case TimelineChange::GroupRenamed:
+            return "group renamed";
+        case TimelineChange::OwnerChanged:
+            return "owner changed";
+        case TimelineChange::GroupRemoved:
+            return "group removed";
+    }
+    return "";
+}
+
+std::optional<TimelineNotFound> timeline(
+    HistorySource& history, const TimelineQuestion& question, Timeline& out,
+    const std::function<void(std::size_t done, std::size_t all)>& progress) {
+    out = Timeline{};
+    out.recordings = history.recordings();
+    const auto& recordings = out.recordings;
+    if (recordings.empty()) return TimelineNotFound{"The history holds no recording yet."};
+    const std::string range = "the recordings from " + formatMoment(recordings.front().takenAt) +
+                              " to " + formatMoment(recordings.back().takenAt);
+    std::size_t done = 0, steps = recordings.size();
+    const auto stepDone = [&] {
+        if (progress) progress(++done, steps);
+    };
+
+    // The user is whoever the typed text names at any recording, followed by
+    // the ids it matched, before and after a rename: each recording is asked
+    // for the typed text and the ids found so far. An id first found after
+    // the first recording sends the walk back to the start with it (at most
+    // once per such id; never for a user who was there from the start).
+    std::set<std::string, TsqlTextLess> ids;
+    const std::string typed = question.user ? typedUserCondition(*question.user) : std::string();
+    const auto usersCondition = [&] {
+        return ids.empty() ? "(" + typed + ")"
+                           : "(" + typed + ") or ui.userid in (" + idList(ids) + ")";
+    };
+
+    std::map<AccessKey, std::size_t, AccessLess> open;  // to its index in out.periods
+    std::map<std::string, UserState, TsqlTextLess> lastUsers;
+    GroupState lastGroup;
+    bool groupEverSeen = false;
+    for (std::size_t i = 0; i < recordings.size(); ++i) {
+        const RecordingInfo& at = recordings[i];
+        const std::optional<RecordingInfo> before =
+            i ? std::optional<RecordingInfo>(recordings[i - 1]) : std::nullopt;
+        auto conn = history.openAsOf(at);
+
+        std::map<std::string, UserState, TsqlTextLess> users;
+        if (question.user) {
+            users = readUsers(*conn, usersCondition());
+            bool found = false;
+            for (const auto& [id, state] : users) found = ids.insert(id).second || found;
+            if (found && i > 0) {
+                out.periods.clear();
+                out.changes.clear();
+                open.clear();
+                lastUsers.clear();
+                lastGroup = GroupState{};
+                groupEverSeen = false;
+                steps += i + 1;
+                stepDone();
+                i = static_cast<std::size_t>(-1);  // the loop's ++ starts it at 0 again
+                continue;
+            }
+        }
+
+        std::map<AccessKey, RouteRow, AccessLess> seen;
+        RouteSelection s;
+        if (question.user) {
+            if (ids.empty()) {
+                stepDone();
+                continue;
+            }
+            s.users = "ui.userid in (" + idList(ids) + ")";
+        } else {
+            // Who sees the group: every user's route through everyone said once.
+            s.everyone = false;
+            for (auto rs = conn->Execute(everyoneGroupsQuery(question.group)); !rs->atEOF();
+                 rs->MoveNext()) {
+                RouteRow r;
+                r.family = fieldText(rs->Fields("family"));
+                r.name = fieldText(rs->Fields("name"));
+                r.route = Route::Everyone;
+                r.viaId = kEveryoneOwner;
+                seen.emplace(AccessKey{true, "", r.family, r.name, Route::Everyone, r.viaId}, r);
+            }
+        }
+        s.group = question.group;
+        forEachRoute(*conn, routesQuery(s), [&](const RouteRow& r) {
+            seen.emplace(AccessKey{false, r.userid, r.family, r.name, r.route, r.viaId}, r);
+        });
+
+        for (auto it = open.begin(); it != open.end();) {
+            if (seen.count(it->first)) {
+                ++it;
+                continue;
+            }
+            out.periods[it->second].ended = Between{before, at};
+            it = open.erase(it);
+        }
+        for (auto& [key, row] : seen) {
+            const auto it = open.find(key);
+            if (it != open.end()) {
+                out.periods[it->second].route = std::move(row);
+                continue;
+            }
+            AccessPeriod p;
+            p.everyUser = key.everyUser;
+            p.route = std::move(row);
+            p.began = Between{before, at};
+            open.emplace(key, out.periods.size());
+            out.periods.push_back(std::move(p));
+        }
+
+        const auto change = [&](TimelineChange::Kind kind, RouteRow subject, std::string oldValue,
+                                std::string newValue) {
+            out.changes.push_back(TimelineChange{kind, std::move(subject), std::move(oldValue),
+                                                 std::move(newValue), Between{before, at}});
+        };
+        if (question.user) {
+            if (i > 0) {
+                for (const auto& id : ids) {
+                    const UserState& was = lastUsers[id];
+                    const UserState& is = users[id];
+                    if (!was.present && is.present) {
+                        change(TimelineChange::UserAdded, is.columns, "", "");
+                    } else if (was.present && !is.present) {
+                        change(TimelineChange::UserRemoved, was.columns, "", "");
+                    } else if (was.present) {
+                        if (!was.securityRow && is.securityRow)
+                            change(TimelineChange::SecurityRowAdded, is.columns, "",
+                                   is.columns.type);
+                        else if (was.securityRow && !is.securityRow)
+                            change(TimelineChange::SecurityRowRemoved, was.columns,
+                                   was.columns.type, "");
+                        else if (was.securityRow && was.columns.type != is.columns.type)
+                            change(TimelineChange::TypeChanged, is.columns, was.columns.type,
+                                   is.columns.type);
+                    }
+                }
+            }
+            lastUsers = std::move(users);
+        }
+        if (question.group) {
+            GroupState group = readGroup(*conn, *question.group);
+            groupEverSeen = groupEverSeen || group.present;
+            if (i > 0) {
+                if (!lastGroup.present && group.present) {
+                    change(TimelineChange::GroupCreated, groupSubject(group, *question.group), "",
+                           joined(group.owners));
+                } else if (lastGroup.present && !group.present) {
+                    change(TimelineChange::GroupRemoved, groupSubject(lastGroup, *question.group),
+                           joined(lastGroup.owners), "");
+                } else if (group.present) {
+                    if (group.spellings != lastGroup.spellings)
+                        change(TimelineChange::GroupRenamed, groupSubject(group, *question.group),
+                               joined(lastGroup.spellings), joined(group.spellings));
+                    const bool sameOwners =
+                        lastGroup.owners.size() == group.owners.size() &&
+                        std::equal(
+                            lastGroup.owners.begin(), lastGroup.owners.end(), group.owners.begin(),
+                            [](const auto& a, const auto& b) { return tsqlCompare(a, b) == 0; });
+                    if (!sameOwners)
+                        change(TimelineChange::OwnerChanged, groupSubject(group, *question.group),
+                               joined(lastGroup.owners), joined(group.owners));
+                }
+            }
+            lastGroup = std::move(group);
+        }
+        stepDone();
+    }
+    if (question.user && ids.empty())
+        return TimelineNotFound{"No user \"" + *question.user + "\" in " + range + "."};
+    if (question.group && !groupEverSeen)
+        return TimelineNotFound{"No group \"" + question.group->family + "/" +
+                                question.group->name +
+                                "\" of type 8 in the families Account, Contact and Opportunity "
+                                "in " +
+                                range + "."};
+    for (const auto& [key, index] : open)
+        out.periods[index].ended = Between{recordings.back(), std::nullopt};
+
+    // Each access's periods together, in the order of the answers.
+    std::vector<std::pair<AccessKey, std::size_t>> order;
+    for (std::size_t i = 0; i < out.periods.size(); ++i) {
+        const auto& p = out.periods[i];
+        order.emplace_back(AccessKey{p.everyUser, p.route.userid, p.route.family, p.route.name,
+                                     p.route.route, p.route.viaId},
+                           i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return AccessLess{}(a.first, b.first); });
+    std::vector<AccessPeriod> sorted;
+    sorted.reserve(order.size());
+    for (const auto& [key, index] : order) sorted.push_back(std::move(out.periods[index]));
+    out.periods = std::move(sorted);
+    return std::nullopt;
+}
+
+}  // namespace torvane::history
