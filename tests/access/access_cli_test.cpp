@@ -12,6 +12,7 @@
 #include "database/sqlite_script.h"
 #include "demo/crm_schema.h"
 #include "settings/config.h"
+#include "tests/access/program_run.h"
 #include "tests/visibility/fixture_db.h"
 #include "tests/settings/registry_home.h"
 
@@ -32,21 +33,10 @@ INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid) VALUES
 GO
 )";
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing::ProgramOutcome;
 
 std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (const char c : arg) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
+    return testing::shellQuoted(arg);
 }
 
 class AccessCommand : public ::testing::Test {
@@ -68,18 +58,11 @@ class AccessCommand : public ::testing::Test {
     void SetUp() override { testing::deleteSettings(); }
 
     static Outcome run(const std::vector<std::string>& args, const std::string& input = {}) {
-        const std::string in = dir_->path() + "/in", out = dir_->path() + "/out",
-                          err = dir_->path() + "/err";
+        const std::string in = dir_->path() + "/in";
         std::ofstream(in, std::ios::binary) << input;
         std::string command = quoted(TORVANE_ACCESS_PATH);
         for (const auto& a : args) command += " " + quoted(a);
-        command += " <" + in + " >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readTextFile(out);
-        r.err = readTextFile(err);
-        return r;
+        return testing::runCommand(command, dir_->path(), in);
     }
     static Outcome onFixture(std::vector<std::string> args) {
         args.insert(args.end(), {"--server", "sqlite:" + *database_});

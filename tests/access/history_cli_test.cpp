@@ -25,6 +25,7 @@
 #include "settings/config.h"
 #include "tests/history/hand_worked_history.h"
 #include "tests/settings/registry_home.h"
+#include "tests/access/program_run.h"
 #include "tests/visibility/fixture_db.h"
 
 namespace torvane {
@@ -35,16 +36,9 @@ using testing::kFirst;
 using testing::readTextFile;
 using testing::TempDir;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing::ProgramOutcome;
 
-std::string shellQuoted(const std::string& arg) {
-    std::string q = "'";
-    for (const char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using testing::shellQuoted;
 
 // The days of the hand-worked history, as the fake one holds them.
 using Days = testing::FakeHistory;
@@ -92,16 +86,9 @@ class HistoryCommand : public ::testing::Test {
     }
 
     static Outcome run(const std::vector<std::string>& args) {
-        const std::string out = dir_->path() + "/out", err = dir_->path() + "/err";
         std::string command = "TZ=UTC0 " + shellQuoted(TORVANE_ACCESS_PATH);
         for (const auto& a : args) command += " " + shellQuoted(a);
-        command += " </dev/null >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readTextFile(out);
-        r.err = readTextFile(err);
-        return r;
+        return testing::runCommand(command, dir_->path());
     }
     static Outcome at(const std::string& when, std::vector<std::string> args) {
         args.insert(args.end(), {"--at", when, "--history", *history_});

@@ -11,6 +11,7 @@
 
 #include "database/sqlite_script.h"
 #include "tests/settings/registry_home.h"
+#include "tests/access/program_run.h"
 #include "tests/visibility/fixture_db.h"
 
 namespace torvane {
@@ -19,15 +20,10 @@ namespace {
 using testing::readTextFile;
 using testing::TempDir;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing::ProgramOutcome;
 
 std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (const char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return testing::shellQuoted(arg);
 }
 
 class ReviewCommand : public ::testing::Test {
@@ -62,16 +58,9 @@ class ReviewCommand : public ::testing::Test {
     void SetUp() override { testing::deleteSettings(); }
 
     static Outcome run(const std::vector<std::string>& args) {
-        const std::string out = dir_->path() + "/out", err = dir_->path() + "/err";
         std::string command = quoted(TORVANE_ACCESS_PATH);
         for (const auto& a : args) command += " " + quoted(a);
-        command += " </dev/null >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readTextFile(out);
-        r.err = readTextFile(err);
-        return r;
+        return testing::runCommand(command, dir_->path());
     }
     static Outcome on(const std::string& db, std::vector<std::string> args) {
         args.insert(args.end(), {"--server", "sqlite:" + db});

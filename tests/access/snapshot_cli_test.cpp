@@ -15,6 +15,7 @@
 #include "database/sqlite_script.h"
 #include "demo/crm_schema.h"
 #include "tests/settings/registry_home.h"
+#include "tests/access/program_run.h"
 #include "tests/visibility/fixture_db.h"
 #include "text/unicode.h"
 
@@ -76,15 +77,10 @@ constexpr const char* kNotUtf8 =
 
 constexpr const char* kFixed = "Bad\xEF\xBF\xBD\xEF\xBF\xBDUtf";
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing::ProgramOutcome;
 
 std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (const char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    return testing::shellQuoted(arg);
 }
 
 class SnapshotCommand : public ::testing::Test {
@@ -111,16 +107,10 @@ class SnapshotCommand : public ::testing::Test {
 
     // `shell` runs under bash with $A the program; the answer is its output.
     static Outcome shell(const std::string& script) {
-        const std::string out = dir_->path() + "/out", err = dir_->path() + "/err";
         const std::string command = "cd " + quoted(dir_->path()) +
                                     " && A=" + quoted(TORVANE_ACCESS_PATH) + " bash -c " +
-                                    quoted(script) + " </dev/null >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        Outcome r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = readTextFile(out);
-        r.err = readTextFile(err);
-        return r;
+                                    quoted(script);
+        return testing::runCommand(command, dir_->path());
     }
     static Outcome run(const std::vector<std::string>& args) {
         std::string script = "exec \"$A\"";
