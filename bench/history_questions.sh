@@ -27,11 +27,13 @@ else
     live="$build/bench/history-20000-day-364.sqlite"
 fi
 user=${USER_CODE:-RKING2}
-groups=${GROUP_NAMES:-"Contact/Q3 Contact 246970
-Contact/Renewal Mailing"}
+defaultGroups='Contact/Q3 Contact 246970
+Contact/Renewal Mailing'
+groups=${GROUP_NAMES:-$defaultGroups}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' HUP INT PIPE TERM
 # No stored settings are read: every question names its history or server.
 export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config"
 
@@ -43,7 +45,7 @@ status=0
 last=$(sed -n 's/.* to \([0-9-]* [0-9:]*\)\.$/\1/p' "$scratch/range")
 [ -n "$last" ] || { cat "$scratch/range" >&2; exit 1; }
 quarter=$(date -d "$last 91 days ago" '+%Y-%m-%d %H:%M')
-echo "history: $(stat -c %s "$history") bytes; $(cat "$scratch/range" | sed 's/.*the history holds //')"
+echo "history: $(stat -c %s "$history") bytes; $(sed 's/.*the history holds //' "$scratch/range")"
 echo "last recording $last, live database $live ($(stat -c %s "$live") bytes)"
 
 # run LABEL ARGS...: the question once, its wall seconds in $secs.
