@@ -169,7 +169,9 @@ TEST_F(HistoryCommand, EveryQuestionAtAMomentIsTheLiveAnswerOfThatDay) {
                 args.insert(args.end(), {"--format", format});
                 const Outcome live = liveOn(day, args);
                 Outcome past = at(when, args);
-                const std::string what = when + " " + q[0] + " " + q[1] + " " + format;
+                std::string what = when;
+                for (const auto& a : q) what += " " + a;
+                what += std::string(" ") + format;
                 EXPECT_EQ(past.status, live.status) << what << "\n" << past.err;
                 // A question that finds no such user or group answers
                 // nothing, as the live one: no banner on standard output.
