@@ -35,9 +35,7 @@ GO
 
 using Outcome = testing::ProgramOutcome;
 
-std::string quoted(const std::string& arg) {
-    return testing::shellQuoted(arg);
-}
+using testing::shellQuoted;
 
 class AccessCommand : public ::testing::Test {
   protected:
@@ -60,25 +58,13 @@ class AccessCommand : public ::testing::Test {
     static Outcome run(const std::vector<std::string>& args, const std::string& input = {}) {
         const std::string in = dir_->path() + "/in";
         std::ofstream(in, std::ios::binary) << input;
-        std::string command = quoted(TORVANE_ACCESS_PATH);
-        for (const auto& a : args) command += " " + quoted(a);
+        std::string command = shellQuoted(TORVANE_ACCESS_PATH);
+        for (const auto& a : args) command += " " + shellQuoted(a);
         return testing::runCommand(command, dir_->path(), in);
     }
     static Outcome onFixture(std::vector<std::string> args) {
         args.insert(args.end(), {"--server", "sqlite:" + *database_});
         return run(args);
-    }
-    // Stores the settings as Torvane does after a successful connection.
-    static void storeSettings(const std::string& server) {
-        struct Prompts : ConfigPrompts {
-            std::string server;
-            void showConfigDialog(config& cfg) override { cfg.setServer(server); }
-            bool askCheckConfiguration(const std::string&) override { return false; }
-            void warnSettingNotStored(const std::string&) override {}
-        } prompts;
-        prompts.server = server;
-        config cfg(prompts);
-        cfg.configure();
     }
 
     static TempDir* dir_;
@@ -313,11 +299,11 @@ TEST_F(AccessCommand, HelpAndVersionAnswerOnStandardOutput) {
 // question about everyone says how far it got there, and only there.
 TEST_F(AccessCommand, ProgressOnATerminalOnly) {
     const std::string out = dir_->path() + "/all.csv";
-    const std::string inner = quoted(TORVANE_ACCESS_PATH) + " --server " +
-                              quoted("sqlite:" + *database_) + " --all --format csv >" + out;
+    const std::string inner = shellQuoted(TORVANE_ACCESS_PATH) + " --server " +
+                              shellQuoted("sqlite:" + *database_) + " --all --format csv >" + out;
     const std::string terminal = dir_->path() + "/terminal";
     const std::string command =
-        "script -qec " + quoted(inner) + " /dev/null >" + terminal + " 2>&1 </dev/null";
+        "script -qec " + shellQuoted(inner) + " /dev/null >" + terminal + " 2>&1 </dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_NE(readTextFile(terminal).find("torvane-access: 17 of 17 users"), std::string::npos)
         << readTextFile(terminal);
@@ -331,7 +317,7 @@ TEST_F(AccessCommand, ProgressOnATerminalOnly) {
 // server the password is asked for on standard error and read from standard
 // input, and never shows.
 TEST_F(AccessCommand, StoredSettingsAndThePasswordPrompt) {
-    storeSettings("sqlite:" + *database_);
+    testing::storeSettings("sqlite:" + *database_);
     const Outcome stored = run({"--user", "ASMITH", "--format", "csv"});
     EXPECT_EQ(stored.status, 0) << stored.err;
     EXPECT_EQ(records(stored.out), 1 + 6);

@@ -106,18 +106,6 @@ class HistoryCommand : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
-    static void storeSettings(const std::string& server, const std::string& historyFile) {
-        struct Prompts : ConfigPrompts {
-            std::string server;
-            void showConfigDialog(config& cfg) override { cfg.setServer(server); }
-            bool askCheckConfiguration(const std::string&) override { return false; }
-            void warnSettingNotStored(const std::string&) override {}
-        } prompts;
-        prompts.server = server;
-        config cfg(prompts);
-        cfg.setHistoryFile(historyFile);
-        cfg.configure();
-    }
 
     static TempDir* dir_;
     static Days* days_;
@@ -333,7 +321,7 @@ TEST_F(HistoryCommand, DiffBetweenTwoMoments) {
 // a first recording finds everything new, the next one nothing changed.
 TEST_F(HistoryCommand, RecordFromTheStoredSettings) {
     const std::string fresh = dir_->path() + "/nightly.sqlite";
-    storeSettings("sqlite:" + *live_, fresh);
+    testing::storeSettings("sqlite:" + *live_, fresh);
     const Outcome first = run({"--record"});
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, "");

@@ -1,5 +1,6 @@
 // torvane-access run as a process by the tests: a command line through the
-// shell, its status and what it wrote on each stream, read back whole.
+// shell, its status and what it wrote on each stream, read back whole; and
+// the stored settings it starts from.
 #pragma once
 
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "settings/config.h"
 #include "tests/visibility/fixture_db.h"
 
 namespace torvane::testing {
@@ -36,6 +38,21 @@ inline ProgramOutcome runCommand(const std::string& command, const std::string& 
     r.out = readTextFile(out);
     r.err = readTextFile(err);
     return r;
+}
+
+// Stores the settings as Torvane does after a successful connection to
+// `server`, with `historyFile` beside them.
+inline void storeSettings(const std::string& server, const std::string& historyFile = {}) {
+    struct Prompts : ConfigPrompts {
+        std::string server;
+        void showConfigDialog(config& cfg) override { cfg.setServer(server); }
+        bool askCheckConfiguration(const std::string&) override { return false; }
+        void warnSettingNotStored(const std::string&) override {}
+    } prompts;
+    prompts.server = server;
+    config cfg(prompts);
+    cfg.setHistoryFile(historyFile);
+    cfg.configure();
 }
 
 }  // namespace torvane::testing

@@ -22,9 +22,7 @@ using testing::TempDir;
 
 using Outcome = testing::ProgramOutcome;
 
-std::string quoted(const std::string& arg) {
-    return testing::shellQuoted(arg);
-}
+using testing::shellQuoted;
 
 class ReviewCommand : public ::testing::Test {
   protected:
@@ -58,8 +56,8 @@ class ReviewCommand : public ::testing::Test {
     void SetUp() override { testing::deleteSettings(); }
 
     static Outcome run(const std::vector<std::string>& args) {
-        std::string command = quoted(TORVANE_ACCESS_PATH);
-        for (const auto& a : args) command += " " + quoted(a);
+        std::string command = shellQuoted(TORVANE_ACCESS_PATH);
+        for (const auto& a : args) command += " " + shellQuoted(a);
         return testing::runCommand(command, dir_->path());
     }
     static Outcome on(const std::string& db, std::vector<std::string> args) {

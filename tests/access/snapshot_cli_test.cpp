@@ -79,9 +79,7 @@ constexpr const char* kFixed = "Bad\xEF\xBF\xBD\xEF\xBF\xBDUtf";
 
 using Outcome = testing::ProgramOutcome;
 
-std::string quoted(const std::string& arg) {
-    return testing::shellQuoted(arg);
-}
+using testing::shellQuoted;
 
 class SnapshotCommand : public ::testing::Test {
   protected:
@@ -107,14 +105,14 @@ class SnapshotCommand : public ::testing::Test {
 
     // `shell` runs under bash with $A the program; the answer is its output.
     static Outcome shell(const std::string& script) {
-        const std::string command = "cd " + quoted(dir_->path()) +
-                                    " && A=" + quoted(TORVANE_ACCESS_PATH) + " bash -c " +
-                                    quoted(script);
+        const std::string command = "cd " + shellQuoted(dir_->path()) +
+                                    " && A=" + shellQuoted(TORVANE_ACCESS_PATH) + " bash -c " +
+                                    shellQuoted(script);
         return testing::runCommand(command, dir_->path());
     }
     static Outcome run(const std::vector<std::string>& args) {
         std::string script = "exec \"$A\"";
-        for (const auto& a : args) script += " " + quoted(a);
+        for (const auto& a : args) script += " " + shellQuoted(a);
         return shell(script);
     }
     static Outcome on(const std::string& db, std::vector<std::string> args) {
@@ -242,7 +240,7 @@ TEST_F(SnapshotCommand, ASnapshotComesThroughAPipeAFifoAndStandardInput) {
     for (const bool expand : {true, false}) {
         const std::string name = expand ? "pipe-expanded.csv" : "pipe-plain.csv";
         const std::string csv = snapshot(*later_, name, expand);
-        const std::string f = quoted(csv), db = quoted("sqlite:" + *later_);
+        const std::string f = shellQuoted(csv), db = shellQuoted("sqlite:" + *later_);
         const std::vector<std::string> scripts{
             "timeout 60 \"$A\" --diff <(cat " + f + ") " + f,
             "timeout 60 \"$A\" --diff " + f + " <(cat " + f + ")",
@@ -260,7 +258,7 @@ TEST_F(SnapshotCommand, ASnapshotComesThroughAPipeAFifoAndStandardInput) {
             EXPECT_NE(r.out.find(": none\n"), std::string::npos) << script << ": " << r.out;
         }
         // A change is seen through the pipe too.
-        const std::string before = quoted(snapshot(*twins_, "before-" + name, expand));
+        const std::string before = shellQuoted(snapshot(*twins_, "before-" + name, expand));
         const Outcome changed = shell("timeout 60 \"$A\" --diff <(cat " + before + ") " + f);
         EXPECT_EQ(changed.status, kChanges) << changed.err;
         EXPECT_NE(changed.out.find("every user's groups gained: 1\n"), std::string::npos)
