@@ -85,7 +85,8 @@ std::unique_ptr<Keys> distinctKeys(sqlite3_context* ctx) {
     std::unique_ptr<Keys> owned(keys ? *keys : nullptr);
     if (keys) *keys = nullptr;
     if (!owned) owned = std::make_unique<Keys>();
-    std::sort(owned->begin(), owned->end());
+    // An owner's numbers mostly arrive in order already.
+    if (!std::is_sorted(owned->begin(), owned->end())) std::sort(owned->begin(), owned->end());
     owned->erase(std::unique(owned->begin(), owned->end()), owned->end());
     return owned;
 }
@@ -136,9 +137,38 @@ void keyCountStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
 }
 
+// A name's lists hold a few hundred numbers out of a few hundred thousand, with
+// many repeats: where the numbers' span is small beside how many there are,
+// one bit per number of the span counts them with no sort; the bitmap then
+// takes no more memory than the numbers themselves.
+size_t countDistinct(Keys& keys) {
+    if (keys.empty()) return 0;
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    // In unsigned arithmetic, so that the span of any two 64-bit numbers fits.
+    const uint64_t span = static_cast<uint64_t>(*high) - static_cast<uint64_t>(*low);
+    if (span / 64 >= keys.size()) {
+        std::sort(keys.begin(), keys.end());
+        return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
+    }
+    std::vector<uint64_t> seen(static_cast<size_t>(span / 64) + 1);
+    const auto base = static_cast<uint64_t>(*low);
+    size_t distinct = 0;
+    for (const int64_t key : keys) {
+        const uint64_t at = static_cast<uint64_t>(key) - base;
+        uint64_t& word = seen[at / 64];
+        const uint64_t bit = uint64_t{1} << (at % 64);
+        distinct += (word & bit) == 0;
+        word |= bit;
+    }
+    return distinct;
+}
+
 void keyCountFinal(sqlite3_context* ctx) {
     try {
-        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(distinctKeys(ctx)->size()));
+        auto** keys = static_cast<Keys**>(sqlite3_aggregate_context(ctx, 0));
+        const std::unique_ptr<Keys> owned(keys ? *keys : nullptr);
+        if (keys) *keys = nullptr;
+        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(owned ? countDistinct(*owned) : 0));
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     }

@@ -43,13 +43,16 @@ std::string embeddedUserListQuery(std::string_view typeList,
     // second one sees, as the server does where the choice is its own.
     q += nameTerms(words, "ui.lastname", "ui.firstname");
     q += "), ";
-    // Each name's owners once: granted codes, the users' own ids, SYST00000001.
+    // Each name's owners: granted codes, the users' own ids, SYST00000001
+    // once. An owner twice over (a code granted to two users of one name)
+    // counts its groups once all the same, and costs less than the sort that
+    // would find the repeats.
     q += "owners(n, owner) as materialized (";
     q += "select u.n, sr.seccodeid from users u cross join sysdba.secrights sr ";
     q += "where sr.accessid = u.userid and sr.seccodeid <> u.userid ";
     q += "and sr.seccodeid <> 'SYST00000001' ";
-    q += "union select n, userid from users ";
-    q += "union select n, 'SYST00000001' from users), ";
+    q += "union all select n, userid from users ";
+    q += "union all select distinct n, 'SYST00000001' from users), ";
     // The groups numbered by family and name, one number per group as the
     // list counts them; then each owner's numbers as one list (the engine's
     // key_list), made once for all the names that owner's groups count for.
@@ -63,8 +66,11 @@ std::string embeddedUserListQuery(std::string_view typeList,
     q += words.empty() ? "where " : "where p.userid = d.owner and ";
     q += "(p.Type = 8 or p.Type is null) ";
     q += "and p.FAMILY in ('Contact', 'Account', 'Opportunity')), ";
+    // Grouped by the owner's bytes, which sort without the collation: owners
+    // equal under it but spelled apart get a list each, and the lookup below
+    // finds them all.
     q += "ownerKeys(userid, keys) as materialized (";
-    q += "select userid, key_list(k) from visible group by userid), ";
+    q += "select userid, key_list(k) from visible group by cast(userid as blob)), ";
     q += "names(n, lastname, firstname) as (";
     q += "select n, lastname, firstname from users group by n), ";
     // A name's count merges its owners' lists (the engine's key_count).
