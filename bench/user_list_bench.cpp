@@ -1,8 +1,9 @@
 // Figures for the user list on a large generated database (20 000 users,
 // 200 000 groups, 100 000 grants): the server's statement against the one the
 // embedded engine now runs, and the list read as the window reads it (in
-// parts at once), unfiltered and with a name filter that leaves few users. The database is
-// generated once into the build tree and kept; delete it to generate it again. Run
+// parts at once), unfiltered and with a name filter that leaves few users.
+// The database is generated once into the build tree and kept; delete it to
+// generate it again. Run
 //   <build>/bench/user_list_bench
 // Wall time suffers when the machine is busy; the processor time of this
 // process (the engine runs inside it) is the steadier figure.
