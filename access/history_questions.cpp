@@ -1,8 +1,13 @@
 #include "access/history_questions.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <thread>
 
 #include "access/access_report.h"
+#include "database/file_system.h"
 #include "history/moment.h"
 #include "review/diff_report.h"
 #include "review/snapshot.h"
@@ -29,15 +34,86 @@ history::StandingRecording standingAt(const std::vector<history::RecordingInfo>&
     return *standing;
 }
 
-// A temporary file, gone when closed.
-struct Spool {
-    Spool() : file(review::temporarySpool()) {
-        if (!file) throw std::runtime_error("cannot make a temporary file for the comparison");
+// The older state written as --all --format csv writes it, on a thread of its
+// own, into a pipe that the comparison reads as a snapshot file while the
+// calling thread walks the newer state: the two walks take the time of one,
+// and the pipe holds a few blocks of text, whatever the size of the answer.
+// The reading end is read to its end before the thread is joined, however the
+// comparison ended, so that the writer never waits on a full pipe nobody reads.
+class OlderState {
+  public:
+    static constexpr std::size_t kPipeBytes = 1 << 20;
+
+    explicit OlderState(std::unique_ptr<Connection> conn) : conn_(std::move(conn)) {
+        if (const auto reason = openPipe(read_, write_, kPipeBytes))
+            throw std::runtime_error("cannot make a pipe for the comparison: " + *reason);
+        std::setvbuf(write_, nullptr, _IOFBF, 1 << 16);
+        std::setvbuf(read_, nullptr, _IOFBF, 1 << 16);
+        try {
+            thread_ = std::thread([this] { write(); });
+        } catch (...) {
+            std::fclose(write_);
+            std::fclose(read_);
+            throw;
+        }
     }
-    ~Spool() { std::fclose(file); }
-    Spool(const Spool&) = delete;
-    Spool& operator=(const Spool&) = delete;
-    std::FILE* file;
+    ~OlderState() {
+        if (thread_.joinable()) {
+            drain();
+            thread_.join();
+        }
+        if (read_) std::fclose(read_);
+    }
+    OlderState(const OlderState&) = delete;
+    OlderState& operator=(const OlderState&) = delete;
+
+    std::FILE* text() const { return read_; }
+
+    // Waits for the writer after reading what is left, then raises what
+    // stopped it, which comes before anything the reading side raised: the
+    // reading side may only have seen the text cut short.
+    void finish() {
+        drain();
+        thread_.join();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+  private:
+    void write() {
+        failWritesToAClosedPipe();
+        try {
+            auto writer = makeWriter(Format::Csv, write_);
+            answer(*conn_, Question{}, *writer);
+            if (std::fflush(write_) != 0 || std::ferror(write_))
+                throw std::runtime_error("cannot write the older state for the comparison");
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        // The end of the text, or where it stopped: the reader sees it ends.
+        std::fclose(write_);
+        conn_.reset();
+    }
+
+    void drain() {
+        char block[1 << 16];
+        while (read_) {
+            if (std::fread(block, 1, sizeof block, read_) > 0) continue;
+            if (std::feof(read_)) return;
+            const bool interrupted = errno == EINTR;
+            std::clearerr(read_);
+            if (interrupted) continue;
+            // A pipe that cannot be read is closed instead: the writer's next
+            // write then fails rather than waits.
+            std::fclose(read_);
+            read_ = nullptr;
+        }
+    }
+
+    std::unique_ptr<Connection> conn_;
+    std::FILE* read_ = nullptr;
+    std::FILE* write_ = nullptr;
+    std::exception_ptr error_;
+    std::thread thread_;
 };
 
 }  // namespace
@@ -66,22 +142,32 @@ DiffMoments diffMoments(history::HistorySource& history, int64_t since,
         throw NotRecorded{"--until " + history::formatMoment(*until) + " is before --since " +
                           history::formatMoment(since) + "."};
 
-    // The older state written as --all --format csv writes it, then read back
-    // by the snapshot reader: the comparison is the one of two snapshot files.
-    Spool spool;
-    {
-        auto older = history.openAsOf(moments.since.recording);
-        auto writer = makeWriter(Format::Csv, spool.file);
-        answer(*older, Question{}, *writer);
+    // The comparison is the one of a snapshot file of the older state with
+    // the newer state read from its connection. What fails is said as the
+    // two walks one after the other would say it: the older state's failure
+    // first, then the newer's.
+    // Both connections are opened here, before the thread starts, so that
+    // the history itself is only ever used from the calling thread.
+    auto olderConn = history.openAsOf(moments.since.recording);
+    std::unique_ptr<Connection> newer;
+    std::exception_ptr compared;
+    try {
+        newer = history.openAsOf(moments.until.recording);
+    } catch (...) {
+        compared = std::current_exception();
     }
-    if (std::fflush(spool.file) != 0 || std::ferror(spool.file))
-        throw std::runtime_error("cannot write the temporary file for the comparison");
-    std::rewind(spool.file);
-    review::SnapshotReader reader(
-        spool.file, "the recording of " + history::formatMoment(moments.since.recording.takenAt));
-    auto newer = history.openAsOf(moments.until.recording);
-    review::diffSnapshotWithDatabase([&] { return reader.next(); }, review::SnapshotForm::Compact,
-                                     *newer, sink);
+    OlderState older(std::move(olderConn));
+    if (!compared) try {
+            review::SnapshotReader reader(
+                older.text(),
+                "the recording of " + history::formatMoment(moments.since.recording.takenAt));
+            review::diffSnapshotWithDatabase([&] { return reader.next(); },
+                                             review::SnapshotForm::Compact, *newer, sink);
+        } catch (...) {
+            compared = std::current_exception();
+        }
+    older.finish();
+    if (compared) std::rethrow_exception(compared);
     return moments;
 }
 
