@@ -11,6 +11,7 @@
 #include "history/moment.h"
 #include "review/diff_report.h"
 #include "review/snapshot.h"
+#include "text/unicode.h"
 
 namespace torvane::access {
 
@@ -116,6 +117,42 @@ class OlderState {
     std::thread thread_;
 };
 
+// The changes said with the texts a snapshot file of the newer state would
+// hold: the older state comes from one, the newer from its connection, whose
+// texts may hold bytes that are not UTF-8 where the file holds U+FFFD (as
+// --all --format csv writes them), and every form of the answer says them as
+// the comparison of two files does.
+class AsSnapshotsSayIt : public review::DiffSink {
+  public:
+    explicit AsSnapshotsSayIt(review::DiffSink& to) : to_(to) {}
+    void everyUserGained(const GroupKey& group) override { to_.everyUserGained(fixed(group)); }
+    void everyUserLost(const GroupKey& group) override { to_.everyUserLost(fixed(group)); }
+    void userAdded(const RouteRow& user) override { to_.userAdded(fixed(user)); }
+    void userRemoved(const RouteRow& user) override { to_.userRemoved(fixed(user)); }
+    void typeChanged(const RouteRow& user, const std::string& oldType) override {
+        to_.typeChanged(fixed(user), text::wellFormedUtf8(oldType));
+    }
+    void routeGained(const RouteRow& route) override { to_.routeGained(fixed(route)); }
+    void routeLost(const RouteRow& route) override { to_.routeLost(fixed(route)); }
+
+  private:
+    static void fix(std::string& s) {
+        if (!text::isWellFormedUtf8(s)) s = text::wellFormedUtf8(s);
+    }
+    static GroupKey fixed(GroupKey g) {
+        fix(g.family);
+        fix(g.name);
+        return g;
+    }
+    static RouteRow fixed(RouteRow r) {
+        for (std::string* s : {&r.lastname, &r.firstname, &r.usercode, &r.type, &r.userid,
+                               &r.family, &r.name, &r.viaId, &r.viaName})
+            fix(*s);
+        return r;
+    }
+    review::DiffSink& to_;
+};
+
 }  // namespace
 
 AsOf openAsOf(history::HistorySource& history, int64_t moment) {
@@ -157,12 +194,13 @@ DiffMoments diffMoments(history::HistorySource& history, int64_t since,
         compared = std::current_exception();
     }
     OlderState older(std::move(olderConn));
+    AsSnapshotsSayIt asSnapshots(sink);
     if (!compared) try {
             review::SnapshotReader reader(
                 older.text(),
                 "the recording of " + history::formatMoment(moments.since.recording.takenAt));
             review::diffSnapshotWithDatabase([&] { return reader.next(); },
-                                             review::SnapshotForm::Compact, *newer, sink);
+                                             review::SnapshotForm::Compact, *newer, asSnapshots);
         } catch (...) {
             compared = std::current_exception();
         }
