@@ -1,6 +1,11 @@
 #include "access/history_questions.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -117,6 +122,122 @@ class OlderState {
     std::thread thread_;
 };
 
+// The newer state's records, walked on a thread of its own and handed over in
+// blocks through a bounded queue, so that the comparison on the calling thread
+// only merges and reports. A failure of the walk is handed over in its place
+// among the records, after those read before it, and raised there: the
+// comparison meets it where it would have met it walking the state itself.
+// stop() ends the walk at its next record when the comparison ends first.
+class NewerState {
+  public:
+    static constexpr std::size_t kBlockRecords = 1024, kBlocks = 8;
+
+    explicit NewerState(std::unique_ptr<Connection> conn) : conn_(std::move(conn)) {
+        thread_ = std::thread([this] { walk(); });
+    }
+    ~NewerState() { stop(); }
+    NewerState(const NewerState&) = delete;
+    NewerState& operator=(const NewerState&) = delete;
+
+    // The next record, valid until the next call; null at the end.
+    const review::SnapshotRow* next() {
+        if (at_ < reading_.used) return &reading_.records[at_++];
+        std::unique_lock lock(mutex_);
+        if (reading_.records.size()) spare_.push_back(std::move(reading_));
+        reading_ = Block{};
+        at_ = 0;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !full_.empty() || ended_; });
+        if (full_.empty()) {
+            if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+            return nullptr;
+        }
+        reading_ = std::move(full_.front());
+        full_.pop_front();
+        changed_.notify_all();
+        return &reading_.records[at_++];
+    }
+
+    // Ends the walk where it is, if it still runs, and waits for its thread.
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+
+  private:
+    struct Block {
+        std::vector<review::SnapshotRow> records;
+        std::size_t used = 0;
+    };
+    struct Stopped {};
+
+    void walk() {
+        std::exception_ptr error;
+        try {
+            Block filling = takeSpare();
+            try {
+                review::forEachDatabaseRecord(*conn_, false, [&](const review::SnapshotRow& row) {
+                    if (filling.used == filling.records.size()) filling.records.emplace_back();
+                    filling.records[filling.used++] = row;
+                    if (filling.used == kBlockRecords) {
+                        hand(std::move(filling));
+                        filling = takeSpare();
+                    }
+                });
+            } catch (const Stopped&) {
+                throw;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (filling.used) hand(std::move(filling));
+        } catch (const Stopped&) {
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        error_ = error;
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    // A full block into the queue, waiting while it holds kBlocks.
+    void hand(Block&& block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return full_.size() < kBlocks || stopped_; });
+        if (stopped_) throw Stopped{};
+        full_.push_back(std::move(block));
+        changed_.notify_all();
+    }
+
+    // A block read before, whose records' texts keep their room.
+    Block takeSpare() {
+        std::lock_guard lock(mutex_);
+        if (stopped_) throw Stopped{};
+        Block block;
+        if (!spare_.empty()) {
+            block = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        block.used = 0;
+        return block;
+    }
+
+    std::unique_ptr<Connection> conn_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> full_;
+    std::vector<Block> spare_;
+    bool ended_ = false, stopped_ = false;
+    std::exception_ptr error_;
+    Block reading_;  // the calling thread's
+    std::size_t at_ = 0;
+    std::thread thread_;
+};
+
 // The changes said with the texts a snapshot file of the newer state would
 // hold: the older state comes from one, the newer from its connection, whose
 // texts may hold bytes that are not UTF-8 where the file holds U+FFFD (as
@@ -180,11 +301,12 @@ DiffMoments diffMoments(history::HistorySource& history, int64_t since,
                           history::formatMoment(since) + "."};
 
     // The comparison is the one of a snapshot file of the older state with
-    // the newer state read from its connection. What fails is said as the
-    // two walks one after the other would say it: the older state's failure
-    // first, then the newer's.
-    // Both connections are opened here, before the thread starts, so that
-    // the history itself is only ever used from the calling thread.
+    // the newer state read from its connection, each walked on a thread of
+    // its own. What fails is said as the two walks one after the other would
+    // say it: the older state's failure first, then the newer's or the
+    // comparison's, whichever the merge meets first. Both connections are
+    // opened here, before the threads start, so that the history itself is
+    // only ever used from the calling thread.
     auto olderConn = history.openAsOf(moments.since.recording);
     std::unique_ptr<Connection> newer;
     std::exception_ptr compared;
@@ -196,11 +318,13 @@ DiffMoments diffMoments(history::HistorySource& history, int64_t since,
     OlderState older(std::move(olderConn));
     AsSnapshotsSayIt asSnapshots(sink);
     if (!compared) try {
+            NewerState newerState(std::move(newer));
             review::SnapshotReader reader(
                 older.text(),
                 "the recording of " + history::formatMoment(moments.since.recording.takenAt));
-            review::diffSnapshotWithDatabase([&] { return reader.next(); },
-                                             review::SnapshotForm::Compact, *newer, asSnapshots);
+            review::SnapshotDiff diff([&] { return reader.next(); }, asSnapshots, false);
+            while (const review::SnapshotRow* row = newerState.next()) diff.add(*row);
+            diff.finish();
         } catch (...) {
             compared = std::current_exception();
         }
