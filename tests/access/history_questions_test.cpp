@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "access/access_report.h"
 #include "access/history_questions.h"
@@ -186,16 +187,19 @@ testing::CrmRows wideCrm(int users, int groups, bool later) {
 }
 
 // A connection of the fake history that raises at its `failAt`-th statement
-// (never when 0), and counts its statements and the connections alive.
+// (never when 0), and counts its statements, the rows it handed on one by one
+// and the connections alive.
 class FailingConnection : public Connection {
   public:
     FailingConnection(std::unique_ptr<Connection> conn, int failAt, std::string name,
-                      std::atomic<int>& alive, std::atomic<int>& statements)
+                      std::atomic<int>& alive, std::atomic<int>& statements,
+                      std::atomic<long>& rows)
         : conn_(std::move(conn)),
           failAt_(failAt),
           name_(std::move(name)),
           alive_(alive),
-          statements_(statements) {
+          statements_(statements),
+          rows_(rows) {
         ++alive_;
     }
     ~FailingConnection() override { --alive_; }
@@ -212,7 +216,10 @@ class FailingConnection : public Connection {
     void ExecuteEachRow(const std::string& sql,
                         const std::function<void(const Recordset&)>& row) override {
         statement();
-        conn_->ExecuteEachRow(sql, row);
+        conn_->ExecuteEachRow(sql, [&](const Recordset& rs) {
+            ++rows_;
+            row(rs);
+        });
     }
     int32_t CommandTimeout() const override { return conn_->CommandTimeout(); }
     void setCommandTimeout(int32_t seconds) override { conn_->setCommandTimeout(seconds); }
@@ -230,6 +237,7 @@ class FailingConnection : public Connection {
     std::string name_;
     std::atomic<int>& alive_;
     std::atomic<int>& statements_;
+    std::atomic<long>& rows_;
 };
 
 // The fake history with its recordings' connections refused by openAsOf or
@@ -244,13 +252,14 @@ class FailingHistory : public history::HistorySource {
         const auto failAt = failAtStatement.find(recording.id);
         return std::make_unique<FailingConnection>(
             history_.openAsOf(recording), failAt == failAtStatement.end() ? 0 : failAt->second,
-            name, alive, statements[recording.id]);
+            name, alive, statements[recording.id], rows[recording.id]);
     }
 
     std::set<int64_t> refused;
     std::map<int64_t, int> failAtStatement;
     std::atomic<int> alive{0};
     std::map<int64_t, std::atomic<int>> statements;
+    std::map<int64_t, std::atomic<long>> rows;
 
   private:
     testing::FakeHistory& history_;
@@ -302,16 +311,19 @@ TEST_F(WideHistory, AnOlderStateWiderThanThePipeIsComparedWhole) {
 TEST_F(WideHistory, EitherSideFailingIsSaidAsOneWalkAfterTheOtherWouldSayIt) {
     // The statements of one walk, counted on a history that fails nowhere.
     int olderStatements = 0, newerStatements = 0;
+    long newerRows = 0;
     {
         FailingHistory counting(*history_);
         review::DiffReport report(review::AnswerFormat::Text, "then", "now");
         diffMoments(counting, kFirst, std::nullopt, report);
         olderStatements = counting.statements[1];
         newerStatements = counting.statements[2];
+        newerRows = counting.rows[2];
         EXPECT_EQ(counting.alive, 0);
     }
     ASSERT_GE(olderStatements, 4);
     ASSERT_GE(newerStatements, 4);
+    ASSERT_GE(newerRows, 50000);
     const int olderMiddle = olderStatements / 2 + 1, newerMiddle = newerStatements / 2 + 1;
     const struct {
         int olderFailsAt, newerFailsAt;
@@ -357,6 +369,29 @@ TEST_F(WideHistory, EitherSideFailingIsSaidAsOneWalkAfterTheOtherWouldSayIt) {
             EXPECT_EQ(failing.statements[1], c.olderFailsAt ? c.olderFailsAt : olderStatements)
                 << c.said;
     }
+
+    // The comparison itself stopping at its first changes (here the sink
+    // raising): the newer's walk is stopped, neither left waiting on its
+    // queue nor run to its end (it is held a few blocks of records ahead of
+    // the merge), and the older's is read to its end.
+    struct FullSink : review::DiffReport {
+        FullSink() : DiffReport(review::AnswerFormat::Csv, "then", "now") {}
+        void routeLost(const RouteRow& route) override {
+            if (++lost == 10) throw std::runtime_error("no room for more changes");
+            DiffReport::routeLost(route);
+        }
+        int lost = 0;
+    } full;
+    FailingHistory stopping(*history_);
+    try {
+        diffMoments(stopping, kFirst, std::nullopt, full);
+        ADD_FAILURE() << "the sink's failure was not raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "no room for more changes");
+    }
+    EXPECT_EQ(stopping.alive, 0);
+    EXPECT_EQ(stopping.statements[1], olderStatements);
+    EXPECT_LT(stopping.rows[2], newerRows / 2);
 }
 
 }  // namespace
