@@ -7,6 +7,7 @@
 
 #include "database/tsql_collation.h"
 #include "history/moment.h"
+#include "history/timeline_changes.h"
 #include "visibility/user_list.h"
 
 namespace torvane::history {
@@ -105,6 +106,29 @@ GroupState readGroup(Connection& conn, const GroupKey& group) {
     return g;
 }
 
+// With the row versions at hand (`cursor` reads them): into `ids` every user
+// the typed text picks at some recording, and the recordings at which the
+// answer may change. The first recording is always asked.
+std::set<int64_t> changesToAsk(AsOfCursor& cursor, const TimelineQuestion& question,
+                               const std::vector<RecordingInfo>& recordings,
+                               std::set<std::string, TsqlTextLess>& ids) {
+    if (!question.user) return groupAccessChanges(cursor.at(recordings.front()), *question.group);
+    // Every user whose rows the text matches at some time, each asked the
+    // typed text itself at every recording where such a row changed.
+    const auto candidates = typedUserCandidates(cursor.at(recordings.front()), *question.user);
+    if (candidates.empty()) return {};
+    const auto moved = userRowChanges(cursor.at(recordings.front()), candidates);
+    std::set<std::string, TsqlTextLess> listed(candidates.begin(), candidates.end());
+    const std::string picked =
+        "ui.userid in (" + idList(listed) + ") and (" + typedUserCondition(*question.user) + ")";
+    for (const auto& at : recordings)
+        if (at == recordings.front() || moved.count(at.id))
+            for (const auto& [id, state] : readUsers(cursor.at(at), picked)) ids.insert(id);
+    if (ids.empty()) return {};
+    return userAccessChanges(cursor.at(recordings.front()),
+                             std::vector<std::string>(ids.begin(), ids.end()), question.group);
+}
+
 RouteRow groupSubject(const GroupState& g, const GroupKey& asked) {
     RouteRow r;
     const std::string& spelling = g.firstSpelling;
@@ -166,7 +190,15 @@ std::optional<TimelineNotFound> timeline(
     // once per such id; never for a user who was there from the start).
     std::set<std::string, TsqlTextLess> ids;
     const std::string typed = question.user ? typedUserCondition(*question.user) : std::string();
+    // With the row versions at hand, every id is known before the walk, and
+    // only the recordings at which something the question reads changed are
+    // asked; each of the others answers as the one before it.
+    auto cursor = history.openCursor();
+    const std::optional<std::set<int64_t>> asked =
+        cursor->readsVersions() ? std::optional(changesToAsk(*cursor, question, recordings, ids))
+                                : std::nullopt;
     const auto usersCondition = [&] {
+        if (asked) return "ui.userid in (" + idList(ids) + ")";
         return ids.empty() ? "(" + typed + ")"
                            : "(" + typed + ") or ui.userid in (" + idList(ids) + ")";
     };
@@ -179,7 +211,11 @@ std::optional<TimelineNotFound> timeline(
         const RecordingInfo& at = recordings[i];
         const std::optional<RecordingInfo> before =
             i ? std::optional<RecordingInfo>(recordings[i - 1]) : std::nullopt;
-        auto conn = history.openAsOf(at);
+        if (asked && ((question.user && ids.empty()) || (i > 0 && !asked->count(at.id)))) {
+            stepDone();
+            continue;
+        }
+        Connection* const conn = &cursor->at(at);
 
         std::map<std::string, UserState, TsqlTextLess> users;
         if (question.user) {

@@ -250,6 +250,10 @@ std::string typedNameTests(std::string_view typed, const std::string& table) {
 
 }  // namespace
 
+std::string typedNameCondition(std::string_view typed, const std::string& table) {
+    return "(" + typedNameTests(typed, table) + ")";
+}
+
 std::string typedUserCondition(std::string_view typed, SqlDialect dialect) {
     if (dialect == SqlDialect::EmbeddedSqlite) {
         // The same users as a list of ids the engine fills through the

@@ -91,6 +91,11 @@ std::string userBatchEndQuery(std::string_view after, int count);
 std::string typedUserCondition(std::string_view typed,
                                SqlDialect dialect = SqlDialect::TransactSql);
 
+// The test of typedUserCondition on the last and first names alone, on the
+// table or alias `table` (which need not be sysdba.userinfo, only have its
+// name columns).
+std::string typedNameCondition(std::string_view typed, const std::string& table);
+
 // The users whose userid lies above `after` (any when empty) and up to `upTo`.
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo);
 
