@@ -215,11 +215,11 @@ std::optional<TimelineNotFound> timeline(
             stepDone();
             continue;
         }
-        Connection* const conn = &cursor->at(at);
+        Connection& conn = cursor->at(at);
 
         std::map<std::string, UserState, TsqlTextLess> users;
         if (question.user) {
-            users = readUsers(*conn, usersCondition());
+            users = readUsers(conn, usersCondition());
             bool found = false;
             for (const auto& [id, state] : users) found = ids.insert(id).second || found;
             if (found && i > 0) {
@@ -247,7 +247,7 @@ std::optional<TimelineNotFound> timeline(
         } else {
             // Who sees the group: every user's route through everyone said once.
             s.everyone = false;
-            for (auto rs = conn->Execute(everyoneGroupsQuery(question.group)); !rs->atEOF();
+            for (auto rs = conn.Execute(everyoneGroupsQuery(question.group)); !rs->atEOF();
                  rs->MoveNext()) {
                 RouteRow r;
                 r.family = fieldText(rs->Fields("family"));
@@ -258,7 +258,7 @@ std::optional<TimelineNotFound> timeline(
             }
         }
         s.group = question.group;
-        forEachRoute(*conn, routesQuery(s), [&](const RouteRow& r) {
+        forEachRoute(conn, routesQuery(s), [&](const RouteRow& r) {
             seen.emplace(AccessKey{false, r.userid, r.family, r.name, r.route, r.viaId}, r);
         });
 
@@ -314,7 +314,7 @@ std::optional<TimelineNotFound> timeline(
             lastUsers = std::move(users);
         }
         if (question.group) {
-            GroupState group = readGroup(*conn, *question.group);
+            GroupState group = readGroup(conn, *question.group);
             groupEverSeen = groupEverSeen || group.present;
             if (i > 0) {
                 if (!lastGroup.present && group.present) {
