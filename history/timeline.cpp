@@ -203,6 +203,14 @@ std::optional<TimelineNotFound> timeline(
                            : "(" + typed + ") or ui.userid in (" + idList(ids) + ")";
     };
 
+    // Who sees a group: with the versions, each recording after the first
+    // asks again only for the users whose routes to it may have changed, the
+    // others' kept from the recording before.
+    const bool byViewer = asked && !question.user;
+    const auto viewerChanges =
+        byViewer ? groupViewerChanges(cursor->at(recordings.front()), *question.group)
+                 : std::map<int64_t, std::vector<std::string>>{};
+    std::map<AccessKey, RouteRow, AccessLess> seen;     // at the recording asked
     std::map<AccessKey, std::size_t, AccessLess> open;  // to its index in out.periods
     std::map<std::string, UserState, TsqlTextLess> lastUsers;
     GroupState lastGroup;
@@ -236,7 +244,7 @@ std::optional<TimelineNotFound> timeline(
             }
         }
 
-        std::map<AccessKey, RouteRow, AccessLess> seen;
+        if (!byViewer) seen.clear();
         RouteSelection s;
         if (question.user) {
             if (ids.empty()) {
@@ -247,6 +255,7 @@ std::optional<TimelineNotFound> timeline(
         } else {
             // Who sees the group: every user's route through everyone said once.
             s.everyone = false;
+            seen.erase(seen.begin(), seen.lower_bound(AccessKey{}));
             for (auto rs = conn.Execute(everyoneGroupsQuery(question.group)); !rs->atEOF();
                  rs->MoveNext()) {
                 RouteRow r;
@@ -258,9 +267,27 @@ std::optional<TimelineNotFound> timeline(
             }
         }
         s.group = question.group;
-        forEachRoute(conn, routesQuery(s), [&](const RouteRow& r) {
+        const auto see = [&](const RouteRow& r) {
             seen.emplace(AccessKey{false, r.userid, r.family, r.name, r.route, r.viaId}, r);
-        });
+        };
+        if (byViewer && i > 0) {
+            const auto changed = viewerChanges.find(at.id);
+            if (changed != viewerChanges.end()) {
+                const std::set<std::string, TsqlTextLess> who(changed->second.begin(),
+                                                              changed->second.end());
+                for (const auto& id : who) {
+                    auto from = seen.lower_bound(AccessKey{false, id, "", "", Route::Own, ""});
+                    auto to = from;
+                    while (to != seen.end() && tsqlCompare(to->first.userid, id) == 0) ++to;
+                    seen.erase(from, to);
+                }
+                s.users = "ui.userid in (" + idList(who) + ")";
+                s.usersFirst = true;
+                forEachRoute(conn, routesQuery(s), see);
+            }
+        } else {
+            forEachRoute(conn, routesQuery(s), see);
+        }
 
         for (auto it = open.begin(); it != open.end();) {
             if (seen.count(it->first)) {
@@ -270,15 +297,15 @@ std::optional<TimelineNotFound> timeline(
             out.periods[it->second].ended = Between{before, at};
             it = open.erase(it);
         }
-        for (auto& [key, row] : seen) {
+        for (const auto& [key, row] : seen) {
             const auto it = open.find(key);
             if (it != open.end()) {
-                out.periods[it->second].route = std::move(row);
+                out.periods[it->second].route = row;
                 continue;
             }
             AccessPeriod p;
             p.everyUser = key.everyUser;
-            p.route = std::move(row);
+            p.route = row;
             p.began = Between{before, at};
             open.emplace(key, out.periods.size());
             out.periods.push_back(std::move(p));

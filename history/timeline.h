@@ -5,8 +5,8 @@
 // source's cursor, so that a period is exactly what --at would have answered
 // at each recording; where the source reads its row versions, only the
 // recordings at which something the question reads changed are asked
-// (timeline_changes.h), each other one answering as the one before it. A change is known only to lie between two
-// recordings; each begin and end says which two.
+// (timeline_changes.h), each other one answering as the one before it. A change is known only to
+// lie between two recordings; each begin and end says which two.
 #pragma once
 
 #include <functional>

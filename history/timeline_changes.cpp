@@ -67,6 +67,10 @@ std::set<int64_t> userAccessChanges(Connection& versions, const std::vector<std:
                                     const std::optional<GroupKey>& group) {
     if (ids.empty()) return {};
     const std::string list = idList(ids);
+    const auto grantedAt = [](const std::string& b) {
+        return "sr.valid_from <= " + b + " and (sr.valid_until is null or sr.valid_until >= " + b +
+               ")";
+    };
     const std::string granted =
         "(select sr2.seccodeid from sysdba.secrights_versions sr2 where sr2.accessid in (" + list +
         "))";
@@ -78,8 +82,17 @@ std::set<int64_t> userAccessChanges(Connection& versions, const std::vector<std:
     // Each owner in a branch of its own, for the owner's index to find them.
     q += "union all " +
          versionsOf("plugin", "p", "p.userid in (" + list + ") and " + groupRows(group));
-    q += "union all " +
-         versionsOf("plugin", "p", "p.userid in " + granted + " and " + groupRows(group));
+    // A code's group counts only while the code is granted to one of them:
+    // a version begun or ended at a recording at which, or just before
+    // which, the grant was valid.
+    for (const char* bound : {"valid_from", "valid_until"}) {
+        const std::string b = std::string("p.") + bound;
+        q += "union all select " + b +
+             ", null from sysdba.plugin_versions p inner join sysdba.secrights_versions sr on "
+             "(sr.seccodeid = p.userid) where sr.accessid in (" +
+             list + ") and " + b + " is not null and " + groupRows(group) + "and " + grantedAt(b) +
+             " ";
+    }
     q += "union all " +
          versionsOf("plugin", "p", "p.userid = " + everyone + " and " + groupRows(group));
     if (group) q += "union all " + versionsOf("plugin", "p", groupRows(group));
@@ -106,6 +119,64 @@ std::set<int64_t> groupAccessChanges(Connection& versions, const GroupKey& group
         q += "union all " + versionsOf("usersecurity", "us", "us.userid in " + users);
     }
     return boundsOf(versions, q);
+}
+
+std::map<int64_t, std::vector<std::string>> groupViewerChanges(Connection& versions,
+                                                               const GroupKey& group) {
+    const std::string owners =
+        "(select p.userid from sysdba.plugin_versions p where " + groupRows(group) + ")";
+    const std::string everyone = tsqlLiteral(kEveryoneOwner);
+    const std::string viewers =
+        "(select sr2.accessid from sysdba.secrights_versions sr2 where sr2.seccodeid in " + owners +
+        " and not sr2.seccodeid = " + everyone + ")";
+    // A row valid from `b` or up to it changes a grantee's routes when the
+    // grant is valid at b or at the recording before it.
+    const auto grantedAt = [](const std::string& b) {
+        return "sr.valid_from <= " + b + " and (sr.valid_until is null or sr.valid_until >= " + b +
+               ")";
+    };
+    // Each branch: the recording (`b`) and the user (`viewer`).
+    std::string q;
+    const auto branch = [&](const std::string& select) {
+        q += (q.empty() ? "" : "union all ") + select + " ";
+    };
+    for (const char* bound : {"valid_from", "valid_until"}) {
+        const std::string b = std::string("p.") + bound;
+        branch("select " + b + " as b, p.userid as viewer from sysdba.plugin_versions p where " +
+               b + " is not null and " + groupRows(group));
+        branch("select " + b +
+               " as b, sr.accessid as viewer from sysdba.plugin_versions p inner join "
+               "sysdba.secrights_versions sr on (sr.seccodeid = p.userid and not sr.seccodeid = " +
+               everyone + ") where " + b + " is not null and " + groupRows(group) + "and " +
+               grantedAt(b));
+        const std::string c = std::string("sc.") + bound;
+        branch("select " + c +
+               " as b, sr.accessid as viewer from sysdba.seccodes_versions sc inner join "
+               "sysdba.secrights_versions sr on (sr.seccodeid = sc.seccodeid and not "
+               "sr.seccodeid = " +
+               everyone + ") where " + c + " is not null and sc.seccodeid in " + owners + " and " +
+               grantedAt(c));
+        const std::string g = std::string("sr.") + bound;
+        branch("select " + g + " as b, sr.accessid as viewer from sysdba.secrights_versions sr " +
+               "where " + g + " is not null and sr.seccodeid in " + owners +
+               " and not sr.seccodeid = " + everyone);
+        for (const std::string& users : {owners, viewers}) {
+            branch(std::string("select ui.") + bound +
+                   " as b, ui.userid as viewer from sysdba.userinfo_versions ui where ui." + bound +
+                   " is not null and ui.userid in " + users);
+            branch(std::string("select us.") + bound +
+                   " as b, us.userid as viewer from sysdba.usersecurity_versions us where us." +
+                   bound + " is not null and us.userid in " + users);
+        }
+    }
+    std::map<int64_t, std::vector<std::string>> changed;
+    versions.ExecuteEachRow(q, [&](const Recordset& rs) {
+        const FieldValue& b = rs.Fields(0);
+        const int64_t at =
+            std::holds_alternative<int64_t>(b) ? std::get<int64_t>(b) : std::stoll(fieldText(b));
+        changed[at].push_back(fieldText(rs.Fields(1)));
+    });
+    return changed;
 }
 
 }  // namespace torvane::history

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,5 +42,14 @@ std::set<int64_t> userAccessChanges(Connection& versions, const std::vector<std:
 // codes among its owners, and the rows of its owners and of the users
 // granted them.
 std::set<int64_t> groupAccessChanges(Connection& versions, const GroupKey& group);
+
+// Of the recordings in groupAccessChanges, those at which the routes of
+// some users to `group` may have changed, each with those users' ids (the
+// others' routes to it being as at the recording before): the owners and
+// the users granted them whose rows changed, the owners of the group's rows
+// that changed and the users then granted them, the users whose grant of an
+// owner changed, and those granted a code whose description changed.
+std::map<int64_t, std::vector<std::string>> groupViewerChanges(Connection& versions,
+                                                               const GroupKey& group);
 
 }  // namespace torvane::history

@@ -60,6 +60,11 @@ struct RouteSelection {
     // "SYST00000001" shows only through the users' other routes.
     bool everyone = true;
     enum class Order { ByName, ByUserId } order = Order::ByName;
+    // The embedded engine only: each user's grants and groups are found from
+    // the user's row, in that order, whatever the engine would guess. For a
+    // few users among many who see one group, which the engine would
+    // otherwise read whole first. The rows are the same.
+    bool usersFirst = false;
 };
 
 // One row per user, group, route and owner: lastname, firstname, usercode,
