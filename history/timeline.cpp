@@ -206,10 +206,17 @@ std::optional<TimelineNotFound> timeline(
     // Who sees a group: with the versions, each recording after the first
     // asks again only for the users whose routes to it may have changed, the
     // others' kept from the recording before.
+    // A user's: only the routes through the owners whose rows changed, or
+    // every route when the user's own rows did.
     const bool byViewer = asked && !question.user;
+    const bool byOwner = asked && question.user;
     const auto viewerChanges =
         byViewer ? groupViewerChanges(cursor->at(recordings.front()), *question.group)
                  : std::map<int64_t, std::vector<std::string>>{};
+    const auto ownerChanges =
+        byOwner ? userOwnerChanges(cursor->at(recordings.front()),
+                                   std::vector<std::string>(ids.begin(), ids.end()), question.group)
+                : std::map<int64_t, OwnerChanges>{};
     std::map<AccessKey, RouteRow, AccessLess> seen;     // at the recording asked
     std::map<AccessKey, std::size_t, AccessLess> open;  // to its index in out.periods
     std::map<std::string, UserState, TsqlTextLess> lastUsers;
@@ -244,14 +251,31 @@ std::optional<TimelineNotFound> timeline(
             }
         }
 
-        if (!byViewer) seen.clear();
+        if (!asked) seen.clear();
         RouteSelection s;
+        // Whether this recording's routes are asked, and of whom or through whom.
+        bool askRoutes = true;
         if (question.user) {
             if (ids.empty()) {
                 stepDone();
                 continue;
             }
             s.users = "ui.userid in (" + idList(ids) + ")";
+            if (byOwner && i > 0) {
+                s.usersFirst = true;
+                const auto changed = ownerChanges.find(at.id);
+                if (changed == ownerChanges.end()) {
+                    askRoutes = false;
+                } else if (changed->second.everyRoute) {
+                    seen.clear();
+                } else {
+                    const std::set<std::string, TsqlTextLess> via(changed->second.owners.begin(),
+                                                                  changed->second.owners.end());
+                    std::erase_if(
+                        seen, [&](const auto& entry) { return via.count(entry.first.viaId) > 0; });
+                    s.owners = "p.userid in (" + idList(via) + ")";
+                }
+            }
         } else {
             // Who sees the group: every user's route through everyone said once.
             s.everyone = false;
@@ -285,7 +309,7 @@ std::optional<TimelineNotFound> timeline(
                 s.usersFirst = true;
                 forEachRoute(conn, routesQuery(s), see);
             }
-        } else {
+        } else if (askRoutes) {
             forEachRoute(conn, routesQuery(s), see);
         }
 

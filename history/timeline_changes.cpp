@@ -121,6 +121,52 @@ std::set<int64_t> groupAccessChanges(Connection& versions, const GroupKey& group
     return boundsOf(versions, q);
 }
 
+std::map<int64_t, OwnerChanges> userOwnerChanges(Connection& versions,
+                                                 const std::vector<std::string>& ids,
+                                                 const std::optional<GroupKey>& group) {
+    std::map<int64_t, OwnerChanges> changed;
+    if (ids.empty()) return changed;
+    const std::string list = idList(ids);
+    const std::string everyone = tsqlLiteral(kEveryoneOwner);
+    // Each branch: the recording (`b`) and the owner, NULL for every route.
+    std::string q;
+    const auto branch = [&](const std::string& select) {
+        q += (q.empty() ? "" : "union all ") + select + " ";
+    };
+    for (const char* bound : {"valid_from", "valid_until"}) {
+        const std::string b = std::string(".") + bound;
+        for (const char* table : {"userinfo", "usersecurity"})
+            branch("select v" + b + ", null from sysdba." + table + "_versions v where v" + b +
+                   " is not null and v.userid in (" + list + ")");
+        branch("select p" + b + ", p.userid from sysdba.plugin_versions p where p" + b +
+               " is not null and (p.userid in (" + list + ") or p.userid = " + everyone + ") and " +
+               groupRows(group));
+        branch("select p" + b +
+               ", p.userid from sysdba.plugin_versions p inner join sysdba.secrights_versions sr "
+               "on (sr.seccodeid = p.userid) where sr.accessid in (" +
+               list + ") and p" + b + " is not null and " + groupRows(group) +
+               "and sr.valid_from <= p" + b +
+               " and (sr.valid_until is null or sr.valid_until >= p" + b + ")");
+        branch("select sr" + b + ", sr.seccodeid from sysdba.secrights_versions sr where sr" + b +
+               " is not null and sr.accessid in (" + list + ")");
+        branch("select sc" + b + ", sc.seccodeid from sysdba.seccodes_versions sc where sc" + b +
+               " is not null and (sc.seccodeid = " + everyone +
+               " or sc.seccodeid in (select sr.seccodeid from sysdba.secrights_versions sr where "
+               "sr.accessid in (" +
+               list + ")))");
+    }
+    versions.ExecuteEachRow(q, [&](const Recordset& rs) {
+        const FieldValue& b = rs.Fields(0);
+        OwnerChanges& at = changed[std::holds_alternative<int64_t>(b) ? std::get<int64_t>(b)
+                                                                      : std::stoll(fieldText(b))];
+        if (isNull(rs.Fields(1)))
+            at.everyRoute = true;
+        else
+            at.owners.push_back(fieldText(rs.Fields(1)));
+    });
+    return changed;
+}
+
 std::map<int64_t, std::vector<std::string>> groupViewerChanges(Connection& versions,
                                                                const GroupKey& group) {
     const std::string owners =

@@ -43,6 +43,19 @@ std::set<int64_t> userAccessChanges(Connection& versions, const std::vector<std:
 // granted them.
 std::set<int64_t> groupAccessChanges(Connection& versions, const GroupKey& group);
 
+// Of the recordings in userAccessChanges, those at which the routes of the
+// users `ids` (to `group` alone, when given) may have changed: every route
+// when the users' own rows changed, else those through the owners listed
+// (the owners whose groups changed, the codes granted or taken back or
+// described otherwise).
+struct OwnerChanges {
+    bool everyRoute = false;
+    std::vector<std::string> owners;
+};
+std::map<int64_t, OwnerChanges> userOwnerChanges(Connection& versions,
+                                                 const std::vector<std::string>& ids,
+                                                 const std::optional<GroupKey>& group);
+
 // Of the recordings in groupAccessChanges, those at which the routes of
 // some users to `group` may have changed, each with those users' ids (the
 // others' routes to it being as at the recording before): the owners and

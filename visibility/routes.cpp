@@ -85,6 +85,7 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     where += kGroupRowsTest;
     where += groupTest(s.group);
     where += usersTest(s.users);
+    if (!s.owners.empty()) where += "and (" + s.owners + ") ";
     // SQLite keeps the tables of a cross join in the order written.
     const std::string join = s.usersFirst ? "cross join " : "inner join ";
     std::string q;

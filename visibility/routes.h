@@ -56,6 +56,9 @@ struct RouteSelection {
     std::string users;
     // Only this group; every group when empty.
     std::optional<GroupKey> group;
+    // A condition on `p.userid`, the owner of a group's rows: only the routes
+    // through the owners it picks (via_id); empty for all.
+    std::string owners;
     // The everyone route, once per user; without it a group owned by
     // "SYST00000001" shows only through the users' other routes.
     bool everyone = true;

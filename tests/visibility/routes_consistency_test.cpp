@@ -219,6 +219,27 @@ TEST_P(RoutesAgreeWithTheGroupView, ForEveryNameUserAndGroup) {
         if (compared > 3000) break;
     }
     EXPECT_GT(compared, 0u);
+
+    // Through some owners only: the rows of those owners, as they were.
+    for (const auto& [userid, rows] : byUser) {
+        UserSet owners;
+        for (std::size_t i = 0; i < rows.size(); i += 2) owners.insert(rows[i].viaId);
+        std::string list;
+        for (const auto& o : owners) list += (list.empty() ? "" : ", ") + tsqlLiteral(o);
+        for (const bool usersFirst : {false, true}) {
+            RouteSelection s;
+            s.users = "ui.userid = " + tsqlLiteral(userid);
+            s.usersFirst = usersFirst;
+            std::vector<std::string> expected;
+            const auto all = rowsOf(s);
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const std::string via = all[i].substr(0, all[i].rfind('|'));
+                if (owners.count(via.substr(via.rfind('|') + 1))) expected.push_back(all[i]);
+            }
+            s.owners = "p.userid in (" + list + ")";
+            EXPECT_EQ(rowsOf(s), expected) << userid;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
