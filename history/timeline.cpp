@@ -129,6 +129,18 @@ std::set<int64_t> changesToAsk(AsOfCursor& cursor, const TimelineQuestion& quest
                              std::vector<std::string>(ids.begin(), ids.end()), question.group);
 }
 
+// Where the accesses of the user `id` begin in a map by AccessLess, and
+// where they end.
+AccessKey viewerStart(const std::string& id) {
+    return AccessKey{false, id, "", "", Route::Own, ""};
+}
+template <class Map>
+auto viewerEnd(Map& map, const std::string& id) {
+    auto it = map.lower_bound(viewerStart(id));
+    while (it != map.end() && tsqlCompare(it->first.userid, id) == 0) ++it;
+    return it;
+}
+
 RouteRow groupSubject(const GroupState& g, const GroupKey& asked) {
     RouteRow r;
     const std::string& spelling = g.firstSpelling;
@@ -294,18 +306,14 @@ std::optional<TimelineNotFound> timeline(
         const auto see = [&](const RouteRow& r) {
             seen.emplace(AccessKey{false, r.userid, r.family, r.name, r.route, r.viaId}, r);
         };
+        std::set<std::string, TsqlTextLess> askedAgain;
         if (byViewer && i > 0) {
             const auto changed = viewerChanges.find(at.id);
             if (changed != viewerChanges.end()) {
-                const std::set<std::string, TsqlTextLess> who(changed->second.begin(),
-                                                              changed->second.end());
-                for (const auto& id : who) {
-                    auto from = seen.lower_bound(AccessKey{false, id, "", "", Route::Own, ""});
-                    auto to = from;
-                    while (to != seen.end() && tsqlCompare(to->first.userid, id) == 0) ++to;
-                    seen.erase(from, to);
-                }
-                s.users = "ui.userid in (" + idList(who) + ")";
+                askedAgain.insert(changed->second.begin(), changed->second.end());
+                for (const auto& id : askedAgain)
+                    seen.erase(seen.lower_bound(viewerStart(id)), viewerEnd(seen, id));
+                s.users = "ui.userid in (" + idList(askedAgain) + ")";
                 s.usersFirst = true;
                 forEachRoute(conn, routesQuery(s), see);
             }
@@ -313,26 +321,41 @@ std::optional<TimelineNotFound> timeline(
             forEachRoute(conn, routesQuery(s), see);
         }
 
-        for (auto it = open.begin(); it != open.end();) {
-            if (seen.count(it->first)) {
-                ++it;
-                continue;
+        // The periods of the accesses in the ranges given of both maps
+        // (alike in their order) against what this recording says of them.
+        const auto follow = [&](auto openFrom, auto openTo, auto seenFrom, auto seenTo) {
+            for (auto it = openFrom; it != openTo;) {
+                if (seen.count(it->first)) {
+                    ++it;
+                    continue;
+                }
+                out.periods[it->second].ended = Between{before, at};
+                it = open.erase(it);
             }
-            out.periods[it->second].ended = Between{before, at};
-            it = open.erase(it);
-        }
-        for (const auto& [key, row] : seen) {
-            const auto it = open.find(key);
-            if (it != open.end()) {
-                out.periods[it->second].route = row;
-                continue;
+            for (auto it = seenFrom; it != seenTo; ++it) {
+                const auto& [key, row] = *it;
+                const auto found = open.find(key);
+                if (found != open.end()) {
+                    out.periods[found->second].route = row;
+                    continue;
+                }
+                AccessPeriod p;
+                p.everyUser = key.everyUser;
+                p.route = row;
+                p.began = Between{before, at};
+                open.emplace(key, out.periods.size());
+                out.periods.push_back(std::move(p));
             }
-            AccessPeriod p;
-            p.everyUser = key.everyUser;
-            p.route = row;
-            p.began = Between{before, at};
-            open.emplace(key, out.periods.size());
-            out.periods.push_back(std::move(p));
+        };
+        if (byViewer && i > 0) {
+            // Only everyone's route and the users asked again can differ.
+            follow(open.begin(), open.lower_bound(AccessKey{}), seen.begin(),
+                   seen.lower_bound(AccessKey{}));
+            for (const auto& id : askedAgain)
+                follow(open.lower_bound(viewerStart(id)), viewerEnd(open, id),
+                       seen.lower_bound(viewerStart(id)), viewerEnd(seen, id));
+        } else {
+            follow(open.begin(), open.end(), seen.begin(), seen.end());
         }
 
         const auto change = [&](TimelineChange::Kind kind, RouteRow subject, std::string oldValue,
