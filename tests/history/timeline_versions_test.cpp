@@ -19,6 +19,7 @@
 #include "history/history_file.h"
 #include "history/timeline.h"
 #include "history/timeline_report.h"
+#include "tests/history/every_recording.h"
 #include "tests/history/fake_history.h"
 #include "tests/history/hand_worked_history.h"
 
@@ -26,21 +27,13 @@ namespace torvane::history {
 namespace {
 
 using testing::CrmRows;
+using testing::EveryRecording;
 using testing::FakeHistory;
+using testing::questionText;
 
-// Asks the history's own connections one recording at a time, as a source
-// that keeps no versions does.
-class EveryRecording : public HistorySource {
-  public:
-    explicit EveryRecording(HistorySource& inner) : inner_(inner) {}
-    std::vector<RecordingInfo> recordings() override { return inner_.recordings(); }
-    std::unique_ptr<Connection> openAsOf(const RecordingInfo& r) override {
-        return inner_.openAsOf(r);
-    }
-
-  private:
-    HistorySource& inner_;
-};
+std::string answered(HistorySource& history, const TimelineQuestion& q, Timeline* kept = nullptr) {
+    return testing::timelineAnswer(history, q, kept);
+}
 
 // The history file's own cursor, counting the recordings it is moved to.
 class CountingCursor : public AsOfCursor {
@@ -84,22 +77,6 @@ std::unique_ptr<HistoryFile> recordedFile(FakeHistory& fake, const std::string& 
         }
     }
     return HistoryFile::openForReading(path);
-}
-
-std::string answered(HistorySource& history, const TimelineQuestion& q, Timeline* kept = nullptr) {
-    Timeline t;
-    if (const auto notFound = timeline(history, q, t)) return "not found: " + notFound->what;
-    std::ostringstream out;
-    for (const auto format :
-         {review::AnswerFormat::Text, review::AnswerFormat::Csv, review::AnswerFormat::Json})
-        writeTimeline(out, t, format);
-    if (kept) *kept = std::move(t);
-    return out.str();
-}
-
-std::string questionText(const TimelineQuestion& q) {
-    return "[" + q.user.value_or("-") + "] [" +
-           (q.group ? q.group->family + "/" + q.group->name : std::string("-")) + "]";
 }
 
 // Over a history file of `fake`'s recordings, every question answers as
