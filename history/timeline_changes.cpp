@@ -23,18 +23,18 @@ std::string groupRows(const std::optional<GroupKey>& group) {
     return std::string(kGroupRowsTest) + groupTest(group);
 }
 
+// A recording's id as a statement gives it.
+int64_t recordingOf(const FieldValue& v) {
+    if (const auto* id = std::get_if<int64_t>(&v)) return *id;
+    return std::stoll(fieldText(v));
+}
+
 // Every recording a version of `statement`'s rows began or ended at.
 std::set<int64_t> boundsOf(Connection& versions, const std::string& statement) {
     std::set<int64_t> at;
-    const auto add = [&](const FieldValue& v) {
-        if (const auto* id = std::get_if<int64_t>(&v))
-            at.insert(*id);
-        else if (!isNull(v))
-            at.insert(std::stoll(fieldText(v)));
-    };
     versions.ExecuteEachRow(statement, [&](const Recordset& rs) {
-        add(rs.Fields(0));
-        add(rs.Fields(1));
+        for (int bound : {0, 1})
+            if (!isNull(rs.Fields(bound))) at.insert(recordingOf(rs.Fields(bound)));
     });
     return at;
 }
@@ -156,9 +156,7 @@ std::map<int64_t, OwnerChanges> userOwnerChanges(Connection& versions,
                list + ")))");
     }
     versions.ExecuteEachRow(q, [&](const Recordset& rs) {
-        const FieldValue& b = rs.Fields(0);
-        OwnerChanges& at = changed[std::holds_alternative<int64_t>(b) ? std::get<int64_t>(b)
-                                                                      : std::stoll(fieldText(b))];
+        OwnerChanges& at = changed[recordingOf(rs.Fields(0))];
         if (isNull(rs.Fields(1)))
             at.everyRoute = true;
         else
@@ -217,10 +215,7 @@ std::map<int64_t, std::vector<std::string>> groupViewerChanges(Connection& versi
     }
     std::map<int64_t, std::vector<std::string>> changed;
     versions.ExecuteEachRow(q, [&](const Recordset& rs) {
-        const FieldValue& b = rs.Fields(0);
-        const int64_t at =
-            std::holds_alternative<int64_t>(b) ? std::get<int64_t>(b) : std::stoll(fieldText(b));
-        changed[at].push_back(fieldText(rs.Fields(1)));
+        changed[recordingOf(rs.Fields(0))].push_back(fieldText(rs.Fields(1)));
     });
     return changed;
 }
