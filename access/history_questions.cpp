@@ -2,14 +2,14 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <utility>
-#include <vector>
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "access/access_report.h"
 #include "database/file_system.h"
@@ -42,8 +42,8 @@ history::StandingRecording standingAt(const std::vector<history::RecordingInfo>&
 
 // The older state written as --all --format csv writes it, on a thread of its
 // own, into a pipe that the comparison reads as a snapshot file while the
-// calling thread walks the newer state: the two walks take the time of one,
-// and the pipe holds a few blocks of text, whatever the size of the answer.
+// newer state is walked: the two walks take the time of one, and the pipe
+// holds a megabyte of text at most, whatever the size of the answer.
 // The reading end is read to its end before the thread is joined, however the
 // comparison ended, so that the writer never waits on a full pipe nobody reads.
 class OlderState {
@@ -143,7 +143,7 @@ class NewerState {
     const review::SnapshotRow* next() {
         if (at_ < reading_.used) return &reading_.records[at_++];
         std::unique_lock lock(mutex_);
-        if (reading_.records.size()) spare_.push_back(std::move(reading_));
+        if (!reading_.records.empty()) spare_.push_back(std::move(reading_));
         reading_ = Block{};
         at_ = 0;
         changed_.notify_all();
