@@ -335,9 +335,12 @@ double ListViewCtrl::columnWidth(int col) const {
 }
 
 void ListViewCtrl::applyWidths() {
+    // Only where a width changes: each setting lays the header out again.
     const UINT dpi = windowDpi(hwnd_);
-    for (int c = 0; c < shownColumns_; ++c)
-        ListView_SetColumnWidth(hwnd_, c, twipsToPixels(columnWidth(c), dpi));
+    for (int c = 0; c < shownColumns_; ++c) {
+        const int pixels = twipsToPixels(columnWidth(c), dpi);
+        if (ListView_GetColumnWidth(hwnd_, c) != pixels) ListView_SetColumnWidth(hwnd_, c, pixels);
+    }
 }
 
 void ListViewCtrl::refresh() {
@@ -356,7 +359,16 @@ void ListViewCtrl::refresh() {
         column.pszText = title.data();
         column.iSubItem = c;
         if (c < shownColumns_) {
-            ListView_SetColumn(hwnd_, c, &column);
+            // A column that already shows this title, aligned left, is left
+            // alone: the list lays its header out again for each setting.
+            wchar_t shown[256] = {};
+            LVCOLUMNW current{};
+            current.mask = LVCF_TEXT | LVCF_FMT;
+            current.pszText = shown;
+            current.cchTextMax = 256;
+            if (!ListView_GetColumn(hwnd_, c, &current) ||
+                (current.fmt & LVCFMT_JUSTIFYMASK) != LVCFMT_LEFT || title != shown)
+                ListView_SetColumn(hwnd_, c, &column);
         } else {
             column.mask |= LVCF_WIDTH;
             column.cx = 0;
@@ -366,7 +378,8 @@ void ListViewCtrl::refresh() {
     }
     applyWidths();
     const int items = cells_ ? std::max(0, cells_->Rows() - fixed) : 0;
-    ListView_SetItemCountEx(hwnd_, items, LVSICF_NOSCROLL);
+    if (ListView_GetItemCount(hwnd_) != items)
+        ListView_SetItemCountEx(hwnd_, items, LVSICF_NOSCROLL);
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 

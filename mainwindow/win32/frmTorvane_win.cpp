@@ -174,10 +174,12 @@ LRESULT WinReviewProgressWindow::onMessage(UINT message, WPARAM wp, LPARAM lp) {
 }
 
 WinMainWindow::WinMainWindow() : opener_(shellOpen) {
-    // The progress window is made on its thread while this one is built.
-    progress_ = std::make_unique<ProgressWindowThread>();
     createWindow(kMainWindowForm, nullptr);
     settings_.setOwner(hwnd());
+    // The progress window is made on its thread while this one's controls
+    // are: after this window, whose making (the thread's first window, its
+    // display connection) the other would only slow down.
+    progress_ = std::make_unique<ProgressWindowThread>();
 }
 
 WinMainWindow::~WinMainWindow() {
