@@ -44,9 +44,9 @@ int printAnswer(const char* text) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
-    // --help and --version before any window; the C library's arguments,
-    // split as the shell's CommandLineToArgvW splits them, without loading
-    // the shell at every start.
+    // --help and --version before any window, in the arguments as the C
+    // library splits the command line: the shell's CommandLineToArgvW would
+    // load the shell at every start.
     if (__wargv) {
         if (const char* answer = torvane::answerWithoutWindow(__argc, __wargv))
             return printAnswer(answer);
