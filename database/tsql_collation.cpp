@@ -49,6 +49,20 @@ std::string_view trimTrailingBlanks(std::string_view text) {
     return text;
 }
 
+void appendTsqlKey(std::string& key, std::string_view text) {
+    text = trimTrailingBlanks(text);
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            key += static_cast<char>(kAsciiFold[c]);
+            ++i;
+            continue;
+        }
+        // UTF-8's byte order is its code points' order.
+        text::appendUtf8(key, text::foldCase(text::decodeUtf8(text, i, text::Malformed::replace)));
+    }
+}
+
 // Sorting and grouping call this millions of times on short, mostly ASCII and
 // often equal names, so the ASCII prefix is walked in place and the decoder is
 // reached only from the first byte outside ASCII on.
