@@ -40,12 +40,13 @@ namespace {
 // back as one, out of their order.
 constexpr const char* kGroupName = "coalesce(p.name, '')";
 
-// The last branch of the routes' union, which gives no row: the embedded
-// engine takes a union's declared column types from its last branch and reads
-// the text of a column without one (the folded name) as a date where it looks
+// A branch of the routes' union which gives no row: the embedded engine
+// takes the declared column types of a union in a derived table from its
+// last branch, and those of a union it hands on from its first, and reads the
+// text of a column without one (the folded name) as a date where it looks
 // like one; this branch names the columns themselves. The server ignores it.
-constexpr const char* kColumnTypes =
-    "union all select ui.userid, p.family, p.name, 0, '', p.userid, null "
+constexpr const char* kColumnTypesBranch =
+    "select ui.userid, p.family, p.name, 0, '', p.userid, null "
     "from sysdba.userinfo ui inner join sysdba.plugin p on (p.userid = ui.userid) where 1 = 0 ";
 
 std::string usersTest(const std::string& users) {
@@ -84,14 +85,20 @@ namespace {
 // owner (the user, a code granted or "SYST00000001"), not yet grouped:
 // viewer, family, name, rank, route, via_id and via_name. Without `viaNames`
 // every via_name is NULL and the codes' descriptions are not looked up; the
-// rows are otherwise the same.
-std::string routeBranches(const RouteSelection& s, bool ordered, bool viaNames) {
+// rows are otherwise the same. The branch that names the columns' types comes
+// last for a derived table, first (`handedOn`) for a union handed on as it is.
+std::string routeBranches(const RouteSelection& s, bool ordered, bool viaNames,
+                          bool handedOn = false) {
     // Each branch picks the same groups and users.
     std::string where = "where ";
     where += kGroupRowsTest;
     where += groupTest(s.group);
     where += usersTest(s.users);
     std::string q;
+    if (handedOn) {
+        q += kColumnTypesBranch;
+        q += "union all ";
+    }
     // The user's own id.
     q += "select ui.userid as viewer, p.family, " + std::string(kGroupName) +
          " as name, 1 as rank, 'own' as route, ";
@@ -132,7 +139,10 @@ std::string routeBranches(const RouteSelection& s, bool ordered, bool viaNames) 
             q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
     }
-    q += kColumnTypes;
+    if (!handedOn) {
+        q += "union all ";
+        q += kColumnTypesBranch;
+    }
     return q;
 }
 
@@ -193,8 +203,8 @@ std::string embeddedRouteRowsQuery(const std::string& users, ViaNames names) {
     RouteSelection s;
     s.users = users;
     s.everyone = false;
-    return "select rr.viewer, rr.family, rr.name, rr.rank, rr.via_id, rr.via_name from (" +
-           routeBranches(s, true, names == ViaNames::Wanted) + ") rr";
+    // Not a derived table: the engine would copy every row it hands on.
+    return routeBranches(s, true, names == ViaNames::Wanted, true);
 }
 
 std::string everyoneGroupsQuery(const std::optional<GroupKey>& group) {
@@ -414,7 +424,7 @@ void forEachEmbeddedRoute(Connection& conn, bool everyone,
                           ViaNames names) {
     // Positions in the statements' select lists.
     enum { kUserId, kLastname, kFirstname, kUsercode, kType };
-    enum { kViewer, kFamily, kName, kRank, kViaId, kViaName };
+    enum { kViewer, kFamily, kName, kRank, kRoute, kViaId, kViaName };
     struct User {
         std::string lastname, firstname, usercode, type, userid;
     };

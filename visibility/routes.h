@@ -117,7 +117,7 @@ std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone,
 // The own and team routes of the users that `users` picks, neither grouped
 // nor ordered: one row per user, plugin row and owner, as the branches of
 // embeddedRoutesByViewerQuery give them before its grouping: viewer, family,
-// name, rank (1 own, 2 team), via_id and via_name, in that order.
+// name, rank (1 own, 2 team), route, via_id and via_name, in that order.
 std::string embeddedRouteRowsQuery(const std::string& users, ViaNames names = ViaNames::Wanted);
 
 // A row of a routes statement; NULL fields as empty text.
