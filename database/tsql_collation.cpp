@@ -63,6 +63,26 @@ void appendTsqlKey(std::string& key, std::string_view text) {
     }
 }
 
+uint64_t tsqlKeyPrefix(std::string_view text) {
+    text = trimTrailingBlanks(text);
+    const size_t n = text.size() < 8 ? text.size() : 8;
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // Outside ASCII a character's key may take more or fewer bytes.
+            std::string key;
+            appendTsqlKey(key, text);
+            prefix = 0;
+            for (size_t j = 0; j < 8; ++j)
+                prefix = prefix << 8 | (j < key.size() ? static_cast<unsigned char>(key[j]) : 0u);
+            return prefix;
+        }
+        prefix = prefix << 8 | kAsciiFold[c];
+    }
+    return prefix << (8 * (8 - n));
+}
+
 // Sorting and grouping call this millions of times on short, mostly ASCII and
 // often equal names, so the ASCII prefix is walked in place and the decoder is
 // reached only from the first byte outside ASCII on.

@@ -6,6 +6,7 @@
 // here reads back from a CSV or JSON answer with the same key and order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ std::string_view trimTrailingBlanks(std::string_view text);
 // tsqlCompare orders their texts, and are equal exactly when it finds them
 // equal. For text compared many times: its key is made once.
 void appendTsqlKey(std::string& key, std::string_view text);
+
+// The first eight bytes of the text's key as a number, zero bytes after a
+// shorter key: a smaller number is a text tsqlCompare orders first, equal
+// texts have equal numbers, and only equal numbers need the texts compared.
+uint64_t tsqlKeyPrefix(std::string_view text);
 
 }  // namespace torvane

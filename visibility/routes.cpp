@@ -343,18 +343,9 @@ std::string_view textOf(const FieldValue& value, std::string& spare) {
     return spare;
 }
 
-// The first eight bytes of a key as a number that orders as they do, for
-// most comparisons of two keys to end without reading them.
-uint64_t keyPrefix(std::string_view key) {
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return prefix;
-}
-
-// One route of a batch, its texts in the batch's arena: as the statement
-// spelled them (what is written out) and as keys (what is ordered and
-// grouped, the server's rules made bytes).
+// One route of a batch, its texts in the batch's arena as the statement
+// spelled them, with the first bytes of the keys its family and name order
+// by under the server's rules, which decide most comparisons alone.
 struct Span {
     uint32_t at = 0, size = 0;
 };
@@ -362,7 +353,7 @@ struct WalkRow {
     uint32_t user = 0;
     int rank = 0;
     uint64_t familyPrefix = 0, namePrefix = 0;
-    Span family, name, viaId, viaName, familyKey, nameKey, viaKey;
+    Span family, name, viaId, viaName;
 };
 
 class RouteArena {
@@ -374,44 +365,33 @@ class RouteArena {
         bytes_ += text;
         return s;
     }
-    // The key of a text already in the arena. A key takes at most three
-    // bytes for each byte of its text (a stray byte becomes U+FFFD), so the
-    // text does not move while its key is added.
-    Span addKey(Span text) {
-        bytes_.reserve(bytes_.size() + 3 * size_t{text.size});
-        const auto at = static_cast<uint32_t>(bytes_.size());
-        appendTsqlKey(bytes_, (*this)[text]);
-        return {at, static_cast<uint32_t>(bytes_.size() - at)};
-    }
     std::string_view operator[](Span s) const { return {bytes_.data() + s.at, s.size}; }
 
   private:
     std::string bytes_;
 };
 
-// A route in the keys' order: family, name, rank, owner.
+// A route in the order of family, name, rank and owner, as the server compares them.
 int compareRoutes(const RouteArena& arena, const WalkRow& a, const WalkRow& b) {
     if (a.familyPrefix != b.familyPrefix) return a.familyPrefix < b.familyPrefix ? -1 : 1;
-    if (int c = arena[a.familyKey].compare(arena[b.familyKey])) return c;
+    if (int c = tsqlCompare(arena[a.family], arena[b.family])) return c;
     if (a.namePrefix != b.namePrefix) return a.namePrefix < b.namePrefix ? -1 : 1;
-    if (int c = arena[a.nameKey].compare(arena[b.nameKey])) return c;
+    if (int c = tsqlCompare(arena[a.name], arena[b.name])) return c;
     if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-    return arena[a.viaKey].compare(arena[b.viaKey]);
+    return tsqlCompare(arena[a.viaId], arena[b.viaId]);
 }
 
-void fillKeys(RouteArena& arena, WalkRow& row) {
-    row.familyKey = arena.addKey(row.family);
-    row.nameKey = arena.addKey(row.name);
-    row.viaKey = arena.addKey(row.viaId);
-    row.familyPrefix = keyPrefix(arena[row.familyKey]);
-    row.namePrefix = keyPrefix(arena[row.nameKey]);
+void fillKeys(const RouteArena& arena, WalkRow& row) {
+    row.familyPrefix = tsqlKeyPrefix(arena[row.family]);
+    row.namePrefix = tsqlKeyPrefix(arena[row.name]);
 }
 
 // The embedded engine's walk. Each batch's users come with their columns
 // from one statement, their own and team routes without them from another,
-// unordered and ungrouped; the program groups and orders them by keys made
-// once per route, where the engine sorted every batch's routes comparing
-// each text under the server's rules again at every step. Everyone's routes,
+// unordered and ungrouped; the program groups and orders each user's, most
+// comparisons decided by numbers made once per route, where the engine
+// sorted every batch's routes comparing each text under the server's rules
+// at every step. Everyone's routes,
 // the same for every user, come grouped from the routes statement of the
 // first user and are merged into each user's. Routes equal under the
 // server's rules (a group spelled twice by its owner) are written once, as

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -121,8 +122,10 @@ TEST(TsqlCollation, KeysOrderAsTheTextsCompare) {
                                          "Smith Jurgen",
                                          "\xC3\x84rger",
                                          "\xC3\xA4rger",
-                                         "\xC3\x89COLE",
-                                         "\xC3\xA9cole ",
+                                         "\xC3\x89"
+                                         "COLE",
+                                         "\xC3\xA9"
+                                         "cole ",
                                          "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91",
                                          "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1",
                                          "Bad\xFF\xFEUtf",
@@ -142,7 +145,21 @@ TEST(TsqlCollation, KeysOrderAsTheTextsCompare) {
                                          "Q3 Suppliers",
                                          "q3 suppliers ",
                                          std::string("a\0b", 3),
-                                         std::string("a\0", 2)};
+                                         std::string("a\0", 2),
+                                         "abcdefg",
+                                         "abcdefgh",
+                                         "ABCDEFGH   ",
+                                         "abcdefg\xC3\xA9",
+                                         "abcdefgH\xC3\xA9",
+                                         "abcdefghi ",
+                                         "abcdefg ",
+                                         "\xC3\xA9"
+                                         "abcdefghij",
+                                         "\xC3\x89"
+                                         "ABCDEFGHIJ  ",
+                                         "abc\xE2\x84\xAA"
+                                         "defgh",
+                                         "abckdefgh"};
     const auto key = [](std::string_view text) {
         std::string k = "prefix";
         appendTsqlKey(k, text);
@@ -151,7 +168,16 @@ TEST(TsqlCollation, KeysOrderAsTheTextsCompare) {
     for (const auto& a : texts) {
         for (const auto& b : texts) {
             const std::string ka = key(a), kb = key(b);
-            EXPECT_EQ(sign(ka.compare(kb)), sign(tsqlCompare(a, b))) << a << " vs " << b;
+            const int order = sign(tsqlCompare(a, b));
+            EXPECT_EQ(sign(ka.compare(kb)), order) << a << " vs " << b;
+            // The number of a key's first bytes never contradicts the order.
+            const uint64_t pa = tsqlKeyPrefix(a), pb = tsqlKeyPrefix(b);
+            if (pa != pb) {
+                EXPECT_EQ(pa < pb ? -1 : 1, order) << a << " vs " << b;
+            }
+            if (order == 0) {
+                EXPECT_EQ(pa, pb) << a << " vs " << b;
+            }
         }
     }
 }
