@@ -80,7 +80,8 @@ uint64_t tsqlKeyPrefix(std::string_view text) {
         }
         prefix = prefix << 8 | kAsciiFold[c];
     }
-    return prefix << (8 * (8 - n));
+    // (An empty key shifts nothing: a shift by all 64 bits is undefined.)
+    return n == 0 ? 0 : prefix << (8 * (8 - n));
 }
 
 // Sorting and grouping call this millions of times on short, mostly ASCII and
