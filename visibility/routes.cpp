@@ -388,16 +388,15 @@ void fillKeys(const RouteArena& arena, WalkRow& row) {
 
 // The embedded engine's walk. Each batch's users come with their columns
 // from one statement, their own and team routes without them from another,
-// unordered and ungrouped; the program groups and orders each user's, most
+// unordered and ungrouped; the program orders and groups each user's, most
 // comparisons decided by numbers made once per route, where the engine
-// sorted every batch's routes comparing each text under the server's rules
-// at every step. Everyone's routes,
-// the same for every user, come grouped from the routes statement of the
-// first user and are merged into each user's. Routes equal under the
-// server's rules (a group spelled twice by its owner) are written once, as
-// the statement gives the first of them, which is how the grouping
-// statement's engine chooses: its sort keeps rows of equal keys in the order
-// it read them.
+// sorted every batch's routes and compared each text under the server's
+// rules at every step. Everyone's routes, the same for every user, come
+// grouped from the routes statement of the first user and are merged into
+// each user's. Routes equal under the server's rules (a group its owner
+// spells twice) are written once, as the statement gives the first of them,
+// which is the one the grouping statement keeps: the engine's sort keeps
+// rows of equal keys in the order it read them.
 void forEachEmbeddedRoute(Connection& conn, bool everyone,
                           const std::function<void(const RouteRow&)>& sink,
                           const std::function<void(long usersDone)>& progress, int batchSize,

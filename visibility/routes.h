@@ -143,8 +143,9 @@ std::string routeText(const RouteRow& row);
 // its own statements for it. `progress`, when set, hears the number of users
 // done after each batch. With `names` NotWanted, viaName may be left empty
 // (the embedded engine leaves it so; SQL Server's rows keep it). On the
-// embedded engine the routes are handed on while the engine reads them:
-// `sink` must not use the connection.
+// embedded engine a batch's routes are held (a few megabytes for 100 users)
+// and handed on once its statements are read. `sink` must not use the
+// connection.
 inline constexpr int kRouteBatchSize = 100;
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
