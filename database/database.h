@@ -78,9 +78,9 @@ class Connection {
     // order, each whole as Execute gives it: an answer read in parts. Where
     // concurrentReads() says so, the parts are read at the same time, each
     // but the first over a read-only connection of its own to the same data,
-    // opened for the call; a change to the data while they run may reach
-    // some parts and not others. A failure of any part raises, once every
-    // part has ended. By default Execute's, one after another.
+    // opened for the call; every part reads the data as it stood when the
+    // call began, whatever is written meanwhile. A failure of any part raises,
+    // once every part has ended. By default Execute's, one after another.
     virtual std::vector<std::unique_ptr<Recordset>> ExecuteTogether(
         const std::vector<std::string>& commandTexts) {
         std::vector<std::unique_ptr<Recordset>> parts;

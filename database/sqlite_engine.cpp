@@ -174,12 +174,39 @@ class SqliteEngine : public DatabaseEngine {
         const size_t parts = commandTexts.size();
         if (parts < 2 || concurrentReads() < 2)
             return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
+        // Every part reads the file as it stood when this connection began its
+        // read: in the rollback journal's locking no writer commits while a
+        // reader holds the file, and this connection holds it until each other
+        // has begun its own read. A write-ahead log lets a writer commit
+        // between two readers' starts, so there the parts are read here, in
+        // this connection's one read. The file is attached afresh where it was
+        // written before the read began (not within the read: it is held).
+        sqlite3_busy_timeout(db_.get(), lockWaitMs(timeoutSeconds));
         followFile();
+        std::optional<HeldRead> held(std::in_place, db_.get());
+        // Written since it was attached, the same file reads as it is now
+        // under the read; another file put in its place (or none) is left to
+        // Execute, which attaches afresh outside a read.
+        FileIdentity now;
+        if (!held->holds() || identifyFile(path_, now) || !sameFile(now, seen_)) {
+            held.reset();
+            return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
+        }
+        const KeepAttached keep{*this};
+        if (writeAheadLogged())
+            return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
         std::vector<std::unique_ptr<SqliteEngine>> others;
+        std::vector<std::unique_ptr<HeldRead>> othersHeld;
         try {
-            for (size_t i = 1; i < parts; ++i)
+            for (size_t i = 1; i < parts; ++i) {
                 others.push_back(
                     std::make_unique<SqliteEngine>(openEngineConnection(), path_, options_));
+                // Not waited for: a writer waiting to commit keeps new readers
+                // out until this connection's read ends.
+                othersHeld.push_back(std::make_unique<HeldRead>(others.back()->db_.get()));
+                if (!othersHeld.back()->holds() || !sameFile(others.back()->seen_, seen_))
+                    return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
+            }
         } catch (const RaisedError&) {
             return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
         }
@@ -213,6 +240,67 @@ class SqliteEngine : public DatabaseEngine {
     SqlDialect dialect() const override { return SqlDialect::EmbeddedSqlite; }
 
   private:
+    // A read transaction of the CRM file for as long as it lives, begun unless
+    // the connection is in a transaction already (which then keeps its own).
+    class HeldRead {
+      public:
+        explicit HeldRead(sqlite3* db) : db_(db), began_(sqlite3_get_autocommit(db) != 0) {
+            if (!began_) return;
+            if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                began_ = false;
+                return;
+            }
+            if (sqlite3_exec(db_, "SELECT count(*) FROM sysdba.sqlite_master", nullptr, nullptr,
+                             nullptr) != SQLITE_OK) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                began_ = false;
+            }
+        }
+        ~HeldRead() {
+            if (began_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        HeldRead(const HeldRead&) = delete;
+        HeldRead& operator=(const HeldRead&) = delete;
+        bool holds() const { return began_ || sqlite3_get_autocommit(db_) == 0; }
+
+      private:
+        sqlite3* db_;
+        bool began_;
+    };
+
+    static bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+        return a.device == b.device && a.file == b.file;
+    }
+
+    // While a read is held the attached file stays as it is: its writes are
+    // kept out by the read, and detaching within a read cannot be done.
+    struct KeepAttached {
+        explicit KeepAttached(SqliteEngine& engine) : engine(engine) {
+            engine.keepAttached_ = true;
+        }
+        ~KeepAttached() { engine.keepAttached_ = false; }
+        KeepAttached(const KeepAttached&) = delete;
+        KeepAttached& operator=(const KeepAttached&) = delete;
+        SqliteEngine& engine;
+    };
+
+    bool writeAheadLogged() const {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db_.get(), "PRAGMA sysdba.journal_mode", -1, &raw, nullptr);
+        StmtHandle stmt(raw);
+        if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW) return true;  // unknown: as a log
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+        return mode == nullptr || sqlite3_stricmp(mode, "wal") == 0;
+    }
+
+    // A lock held by another process is waited for as long as the command may run.
+    static int lockWaitMs(int32_t timeoutSeconds) {
+        constexpr int64_t kLongestWaitMs = 1 << 30;
+        return static_cast<int>(timeoutSeconds > 0
+                                    ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
+                                    : kLongestWaitMs);
+    }
+
     struct Unhook {
         sqlite3* db;
         ~Unhook() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
@@ -233,13 +321,7 @@ class SqliteEngine : public DatabaseEngine {
         deadline_ = timeoutSeconds > 0
                         ? std::optional(Clock::now() + std::chrono::seconds(timeoutSeconds))
                         : std::nullopt;
-        // A lock held by another process is waited for as long as the command may run.
-        constexpr int64_t kLongestWaitMs = 1 << 30;
-        sqlite3_busy_timeout(
-            db_.get(),
-            static_cast<int>(timeoutSeconds > 0
-                                 ? std::min<int64_t>(timeoutSeconds * 1000LL, kLongestWaitMs)
-                                 : kLongestWaitMs));
+        sqlite3_busy_timeout(db_.get(), lockWaitMs(timeoutSeconds));
         sqlite3_progress_handler(db_.get(), 1000, &SqliteEngine::onProgress, this);
         return sql;
     }
@@ -365,6 +447,7 @@ class SqliteEngine : public DatabaseEngine {
     // afresh (or refused while it is not a whole database): SQLite notices a
     // change only through a counter that a copy need not change.
     void followFile() {
+        if (keepAttached_) return;
         FileIdentity now;
         if (auto reason = identifyFile(path_, now)) {
             // Removed or moved away: the open file still answers, as it is.
@@ -437,6 +520,7 @@ class SqliteEngine : public DatabaseEngine {
     std::string path_;
     SqliteEngineOptions options_;
     FileIdentity seen_;
+    bool keepAttached_ = false;
     bool attached_ = false;
     bool everAttached_ = false;
     std::optional<Clock::time_point> deadline_;

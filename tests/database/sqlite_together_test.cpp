@@ -4,11 +4,17 @@
 // alone where no other can be opened on its file.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/database_errors.h"
+#include "database/sqlite_engine.h"
 #include "sqlite_fixture.h"
 
 namespace torvane::testing {
@@ -100,6 +106,52 @@ TEST(SqliteTogether, WithoutTheFileThePartsAreReadOnTheConnection) {
     std::filesystem::remove(db.path());
     EXPECT_EQ(oneByOne(conn, kParts), expected);
     EXPECT_EQ(partsRows(conn.ExecuteTogether(kParts)), expected);
+}
+
+// Another program writing the file while the parts are read: each call's
+// parts see one state of it, never some parts the rows before a commit and
+// others those after.
+TEST(SqliteTogether, ThePartsReadOneStateOfAFileWrittenMeanwhile) {
+    SqliteDatabase db{kTeams};
+    Connection& conn = db.connection();
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread writer([&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(db.path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> w(raw, sqlite3_close);
+        registerTsqlFunctions(w.get());  // the server's collation of the file's columns
+        sqlite3_busy_timeout(w.get(), 20);
+        for (int i = 0; !stop; ++i) {
+            const std::string insert = "INSERT INTO team VALUES ('W" + std::to_string(i) +
+                                       "', 'north', " + std::to_string(i) + ")";
+            if (sqlite3_exec(w.get(), insert.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++commits;
+            // A writer that never paused would keep every reader waiting.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::string count = "select count(*), max(size) from team where name = 'north'";
+    const std::string slowCount =
+        "with recursive s(i) as (select 1 union all select i + 1 from s where i < 20000) "
+        "select (select count(*) from s) - 20000 + count(*), max(size) from team "
+        "where name = 'north'";
+    int differing = 0;
+    std::string failure;
+    try {
+        for (int round = 0; round < 80; ++round) {
+            const auto rows = partsRows(conn.ExecuteTogether({slowCount, count, count, slowCount}));
+            for (const auto& part : rows)
+                if (part != rows[0]) ++differing;
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(commits.load(), 0);
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
