@@ -42,9 +42,10 @@ struct Spool {
 
 }  // namespace
 
-AsOf openAsOf(history::HistorySource& history, int64_t moment) {
+AsOf openAsOf(history::HistorySource& history, int64_t moment, AsOfReads reads) {
     AsOf asOf{standingAt(history.recordings(), moment), nullptr};
-    asOf.conn = history.openAsOf(asOf.standing.recording);
+    asOf.conn = reads == AsOfReads::EveryRow ? history.openAsOfCopy(asOf.standing.recording)
+                                             : history.openAsOf(asOf.standing.recording);
     return asOf;
 }
 

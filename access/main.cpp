@@ -424,6 +424,14 @@ int whyNot(const Options& o, Connection& conn) {
     return written(answer.allSee() ? kOk : kDoesNotSee);
 }
 
+// The questions that read every user's access, which as of a recording are
+// asked of the tables copied out of the history.
+access::AsOfReads readsEveryRow(const Options& o) {
+    const bool everyUser = (o.review || o.diffOld ||
+                            (!o.whyNot && o.question && o.question->kind == access::Question::All));
+    return everyUser ? access::AsOfReads::EveryRow : access::AsOfReads::SomeRows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -473,7 +481,7 @@ int main(int argc, char** argv) {
         std::string server, database, newName = "the database";
         if (h.at) {
             history = access::openHistory(h, cfg);
-            asOf.emplace(access::openAsOf(*history, *h.at));
+            asOf.emplace(access::openAsOf(*history, *h.at, readsEveryRow(options)));
             conn = asOf->conn.get();
             conn->setCommandTimeout(options.timeout);
             if (const auto origin = history->origin()) {

@@ -5,6 +5,7 @@
 #include "database/file_system.h"
 #include "database/sqlite_engine.h"
 #include "database/sqlite_file_check.h"
+#include "history/as_of_copy.h"
 #include "history/history_errors.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
@@ -100,24 +101,11 @@ class SqliteHistoryFile : public HistoryFile {
     }
 
     std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) override {
-        bool known = false;
-        for (const auto& r : recordings()) known = known || r == recording;
-        if (!known)
-            throw kNotRecorded.error("The history " + quotedPath(path_) + " holds no recording " +
-                                     std::to_string(recording.id) + " taken " +
-                                     utcText(recording.takenAt));
-        SqliteEngineOptions options;
-        const int64_t id = recording.id;
-        options.prepare = [id](sqlite3* db) { prepareHistoryConnection(db, id); };
-        options.check = [id](sqlite3* db) -> std::optional<std::string> {
-            if (auto problem = historyProblem(db, "sysdba")) return problem->reason;
-            auto stmt = prepareStatement(
-                db, "SELECT 1 FROM sysdba.recording WHERE id = " + std::to_string(id));
-            if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW)
-                return "it no longer holds recording " + std::to_string(id);
-            return std::nullopt;
-        };
-        return connectionOver(openSqliteEngine(path_, options));
+        return open(recording, false);
+    }
+
+    std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording) override {
+        return open(recording, true);
     }
 
     std::optional<HistoryOrigin> origin() override { return storedOrigin(db_.get(), path_); }
@@ -130,6 +118,34 @@ class SqliteHistoryFile : public HistoryFile {
     }
 
   private:
+    // Over the file's views, or over the tables copied out of it.
+    std::unique_ptr<Connection> open(const RecordingInfo& recording, bool copy) {
+        bool known = false;
+        for (const auto& r : recordings()) known = known || r == recording;
+        if (!known)
+            throw kNotRecorded.error("The history " + quotedPath(path_) + " holds no recording " +
+                                     std::to_string(recording.id) + " taken " +
+                                     utcText(recording.takenAt));
+        SqliteEngineOptions options;
+        const int64_t id = recording.id;
+        const std::string schema = copy ? kCopiedHistorySchema : "sysdba";
+        options.schema = schema;
+        options.prepare = [id](sqlite3* db) { prepareHistoryConnection(db, id); };
+        options.check = [id, schema](sqlite3* db) -> std::optional<std::string> {
+            if (auto problem = historyProblem(db, schema)) return problem->reason;
+            auto stmt = prepareStatement(
+                db, "SELECT 1 FROM " + schema + ".recording WHERE id = " + std::to_string(id));
+            if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW)
+                return "it no longer holds recording " + std::to_string(id);
+            return std::nullopt;
+        };
+        if (copy)
+            options.ready = [id, schema, path = path_](sqlite3* db) {
+                copyTablesAsOf(db, schema, id, path);
+            };
+        return connectionOver(openSqliteEngine(path_, options));
+    }
+
     [[noreturn]] void failRead() {
         throw kNotAHistory.error("Cannot read the history " + quotedPath(path_) + ": " +
                                  sqlite3_errmsg(db_.get()));

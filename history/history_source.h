@@ -29,6 +29,14 @@ class HistorySource {
     // A read-only connection on which every statement of the live questions
     // runs against the tables as they stood at `recording`.
     virtual std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) = 0;
+    // The same answers, for a question that reads every table whole (every
+    // user's routes, the review): the tables as they stood are copied into
+    // the connection first, which costs time and memory at the start and
+    // spares each statement the rows of other recordings. A source without
+    // such a form answers as openAsOf does.
+    virtual std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording) {
+        return openAsOf(recording);
+    }
 };
 
 }  // namespace torvane::history

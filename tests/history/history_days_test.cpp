@@ -90,6 +90,7 @@ TEST(HistoryOverDays, EveryMomentAnswersAsTheLiveDatabaseThen) {
         SCOPED_TRACE("moment " + std::to_string(moment) + ", day " + std::to_string(day));
         auto conn = history->openAsOf(recordings[at]);
         EXPECT_EQ(answers(*conn), live[day]);
+        EXPECT_EQ(answers(*history->openAsOfCopy(recordings[at])), live[day]) << "copied";
     }
 }
 

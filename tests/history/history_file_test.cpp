@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "history/history_errors.h"
 #include "history_fixture.h"
 
@@ -116,6 +118,35 @@ TEST_F(HandWorkedHistory, EveryStatementAnswersAsTheLiveDatabaseDidThen) {
     }
 }
 
+TEST_F(HandWorkedHistory, TheTablesCopiedAsOfEachRecordingAnswerAsTheLiveDatabaseDidThen) {
+    auto history = HistoryFile::openForReading(path);
+    const auto recordings = history->recordings();
+    for (int day = 1; day <= 4; ++day) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        auto copy = history->openAsOfCopy(recordings.at(static_cast<size_t>(day - 1)));
+        EXPECT_EQ(answers(*copy), liveAnswers[static_cast<size_t>(day - 1)]);
+        // The rows as they were, byte for byte: Cy's list owned by "U3 " on
+        // day 2, and Key Deals in the letter case of its day.
+        EXPECT_EQ(
+            rowsOf(*copy, "select pluginid, name, userid from sysdba.plugin order by pluginid"),
+            rowsOf(*asOf(day),
+                   "select pluginid, name, userid from sysdba.plugin order by pluginid"));
+    }
+}
+
+TEST_F(HandWorkedHistory, CopiesAsOfTwoRecordingsOnTwoThreadsAtOnce) {
+    auto history = HistoryFile::openForReading(path);
+    const auto recordings = history->recordings();
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::string> answered[2];
+        std::thread other([&] { answered[1] = answers(*history->openAsOfCopy(recordings.at(2))); });
+        answered[0] = answers(*history->openAsOfCopy(recordings.at(1)));
+        other.join();
+        EXPECT_EQ(answered[0], liveAnswers[1]);
+        EXPECT_EQ(answered[1], liveAnswers[2]);
+    }
+}
+
 TEST_F(HandWorkedHistory, AGrantGivenAndTakenBack) {
     EXPECT_EQ(bobsRoutes(*asOf(1)),
               (std::vector<std::string>{
@@ -179,6 +210,17 @@ TEST_F(HandWorkedHistory, TheAnswerIsReadOnlyAndUnknownRecordingsAreRefused) {
                   history->openAsOf(RecordingInfo{9, kFirst, 0});
               }),
               kErrNotRecorded);
+    EXPECT_EQ(raisedNumber([&] {
+                  history->openAsOfCopy(RecordingInfo{9, kFirst, 0});
+              }),
+              kErrNotRecorded);
+    // The copy in memory is read-only too, and the file beside it.
+    auto copy = history->openAsOfCopy(history->recordings().at(1));
+    EXPECT_NE(raisedNumber([&] { copy->Execute("delete from sysdba.plugin"); }), 0);
+    EXPECT_NE(raisedNumber([&] { copy->Execute("delete from history.plugin_versions"); }), 0);
+    EXPECT_NE(raisedNumber([&] { copy->Execute("create table sysdba.extra (a)"); }), 0);
+    EXPECT_EQ(rowsOf(*copy, "select count(*) from sysdba.plugin"),
+              rowsOf(*conn, "select count(*) from sysdba.plugin"));
     EXPECT_EQ(raisedNumber([&] { history->record(*conn, kOrigin, kFirst + 10 * kDay); }),
               kErrRecordingFailed);
 }
