@@ -24,12 +24,13 @@ struct NotRecorded {
 // stood then: over the history's views for a question that reads a few rows,
 // over the tables copied out of it for one that reads them all (the copy
 // costs less than the other recordings' rows every statement would pass
-// over). Throws NotRecorded.
+// over), made for the walk over every user's routes alone when that is all
+// the question runs. Throws NotRecorded.
 struct AsOf {
     history::StandingRecording standing;
     std::unique_ptr<Connection> conn;
 };
-enum class AsOfReads { SomeRows, EveryRow };
+enum class AsOfReads { SomeRows, EveryUsersRoutes, EveryRow };
 AsOf openAsOf(history::HistorySource& history, int64_t moment,
               AsOfReads reads = AsOfReads::SomeRows);
 

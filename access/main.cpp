@@ -424,12 +424,14 @@ int whyNot(const Options& o, Connection& conn) {
     return written(answer.allSee() ? kOk : kDoesNotSee);
 }
 
-// The questions that read every user's access, which as of a recording are
-// asked of the tables copied out of the history.
-access::AsOfReads readsEveryRow(const Options& o) {
-    const bool everyUser = (o.review || o.diffOld ||
-                            (!o.whyNot && o.question && o.question->kind == access::Question::All));
-    return everyUser ? access::AsOfReads::EveryRow : access::AsOfReads::SomeRows;
+// How much of the tables a question reads as of a recording: --all (and
+// --expand) and --diff of a snapshot are the walk over every user's routes
+// and the groups everyone sees; the review reads more besides.
+access::AsOfReads asOfReads(const Options& o) {
+    if (o.review) return access::AsOfReads::EveryRow;
+    if (o.diffOld || (!o.whyNot && o.question && o.question->kind == access::Question::All))
+        return access::AsOfReads::EveryUsersRoutes;
+    return access::AsOfReads::SomeRows;
 }
 
 }  // namespace
@@ -481,7 +483,7 @@ int main(int argc, char** argv) {
         std::string server, database, newName = "the database";
         if (h.at) {
             history = access::openHistory(h, cfg);
-            asOf.emplace(access::openAsOf(*history, *h.at, readsEveryRow(options)));
+            asOf.emplace(access::openAsOf(*history, *h.at, asOfReads(options)));
             conn = asOf->conn.get();
             conn->setCommandTimeout(options.timeout);
             if (const auto origin = history->origin()) {

@@ -101,11 +101,11 @@ class SqliteHistoryFile : public HistoryFile {
     }
 
     std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) override {
-        return open(recording, false);
+        return open(recording, std::nullopt);
     }
 
-    std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording) override {
-        return open(recording, true);
+    std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) override {
+        return open(recording, use);
     }
 
     std::optional<HistoryOrigin> origin() override { return storedOrigin(db_.get(), path_); }
@@ -119,7 +119,7 @@ class SqliteHistoryFile : public HistoryFile {
 
   private:
     // Over the file's views, or over the tables copied out of it.
-    std::unique_ptr<Connection> open(const RecordingInfo& recording, bool copy) {
+    std::unique_ptr<Connection> open(const RecordingInfo& recording, std::optional<CopyFor> copy) {
         bool known = false;
         for (const auto& r : recordings()) known = known || r == recording;
         if (!known)
@@ -130,7 +130,10 @@ class SqliteHistoryFile : public HistoryFile {
         const int64_t id = recording.id;
         const std::string schema = copy ? kCopiedHistorySchema : "sysdba";
         options.schema = schema;
-        options.prepare = [id](sqlite3* db) { prepareHistoryConnection(db, id); };
+        options.prepare = [id, copy = copy.has_value(), path = path_](sqlite3* db) {
+            prepareHistoryConnection(db, id);
+            if (copy) attachCopy(db, path);
+        };
         options.check = [id, schema](sqlite3* db) -> std::optional<std::string> {
             if (auto problem = historyProblem(db, schema)) return problem->reason;
             auto stmt = prepareStatement(
@@ -140,8 +143,8 @@ class SqliteHistoryFile : public HistoryFile {
             return std::nullopt;
         };
         if (copy)
-            options.ready = [id, schema, path = path_](sqlite3* db) {
-                copyTablesAsOf(db, schema, id, path);
+            options.ready = [id, schema, use = *copy, path = path_](sqlite3* db) {
+                copyTablesAsOf(db, schema, id, use, path);
             };
         return connectionOver(openSqliteEngine(path_, options));
     }

@@ -21,6 +21,13 @@ struct RecordingInfo {
     friend bool operator==(const RecordingInfo&, const RecordingInfo&) = default;
 };
 
+// What a copy of the tables as they stood at a recording is for: any
+// question (the CRM's keys and indexes, so that every statement finds what it
+// finds in the CRM), or the walk over every user's routes alone (the indexes
+// its statements read and no others, which the copy then spends no time
+// making).
+enum class CopyFor { AnyQuestion, EveryUsersRoutes };
+
 class HistorySource {
   public:
     virtual ~HistorySource() = default;
@@ -32,9 +39,11 @@ class HistorySource {
     // The same answers, for a question that reads every table whole (every
     // user's routes, the review): the tables as they stood are copied into
     // the connection first, which costs time and memory at the start and
-    // spares each statement the rows of other recordings. A source without
-    // such a form answers as openAsOf does.
-    virtual std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording) {
+    // spares each statement the rows of other recordings. `use` says which
+    // indexes the copy is made with. A source without such a form answers
+    // as openAsOf does.
+    virtual std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) {
+        (void)use;
         return openAsOf(recording);
     }
 };

@@ -123,7 +123,8 @@ TEST_F(HandWorkedHistory, TheTablesCopiedAsOfEachRecordingAnswerAsTheLiveDatabas
     const auto recordings = history->recordings();
     for (int day = 1; day <= 4; ++day) {
         SCOPED_TRACE("day " + std::to_string(day));
-        auto copy = history->openAsOfCopy(recordings.at(static_cast<size_t>(day - 1)));
+        auto copy = history->openAsOfCopy(recordings.at(static_cast<size_t>(day - 1)),
+                                          CopyFor::AnyQuestion);
         EXPECT_EQ(answers(*copy), liveAnswers[static_cast<size_t>(day - 1)]);
         // The rows as they were, byte for byte: Cy's list owned by "U3 " on
         // day 2, and Key Deals in the letter case of its day.
@@ -139,8 +140,10 @@ TEST_F(HandWorkedHistory, CopiesAsOfTwoRecordingsOnTwoThreadsAtOnce) {
     const auto recordings = history->recordings();
     for (int round = 0; round < 4; ++round) {
         std::vector<std::string> answered[2];
-        std::thread other([&] { answered[1] = answers(*history->openAsOfCopy(recordings.at(2))); });
-        answered[0] = answers(*history->openAsOfCopy(recordings.at(1)));
+        std::thread other([&] {
+            answered[1] = answers(*history->openAsOfCopy(recordings.at(2), CopyFor::AnyQuestion));
+        });
+        answered[0] = answers(*history->openAsOfCopy(recordings.at(1), CopyFor::AnyQuestion));
         other.join();
         EXPECT_EQ(answered[0], liveAnswers[1]);
         EXPECT_EQ(answered[1], liveAnswers[2]);
@@ -211,11 +214,11 @@ TEST_F(HandWorkedHistory, TheAnswerIsReadOnlyAndUnknownRecordingsAreRefused) {
               }),
               kErrNotRecorded);
     EXPECT_EQ(raisedNumber([&] {
-                  history->openAsOfCopy(RecordingInfo{9, kFirst, 0});
+                  history->openAsOfCopy(RecordingInfo{9, kFirst, 0}, CopyFor::AnyQuestion);
               }),
               kErrNotRecorded);
     // The copy in memory is read-only too, and the file beside it.
-    auto copy = history->openAsOfCopy(history->recordings().at(1));
+    auto copy = history->openAsOfCopy(history->recordings().at(1), CopyFor::AnyQuestion);
     EXPECT_NE(raisedNumber([&] { copy->Execute("delete from sysdba.plugin"); }), 0);
     EXPECT_NE(raisedNumber([&] { copy->Execute("delete from history.plugin_versions"); }), 0);
     EXPECT_NE(raisedNumber([&] { copy->Execute("create table sysdba.extra (a)"); }), 0);
