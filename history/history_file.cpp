@@ -114,6 +114,8 @@ class SqliteHistoryFile : public HistoryFile {
         if (!writable_)
             throw kRecordingFailed.error("The history " + quotedPath(path_) +
                                          " was opened for questions only");
+        // A history of an earlier program gets this one's indexes first.
+        updateHistoryIndexes(db_.get());
         return recordInto(db_.get(), path_, live, origin, takenAt);
     }
 

@@ -11,7 +11,7 @@ const std::vector<RecordedTable>& recordedTables() {
           {"lastname", "varchar(32)", K::Text},
           {"firstname", "varchar(32)", K::Text}},
          {"userid"},
-         {{"lastname", "firstname"}},
+         {{"lastname", "firstname", "valid_from", "valid_until"}},
          {{"lastname", "firstname"}}},
         {"usersecurity",
          {{"userid", "char(12)", K::Text},
@@ -28,7 +28,7 @@ const std::vector<RecordedTable>& recordedTables() {
         {"secrights",
          {{"accessid", "char(12)", K::Text}, {"seccodeid", "char(12)", K::Text}},
          {"accessid", "seccodeid"},
-         {{"seccodeid"}},
+         {{"seccodeid", "valid_from", "valid_until"}},
          {{"seccodeid"}}},
         {"plugin",
          {{"pluginid", "char(12)", K::Text},
@@ -39,7 +39,11 @@ const std::vector<RecordedTable>& recordedTables() {
           {"basedon", "char(12)", K::Text},
           {"createdate", "datetime", K::Date}},
          {"pluginid"},
-         {{"userid", "Type", "family", "name"}, {"family", "name"}},
+         // Each as the CRM's, and holding every column that the groups of a
+         // user and their counts, and the user list, read: the rows of other
+         // recordings are passed over in the index alone.
+         {{"userid", "Type", "family", "name", "valid_from", "valid_until", "pluginid", "basedon"},
+          {"family", "name", "Type", "userid", "valid_from", "valid_until"}},
          {{"userid", "Type", "family", "name"}, {"family", "name", "Type", "userid"}}},
     };
     return tables;

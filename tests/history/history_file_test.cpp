@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "history/history_errors.h"
+#include "history/history_store.h"
 #include "history_fixture.h"
 
 namespace torvane::history {
@@ -148,6 +149,67 @@ TEST_F(HandWorkedHistory, CopiesAsOfTwoRecordingsOnTwoThreadsAtOnce) {
         EXPECT_EQ(answered[0], liveAnswers[1]);
         EXPECT_EQ(answered[1], liveAnswers[2]);
     }
+}
+
+// The columns of an index of the history at `path`, and whether the
+// planner has figures for it.
+std::vector<std::string> indexColumns(const std::string& path, const std::string& index,
+                                      bool& analyzed) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::string> columns;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA index_info(" + index + ")").c_str(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        columns.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    sqlite3_finalize(stmt);
+    sqlite3_prepare_v2(db, ("SELECT 1 FROM sqlite_stat1 WHERE idx = '" + index + "'").c_str(), -1,
+                       &stmt, nullptr);
+    analyzed = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return columns;
+}
+
+TEST_F(HandWorkedHistory,
+       AHistoryWithTheIndexesOfAnEarlierProgramAnswersAndGetsTheseAtItsNextRecording) {
+    const std::vector<std::string> groupsByOwner{
+        "userid", "Type", "family", "name", "valid_from", "valid_until", "pluginid", "basedon"};
+    const std::vector<std::string> groupsByName{"family", "name",       "Type",
+                                                "userid", "valid_from", "valid_until"};
+    bool analyzed = false;
+    EXPECT_EQ(indexColumns(path, "plugin_versions_1", analyzed), groupsByOwner);
+    EXPECT_EQ(indexColumns(path, "plugin_versions_2", analyzed), groupsByName);
+    {
+        // As the earlier program made them: the CRM's columns and the validity.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        prepareHistoryConnection(db, 0);
+        ASSERT_EQ(execute(db,
+                          "DROP INDEX plugin_versions_1; DROP INDEX plugin_versions_2;"
+                          "CREATE INDEX plugin_versions_1 ON plugin_versions (userid, Type, "
+                          "family, name, valid_from, valid_until);"
+                          "CREATE INDEX plugin_versions_2 ON plugin_versions (family, name, "
+                          "valid_from, valid_until); ANALYZE"),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(indexColumns(path, "plugin_versions_2", analyzed).size(), 4u);
+    for (int day = 1; day <= 4; ++day)
+        EXPECT_EQ(answers(*asOf(day)), liveAnswers[static_cast<size_t>(day - 1)]) << day;
+    {
+        auto history = HistoryFile::openForRecording(path);
+        SqliteDatabase live(crmScript(dayRows(3)));
+        EXPECT_EQ(history->record(live.connection(), kOrigin, kFirst + 5 * kDay).recording.changes,
+                  0);
+    }
+    EXPECT_EQ(indexColumns(path, "plugin_versions_1", analyzed), groupsByOwner);
+    EXPECT_TRUE(analyzed);
+    EXPECT_EQ(indexColumns(path, "plugin_versions_2", analyzed), groupsByName);
+    EXPECT_TRUE(analyzed);
+    for (int day = 1; day <= 5; ++day)
+        EXPECT_EQ(answers(*asOf(day)), liveAnswers[static_cast<size_t>(std::min(day, 4) - 1)])
+            << day;
 }
 
 TEST_F(HandWorkedHistory, AGrantGivenAndTakenBack) {
