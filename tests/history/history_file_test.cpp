@@ -136,6 +136,22 @@ TEST_F(HandWorkedHistory, TheTablesCopiedAsOfEachRecordingAnswerAsTheLiveDatabas
     }
 }
 
+TEST_F(HandWorkedHistory, ACopyAnswersOnWhileTheHistoryGrows) {
+    auto reading = HistoryFile::openForReading(path);
+    auto copy = reading->openAsOfCopy(reading->recordings().at(1), CopyFor::EveryUsersRoutes);
+    EXPECT_EQ(answers(*copy), liveAnswers[1]);
+    {
+        auto history = HistoryFile::openForRecording(path);
+        SqliteDatabase live(crmScript(dayRows(1)));
+        EXPECT_GT(history->record(live.connection(), kOrigin, kFirst + 6 * kDay).recording.changes,
+                  0);
+    }
+    // The file is read afresh, and the copy is still of its recording.
+    EXPECT_EQ(answers(*copy), liveAnswers[1]);
+    EXPECT_EQ(rowsOf(*copy, "select count(*) from history.recording"),
+              (std::vector<std::string>{"5"}));
+}
+
 TEST_F(HandWorkedHistory, CopiesAsOfTwoRecordingsOnTwoThreadsAtOnce) {
     auto history = HistoryFile::openForReading(path);
     const auto recordings = history->recordings();
