@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "database/file_system.h"
 #include "database/sqlite_engine.h"
 #include "database/sqlite_file_check.h"
@@ -101,11 +103,38 @@ class SqliteHistoryFile : public HistoryFile {
     }
 
     std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) override {
-        return open(recording, std::nullopt);
+        refuseUnknown(recording, recordings());
+        return openMoving(std::make_shared<int64_t>(recording.id));
     }
 
+    std::unique_ptr<AsOfCursor> openCursor() override;
+
     std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) override {
-        return open(recording, use);
+        refuseUnknown(recording, recordings());
+        return openCopy(recording.id, use);
+    }
+
+    // A connection as of the recording `asOf` names, moved by changing it.
+    std::unique_ptr<Connection> openMoving(std::shared_ptr<int64_t> asOf) {
+        SqliteEngineOptions options;
+        options.prepare = [asOf](sqlite3* db) { prepareHistoryConnection(db, asOf); };
+        options.check = [asOf](sqlite3* db) -> std::optional<std::string> {
+            if (auto problem = historyProblem(db, "sysdba")) return problem->reason;
+            const std::string id = std::to_string(*asOf);
+            auto stmt = prepareStatement(db, "SELECT 1 FROM sysdba.recording WHERE id = " + id);
+            if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW)
+                return "it no longer holds recording " + id;
+            return std::nullopt;
+        };
+        return connectionOver(openSqliteEngine(path_, options));
+    }
+
+    void refuseUnknown(const RecordingInfo& recording, const std::vector<RecordingInfo>& known) {
+        for (const auto& r : known)
+            if (r == recording) return;
+        throw kNotRecorded.error("The history " + quotedPath(path_) + " holds no recording " +
+                                 std::to_string(recording.id) + " taken " +
+                                 utcText(recording.takenAt));
     }
 
     std::optional<HistoryOrigin> origin() override { return storedOrigin(db_.get(), path_); }
@@ -120,21 +149,15 @@ class SqliteHistoryFile : public HistoryFile {
     }
 
   private:
-    // Over the file's views, or over the tables copied out of it.
-    std::unique_ptr<Connection> open(const RecordingInfo& recording, std::optional<CopyFor> copy) {
-        bool known = false;
-        for (const auto& r : recordings()) known = known || r == recording;
-        if (!known)
-            throw kNotRecorded.error("The history " + quotedPath(path_) + " holds no recording " +
-                                     std::to_string(recording.id) + " taken " +
-                                     utcText(recording.takenAt));
+    // Over the tables of recording `id` copied out of the file, which is
+    // attached under a name of its own.
+    std::unique_ptr<Connection> openCopy(int64_t id, CopyFor use) {
         SqliteEngineOptions options;
-        const int64_t id = recording.id;
-        const std::string schema = copy ? kCopiedHistorySchema : "sysdba";
+        const std::string schema = kCopiedHistorySchema;
         options.schema = schema;
-        options.prepare = [id, copy = copy.has_value(), path = path_](sqlite3* db) {
+        options.prepare = [id, path = path_](sqlite3* db) {
             prepareHistoryConnection(db, id);
-            if (copy) attachCopy(db, path);
+            attachCopy(db, path);
         };
         options.check = [id, schema](sqlite3* db) -> std::optional<std::string> {
             if (auto problem = historyProblem(db, schema)) return problem->reason;
@@ -144,10 +167,9 @@ class SqliteHistoryFile : public HistoryFile {
                 return "it no longer holds recording " + std::to_string(id);
             return std::nullopt;
         };
-        if (copy)
-            options.ready = [id, schema, use = *copy, path = path_](sqlite3* db) {
-                copyTablesAsOf(db, schema, id, use, path);
-            };
+        options.ready = [id, schema, use, path = path_](sqlite3* db) {
+            copyTablesAsOf(db, schema, id, use, path);
+        };
         return connectionOver(openSqliteEngine(path_, options));
     }
 
@@ -160,6 +182,35 @@ class SqliteHistoryFile : public HistoryFile {
     DbHandle db_;
     bool writable_;
 };
+
+// One connection over the file for every recording: its cache of the file's
+// pages, and the schema it has read, serve them all.
+class FileCursor : public AsOfCursor {
+  public:
+    explicit FileCursor(SqliteHistoryFile& file)
+        : file_(file), asOf_(std::make_shared<int64_t>(0)), known_(file.recordings()) {}
+
+    Connection& at(const RecordingInfo& recording) override {
+        // A recording made since the cursor was opened is looked for afresh.
+        if (std::find(known_.begin(), known_.end(), recording) == known_.end())
+            known_ = file_.recordings();
+        file_.refuseUnknown(recording, known_);
+        *asOf_ = recording.id;
+        if (!conn_) conn_ = file_.openMoving(asOf_);
+        return *conn_;
+    }
+    bool readsVersions() const override { return true; }
+
+  private:
+    SqliteHistoryFile& file_;
+    std::shared_ptr<int64_t> asOf_;
+    std::vector<RecordingInfo> known_;
+    std::unique_ptr<Connection> conn_;
+};
+
+std::unique_ptr<AsOfCursor> SqliteHistoryFile::openCursor() {
+    return std::make_unique<FileCursor>(*this);
+}
 
 // A new, empty history at `path`, made beside it and put in place only when
 // nothing is there yet: two first recordings at once make one file, and no

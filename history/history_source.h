@@ -28,6 +28,19 @@ struct RecordingInfo {
 // making).
 enum class CopyFor { AnyQuestion, EveryUsersRoutes };
 
+// One connection that answers as of one recording after another, for a
+// question asked of many recordings in turn.
+class AsOfCursor {
+  public:
+    virtual ~AsOfCursor() = default;
+    // The connection, now answering as of `recording` (as openAsOf's would);
+    // valid until the next call. Raises as openAsOf does.
+    virtual Connection& at(const RecordingInfo& recording) = 0;
+    // Whether the connection also reads the row versions themselves, the
+    // tables T_versions of recorded_tables.h, whatever recording it is at.
+    virtual bool readsVersions() const = 0;
+};
+
 class HistorySource {
   public:
     virtual ~HistorySource() = default;
@@ -46,6 +59,11 @@ class HistorySource {
         (void)use;
         return openAsOf(recording);
     }
+
+    // A cursor over the recordings. This one opens a connection per
+    // recording through openAsOf and reads no versions; a source that can
+    // move one connection from recording to recording does better.
+    virtual std::unique_ptr<AsOfCursor> openCursor();
 };
 
 }  // namespace torvane::history

@@ -85,6 +85,9 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     where += kGroupRowsTest;
     where += groupTest(s.group);
     where += usersTest(s.users);
+    if (!s.owners.empty()) where += "and (" + s.owners + ") ";
+    // SQLite keeps the tables of a cross join in the order written.
+    const std::string join = s.usersFirst ? "cross join " : "inner join ";
     std::string q;
     q += "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, ";
     q += "max(rr.via_name) as via_name from (";
@@ -94,14 +97,14 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     q += viaNames ? "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name "
                   : "ui.userid as via_id, null as via_name ";
     q += "from sysdba.userinfo ui ";
-    q += "inner join sysdba.plugin p on (p.userid = ui.userid) ";
+    q += join + "sysdba.plugin p on (p.userid = ui.userid) ";
     q += where;
     // The codes granted to the user, as the owner subquery takes them.
     q += "union all ";
     q += "select ui.userid, p.family, " + std::string(kGroupName) + ", 2, 'team', sr.seccodeid, ";
     q += viaNames ? codeName("sc.seccodedesc", "sr.seccodeid") + " " : std::string("null ");
     q += "from sysdba.userinfo ui ";
-    q += "inner join sysdba.secrights sr ";
+    q += join + "sysdba.secrights sr ";
     q += "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
          "'SYST00000001') ";
     // The embedded engine keeps a left join's table after the tables written
@@ -109,7 +112,7 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     // once per grant rather than once per group the code owns.
     if (viaNames && ordered)
         q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
-    q += "inner join sysdba.plugin p on (p.userid = sr.seccodeid) ";
+    q += join + "sysdba.plugin p on (p.userid = sr.seccodeid) ";
     if (viaNames && !ordered)
         q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
     q += where;
@@ -123,7 +126,7 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
         // description is that of SYST00000001 whichever spelling it has.
         if (viaNames && ordered)
             q += "left outer join sysdba.seccodes sc on (sc.seccodeid = 'SYST00000001') ";
-        q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
+        q += join + "sysdba.plugin p on (p.userid = 'SYST00000001') ";
         if (viaNames && !ordered)
             q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
@@ -249,6 +252,10 @@ std::string typedNameTests(std::string_view typed, const std::string& table) {
 }
 
 }  // namespace
+
+std::string typedNameCondition(std::string_view typed, const std::string& table) {
+    return "(" + typedNameTests(typed, table) + ")";
+}
 
 std::string typedUserCondition(std::string_view typed, SqlDialect dialect) {
     if (dialect == SqlDialect::EmbeddedSqlite) {

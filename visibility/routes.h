@@ -56,10 +56,18 @@ struct RouteSelection {
     std::string users;
     // Only this group; every group when empty.
     std::optional<GroupKey> group;
+    // A condition on `p.userid`, the owner of a group's rows: only the routes
+    // through the owners it picks (via_id); empty for all.
+    std::string owners;
     // The everyone route, once per user; without it a group owned by
     // "SYST00000001" shows only through the users' other routes.
     bool everyone = true;
     enum class Order { ByName, ByUserId } order = Order::ByName;
+    // The embedded engine only: each user's grants and groups are found from
+    // the user's row, in that order, whatever the engine would guess. For a
+    // few users among many who see one group, which the engine would
+    // otherwise read whole first. The rows are the same.
+    bool usersFirst = false;
 };
 
 // One row per user, group, route and owner: lastname, firstname, usercode,
@@ -90,6 +98,11 @@ std::string userBatchEndQuery(std::string_view after, int count);
 // through its indexes, whatever the number of other users.
 std::string typedUserCondition(std::string_view typed,
                                SqlDialect dialect = SqlDialect::TransactSql);
+
+// The test of typedUserCondition on the last and first names alone, on the
+// table or alias `table` (which need not be sysdba.userinfo, only have its
+// name columns).
+std::string typedNameCondition(std::string_view typed, const std::string& table);
 
 // The users whose userid lies above `after` (any when empty) and up to `upTo`.
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo);
