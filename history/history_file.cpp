@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "database/file_system.h"
 #include "database/sqlite_engine.h"
@@ -73,14 +75,28 @@ void putBackAKilledRecording(const std::string& path) {
 
 // The file's first bytes must be those of a database before SQLite opens it:
 // SQLite would take an empty file for an empty database, and make it one.
+// A recording that another process is committing writes the header, which
+// gives the file's new length, before the pages after it, and its journal
+// lies beside the file until the commit has ended: a file found short while
+// its journal is there is looked at again once the commit is over, a few
+// milliseconds later (a killed recording's journal is put back meanwhile).
 void refuseUnlessDatabaseFile(const std::string& path) {
-    FileIdentity seen;
-    if (auto reason = identifyFile(path, seen))
-        throw kNotAHistory.error("Cannot read the history " + quotedPath(path) + ": " + *reason);
-    putBackAKilledRecording(path);
-    if (auto problem = sqliteFileProblem(path, seen))
+    for (int attempt = 0;; ++attempt) {
+        FileIdentity seen;
+        if (auto reason = identifyFile(path, seen))
+            throw kNotAHistory.error("Cannot read the history " + quotedPath(path) + ": " +
+                                     *reason);
+        putBackAKilledRecording(path);
+        auto problem = sqliteFileProblem(path, seen);
+        if (!problem) return;
+        FileIdentity journal;
+        if (attempt < 500 && !identifyFile(path + "-journal", journal) && journal.size > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         throw kNotAHistory.error(quotedPath(path) + " is not a history Torvane can read: " +
                                  *problem + ". The file was left as it was.");
+    }
 }
 
 class SqliteHistoryFile : public HistoryFile {
