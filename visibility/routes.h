@@ -127,6 +127,12 @@ std::string embeddedUserBatchQuery(std::string_view after, int count);
 std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone,
                                         ViaNames names = ViaNames::Wanted);
 
+// The own and team routes of the users that `users` picks, neither grouped
+// nor ordered: one row per user, plugin row and owner, as the branches of
+// embeddedRoutesByViewerQuery give them before its grouping: viewer, family,
+// name, rank (1 own, 2 team), route, via_id and via_name, in that order.
+std::string embeddedRouteRowsQuery(const std::string& users, ViaNames names = ViaNames::Wanted);
+
 // A row of a routes statement; NULL fields as empty text.
 struct RouteRow {
     std::string lastname, firstname, usercode, type, userid, family, name;
@@ -150,8 +156,9 @@ std::string routeText(const RouteRow& row);
 // its own statements for it. `progress`, when set, hears the number of users
 // done after each batch. With `names` NotWanted, viaName may be left empty
 // (the embedded engine leaves it so; SQL Server's rows keep it). On the
-// embedded engine the routes are handed on while the engine reads them:
-// `sink` must not use the connection.
+// embedded engine a batch's routes are held (a few megabytes for 100 users)
+// and handed on once its statements are read. `sink` must not use the
+// connection.
 inline constexpr int kRouteBatchSize = 100;
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,
