@@ -276,9 +276,20 @@ class AsSnapshotsSayIt : public review::DiffSink {
 
 }  // namespace
 
-AsOf openAsOf(history::HistorySource& history, int64_t moment) {
+AsOf openAsOf(history::HistorySource& history, int64_t moment, AsOfReads reads) {
     AsOf asOf{standingAt(history.recordings(), moment), nullptr};
-    asOf.conn = history.openAsOf(asOf.standing.recording);
+    const auto& recording = asOf.standing.recording;
+    switch (reads) {
+        case AsOfReads::SomeRows:
+            asOf.conn = history.openAsOf(recording);
+            break;
+        case AsOfReads::EveryUsersRoutes:
+            asOf.conn = history.openAsOfCopy(recording, history::CopyFor::EveryUsersRoutes);
+            break;
+        case AsOfReads::EveryRow:
+            asOf.conn = history.openAsOfCopy(recording, history::CopyFor::AnyQuestion);
+            break;
+    }
     return asOf;
 }
 

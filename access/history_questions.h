@@ -21,12 +21,18 @@ struct NotRecorded {
 };
 
 // The recording standing at `moment` and a connection on the tables as they
-// stood then. Throws NotRecorded.
+// stood then: over the history's views for a question that reads a few rows,
+// over the tables copied out of it for one that reads them all (the copy
+// costs less than the other recordings' rows every statement would pass
+// over), made for the walk over every user's routes alone when that is all
+// the question runs. Throws NotRecorded.
 struct AsOf {
     history::StandingRecording standing;
     std::unique_ptr<Connection> conn;
 };
-AsOf openAsOf(history::HistorySource& history, int64_t moment);
+enum class AsOfReads { SomeRows, EveryUsersRoutes, EveryRow };
+AsOf openAsOf(history::HistorySource& history, int64_t moment,
+              AsOfReads reads = AsOfReads::SomeRows);
 
 // "as recorded 2026-06-30 02:00; next recording 2026-07-01 02:00", or
 // "as recorded 2026-07-05 02:00, the last recording".

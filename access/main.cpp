@@ -424,6 +424,16 @@ int whyNot(const Options& o, Connection& conn) {
     return written(answer.allSee() ? kOk : kDoesNotSee);
 }
 
+// How much of the tables a question reads as of a recording: --all (and
+// --expand) and --diff of a snapshot are the walk over every user's routes
+// and the groups everyone sees; the review reads more besides.
+access::AsOfReads asOfReads(const Options& o) {
+    if (o.review) return access::AsOfReads::EveryRow;
+    if (o.diffOld || (!o.whyNot && o.question && o.question->kind == access::Question::All))
+        return access::AsOfReads::EveryUsersRoutes;
+    return access::AsOfReads::SomeRows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -473,7 +483,7 @@ int main(int argc, char** argv) {
         std::string server, database, newName = "the database";
         if (h.at) {
             history = access::openHistory(h, cfg);
-            asOf.emplace(access::openAsOf(*history, *h.at));
+            asOf.emplace(access::openAsOf(*history, *h.at, asOfReads(options)));
             conn = asOf->conn.get();
             conn->setCommandTimeout(options.timeout);
             if (const auto origin = history->origin()) {

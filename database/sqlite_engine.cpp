@@ -118,6 +118,7 @@ class SqliteEngine : public DatabaseEngine {
         : db_(std::move(db)), path_(std::move(path)), options_(std::move(options)) {
         if (options_.prepare) options_.prepare(db_.get());
         attach();
+        if (options_.ready) options_.ready(db_.get());
     }
 
     std::unique_ptr<Recordset> execute(const std::string& commandText,
@@ -389,18 +390,19 @@ class SqliteEngine : public DatabaseEngine {
                                reason);
     }
 
-    // Attaches the file as schema sysdba once it is known to be a whole
-    // database that compares text as the server does. The file is read
-    // through system calls, never mapped into memory: a mapped file that
-    // another program shortens (a copy over it) kills the process with a bus
-    // error at the next read, where a read call returns an error.
+    // Attaches the file as schema sysdba (or the one the options name) once it is known to be a
+    // whole database that compares text as the server does. The file is read through system calls,
+    // never mapped into memory: a mapped file that another program shortens (a copy over it) kills
+    // the process with a bus error at the next read, where a read call returns an error.
     void attach() {
         attached_ = false;
         FileIdentity seen;
         if (auto problem = sqliteFileProblem(path_, seen)) failOpen(*problem);
-        sqlite3_exec(db_.get(), "DETACH DATABASE sysdba", nullptr, nullptr, nullptr);
+        const std::string& schema = options_.schema;
+        sqlite3_exec(db_.get(), ("DETACH DATABASE " + schema).c_str(), nullptr, nullptr, nullptr);
         sqlite3_stmt* rawStmt = nullptr;
-        sqlite3_prepare_v2(db_.get(), "ATTACH DATABASE ?1 AS sysdba", -1, &rawStmt, nullptr);
+        sqlite3_prepare_v2(db_.get(), ("ATTACH DATABASE ?1 AS " + schema).c_str(), -1, &rawStmt,
+                           nullptr);
         StmtHandle attach(rawStmt);
         if (!attach) failOpen(sqlite3_errmsg(db_.get()));
         std::string uri = fileUri(path_);
@@ -419,13 +421,15 @@ class SqliteEngine : public DatabaseEngine {
         // which it then filled), so memory stops growing with the file. Set
         // before the first read, so that the pages the checks below read stay.
         sqlite3_exec(db_.get(),
-                     "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -65536; "
-                     "PRAGMA main.cache_size = -65536",
+                     ("PRAGMA " + schema + ".mmap_size = 0; PRAGMA " + schema +
+                      ".cache_size = -65536; PRAGMA main.cache_size = -65536")
+                         .c_str(),
                      nullptr, nullptr, nullptr);
         // ATTACH reads lazily; reading the schema now tells a database from any other file.
         char* message = nullptr;
-        int rc = sqlite3_exec(db_.get(), "SELECT count(*) FROM sysdba.sqlite_schema", nullptr,
-                              nullptr, &message);
+        int rc =
+            sqlite3_exec(db_.get(), ("SELECT count(*) FROM " + schema + ".sqlite_schema").c_str(),
+                         nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
             std::string reason = message ? message : sqlite3_errmsg(db_.get());
             sqlite3_free(message);
@@ -433,7 +437,7 @@ class SqliteEngine : public DatabaseEngine {
         }
         if (options_.check) {
             if (auto problem = options_.check(db_.get())) failOpen(*problem);
-        } else if (auto column = columnWithoutServerRules(db_.get(), "sysdba"))
+        } else if (auto column = columnWithoutServerRules(db_.get(), schema))
             failOpen("it was not made for Torvane. Its column " + *column +
                      " holds text that it compares letter by letter, where the server ignores "
                      "letter case and trailing blanks, so names would not match and counts and "

@@ -32,9 +32,16 @@ std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path);
 // before the first attach (the functions the views call), and `check`, in
 // place of the test of the columns' collation, after every attach; what it
 // returns is why the file cannot be answered from, nothing when it can.
+// `schema` is the name the file is attached as. A file attached under
+// another name than sysdba leaves that one to the options: `prepare`
+// attaches a database as sysdba (one in memory), and `ready`, which runs
+// once after the first attach and its check, fills it (the CRM's tables
+// copied out of the file).
 struct SqliteEngineOptions {
     std::function<void(sqlite3*)> prepare;
     std::function<std::optional<std::string>(sqlite3*)> check;
+    std::string schema = "sysdba";
+    std::function<void(sqlite3*)> ready;
 };
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path,
                                                  const SqliteEngineOptions& options);

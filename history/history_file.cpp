@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "database/file_system.h"
 #include "database/sqlite_engine.h"
 #include "database/sqlite_file_check.h"
+#include "history/as_of_copy.h"
 #include "history/history_errors.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
@@ -72,14 +75,28 @@ void putBackAKilledRecording(const std::string& path) {
 
 // The file's first bytes must be those of a database before SQLite opens it:
 // SQLite would take an empty file for an empty database, and make it one.
+// A recording that another process is committing writes the header, which
+// gives the file's new length, before the pages after it, and its journal
+// lies beside the file until the commit has ended: a file found short while
+// its journal is there is looked at again once the commit is over, a few
+// milliseconds later (a killed recording's journal is put back meanwhile).
 void refuseUnlessDatabaseFile(const std::string& path) {
-    FileIdentity seen;
-    if (auto reason = identifyFile(path, seen))
-        throw kNotAHistory.error("Cannot read the history " + quotedPath(path) + ": " + *reason);
-    putBackAKilledRecording(path);
-    if (auto problem = sqliteFileProblem(path, seen))
+    for (int attempt = 0;; ++attempt) {
+        FileIdentity seen;
+        if (auto reason = identifyFile(path, seen))
+            throw kNotAHistory.error("Cannot read the history " + quotedPath(path) + ": " +
+                                     *reason);
+        putBackAKilledRecording(path);
+        auto problem = sqliteFileProblem(path, seen);
+        if (!problem) return;
+        FileIdentity journal;
+        if (attempt < 500 && !identifyFile(path + "-journal", journal) && journal.size > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         throw kNotAHistory.error(quotedPath(path) + " is not a history Torvane can read: " +
                                  *problem + ". The file was left as it was.");
+    }
 }
 
 class SqliteHistoryFile : public HistoryFile {
@@ -107,6 +124,11 @@ class SqliteHistoryFile : public HistoryFile {
     }
 
     std::unique_ptr<AsOfCursor> openCursor() override;
+
+    std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) override {
+        refuseUnknown(recording, recordings());
+        return openCopy(recording.id, use);
+    }
 
     // A connection as of the recording `asOf` names, moved by changing it.
     std::unique_ptr<Connection> openMoving(std::shared_ptr<int64_t> asOf) {
@@ -137,10 +159,36 @@ class SqliteHistoryFile : public HistoryFile {
         if (!writable_)
             throw kRecordingFailed.error("The history " + quotedPath(path_) +
                                          " was opened for questions only");
+        // A history of an earlier program gets this one's indexes first.
+        updateHistoryIndexes(db_.get());
         return recordInto(db_.get(), path_, live, origin, takenAt);
     }
 
   private:
+    // Over the tables of recording `id` copied out of the file, which is
+    // attached under a name of its own.
+    std::unique_ptr<Connection> openCopy(int64_t id, CopyFor use) {
+        SqliteEngineOptions options;
+        const std::string schema = kCopiedHistorySchema;
+        options.schema = schema;
+        options.prepare = [id, path = path_](sqlite3* db) {
+            prepareHistoryConnection(db, id);
+            attachCopy(db, path);
+        };
+        options.check = [id, schema](sqlite3* db) -> std::optional<std::string> {
+            if (auto problem = historyProblem(db, schema)) return problem->reason;
+            auto stmt = prepareStatement(
+                db, "SELECT 1 FROM " + schema + ".recording WHERE id = " + std::to_string(id));
+            if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW)
+                return "it no longer holds recording " + std::to_string(id);
+            return std::nullopt;
+        };
+        options.ready = [id, schema, use, path = path_](sqlite3* db) {
+            copyTablesAsOf(db, schema, id, use, path);
+        };
+        return connectionOver(openSqliteEngine(path_, options));
+    }
+
     [[noreturn]] void failRead() {
         throw kNotAHistory.error("Cannot read the history " + quotedPath(path_) + ": " +
                                  sqlite3_errmsg(db_.get()));

@@ -21,6 +21,13 @@ struct RecordingInfo {
     friend bool operator==(const RecordingInfo&, const RecordingInfo&) = default;
 };
 
+// What a copy of the tables as they stood at a recording is for: any
+// question (the CRM's keys and indexes, so that every statement finds what it
+// finds in the CRM), or the walk over every user's routes alone (the indexes
+// its statements read and no others, which the copy then spends no time
+// making).
+enum class CopyFor { AnyQuestion, EveryUsersRoutes };
+
 // One connection that answers as of one recording after another, for a
 // question asked of many recordings in turn.
 class AsOfCursor {
@@ -42,6 +49,17 @@ class HistorySource {
     // A read-only connection on which every statement of the live questions
     // runs against the tables as they stood at `recording`.
     virtual std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) = 0;
+    // The same answers, for a question that reads every table whole (every
+    // user's routes, the review): the tables as they stood are copied into
+    // the connection first, which costs time and memory at the start and
+    // spares each statement the rows of other recordings. `use` says which
+    // indexes the copy is made with. A source without such a form answers
+    // as openAsOf does.
+    virtual std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) {
+        (void)use;
+        return openAsOf(recording);
+    }
+
     // A cursor over the recordings. This one opens a connection per
     // recording through openAsOf and reads no versions; a source that can
     // move one connection from recording to recording does better.

@@ -33,7 +33,47 @@ std::string keyList(const std::vector<const char*>& columns, const char* collati
     return list;
 }
 
+std::string versionsIndex(const RecordedTable& table, int n) {
+    return std::string(table.name) + "_versions_" + std::to_string(n);
+}
+
+std::string createVersionsIndex(const RecordedTable& table, int n) {
+    return "CREATE INDEX " + versionsIndex(table, n) + " ON " + table.name + "_versions (" +
+           keyList(table.indexes[static_cast<size_t>(n - 1)]) + ");";
+}
+
+// The columns of index `name`, as the file holds it (none when it has none).
+std::vector<std::string> indexColumns(sqlite3* db, const std::string& name) {
+    std::vector<std::string> columns;
+    auto stmt = prepareStatement(db, "PRAGMA main.index_info(" + quoteName(name) + ")");
+    while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) columns.push_back(text(stmt.get(), 2));
+    return columns;
+}
+
 }  // namespace
+
+void updateHistoryIndexes(sqlite3* db) {
+    std::string sql, analyze;
+    for (const auto& table : recordedTables())
+        for (int n = 1; n <= static_cast<int>(table.indexes.size()); ++n) {
+            const auto& wanted = table.indexes[static_cast<size_t>(n - 1)];
+            if (indexColumns(db, versionsIndex(table, n)) ==
+                std::vector<std::string>(wanted.begin(), wanted.end()))
+                continue;
+            sql += "DROP INDEX IF EXISTS " + versionsIndex(table, n) + ";" +
+                   createVersionsIndex(table, n);
+            // The figures of the others stay as they were.
+            analyze += "ANALYZE " + versionsIndex(table, n) + ";";
+        }
+    if (sql.empty()) return;
+    sqlite3_busy_timeout(db, 0);
+    const int begun = execute(db, "BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(db, 10000);
+    if (begun != SQLITE_OK) return;
+    if (execute(db, sql + "PRAGMA analysis_limit = 0;" + analyze + "COMMIT") != SQLITE_OK &&
+        !sqlite3_get_autocommit(db))
+        execute(db, "ROLLBACK");
+}
 
 std::string quotedPath(const std::string& path) {
     return "'" + path + "'";
@@ -120,10 +160,8 @@ void createHistorySchema(sqlite3* db, const std::string& path) {
         // without a look at the rows themselves.
         sql += "CREATE INDEX " + versions + "_key ON " + versions + " (" + keyList(table.key) +
                ", valid_from, valid_until);";
-        int n = 0;
-        for (const auto& index : table.indexes)
-            sql += "CREATE INDEX " + versions + "_" + std::to_string(++n) + " ON " + versions +
-                   " (" + keyList(index) + ", valid_from, valid_until);";
+        for (int n = 1; n <= static_cast<int>(table.indexes.size()); ++n)
+            sql += createVersionsIndex(table, n);
         // The current rows byte for byte, for the next recording to compare with.
         sql += "CREATE INDEX " + versions + "_current ON " + versions + " (" +
                keyList(table.key, "BINARY") + ") WHERE valid_until IS NULL;";

@@ -46,6 +46,12 @@ std::optional<HistoryProblem> historyProblem(sqlite3* db, const std::string& sch
 // Raises kRecordingFailed naming `path`.
 void createHistorySchema(sqlite3* db, const std::string& path);
 
+// Brings the indexes of a history written by an earlier program to those
+// this one makes, each with the planner's figures for it, in a transaction
+// of its own; a history that another connection is writing is left for the
+// next time. Raises nothing: the indexes only make the questions faster.
+void updateHistoryIndexes(sqlite3* db);
+
 // Runs `sql`; the SQLite result code.
 int execute(sqlite3* db, const std::string& sql);
 StmtHandle prepareStatement(sqlite3* db, const std::string& sql);

@@ -11,20 +11,24 @@ const std::vector<RecordedTable>& recordedTables() {
           {"lastname", "varchar(32)", K::Text},
           {"firstname", "varchar(32)", K::Text}},
          {"userid"},
+         {{"lastname", "firstname", "valid_from", "valid_until"}},
          {{"lastname", "firstname"}}},
         {"usersecurity",
          {{"userid", "char(12)", K::Text},
           {"usercode", "varchar(32)", K::Text},
           {"type", "char(1)", K::Text}},
          {"userid"},
-         {}},
+         {},
+         {{"usercode"}}},
         {"seccodes",
          {{"seccodeid", "char(12)", K::Text}, {"seccodedesc", "varchar(64)", K::Text}},
          {"seccodeid"},
+         {},
          {}},
         {"secrights",
          {{"accessid", "char(12)", K::Text}, {"seccodeid", "char(12)", K::Text}},
          {"accessid", "seccodeid"},
+         {{"seccodeid", "valid_from", "valid_until"}},
          {{"seccodeid"}}},
         {"plugin",
          {{"pluginid", "char(12)", K::Text},
@@ -35,7 +39,12 @@ const std::vector<RecordedTable>& recordedTables() {
           {"basedon", "char(12)", K::Text},
           {"createdate", "datetime", K::Date}},
          {"pluginid"},
-         {{"userid", "Type", "family", "name"}, {"family", "name"}}},
+         // Each as the CRM's, and holding every column that the groups of a
+         // user and their counts, and the user list, read: the rows of other
+         // recordings are passed over in the index alone.
+         {{"userid", "Type", "family", "name", "valid_from", "valid_until", "pluginid", "basedon"},
+          {"family", "name", "Type", "userid", "valid_from", "valid_until"}},
+         {{"userid", "Type", "family", "name"}, {"family", "name", "Type", "userid"}}},
     };
     return tables;
 }

@@ -29,8 +29,13 @@ struct RecordedTable {
     const char* name;
     std::vector<RecordedColumn> columns;
     std::vector<const char*> key;  // leading columns of `columns`
-    // The indexes the CRM schema has besides the key, each a list of columns.
+    // The history's indexes besides the key, each a list of columns with the
+    // recordings a row is valid between (valid_from, valid_until) after those
+    // a statement seeks by, and after them any it reads besides.
     std::vector<std::vector<const char*>> indexes;
+    // The CRM schema's own indexes besides the key, as it declares them: a
+    // copy of the table as it stood at a recording is made with these.
+    std::vector<std::vector<const char*>> crmIndexes;
 };
 
 // userinfo, usersecurity, seccodes, secrights and plugin, in that order.

@@ -10,6 +10,12 @@
 //   as_of_window_bench [DAYS]   (8 days unless told; the days' databases are
 //                                generated and recorded once, the history kept
 //                                in the benchmarks' folder for the next run)
+//   as_of_window_bench HISTORY LIVE_DB
+//                               (a history made elsewhere and the CRM file of
+//                                its last recording's day; the moment shown is
+//                                an hour after its middle recording; both are
+//                                copied into the benchmarks' folder first, as
+//                                a reader may roll back a journal beside them)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -207,13 +213,28 @@ MainWindowServices services(HistoryTimes& times, StatementTimes& live, Statement
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int days = argc > 1 ? std::max(2, std::atoi(argv[1])) : 8;
+    int days = argc == 2 ? std::max(2, std::atoi(argv[1])) : 8;
     testing::useFreshRegistryHome();
-    std::string live;
-    const std::string history = recordedHistory(days, live);
+    std::string live, history;
+    int64_t middle = kFirst + (days / 2) * kDay + 3600;
+    if (argc > 2) {
+        // Copies, so that nothing here writes beside the given files.
+        const std::string dir = TORVANE_BENCH_DIR;
+        history = dir + "/as-of-window-given.torvane-history";
+        live = dir + "/as-of-window-given-live.sqlite";
+        std::filesystem::copy_file(argv[1], history,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(argv[2], live,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto recordings = history::HistoryFile::openForReading(history)->recordings();
+        if (recordings.empty()) return 1;
+        days = static_cast<int>(recordings.size());
+        middle = recordings[recordings.size() / 2].takenAt + 3600;
+    } else {
+        history = recordedHistory(days, live);
+    }
     testing::storeText(kSettingsKeyPath, "server", "sqlite:" + live);
     testing::storeText(kSettingsKeyPath, kHistoryFileValue, history);
-    const int64_t middle = kFirst + (days / 2) * kDay + 3600;
 
     std::vector<double> startUps, asOfs;
     size_t liveEntries = 0, asOfEntries = 0;

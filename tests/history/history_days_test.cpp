@@ -91,6 +91,58 @@ TEST(HistoryOverDays, EveryMomentAnswersAsTheLiveDatabaseThen) {
         SCOPED_TRACE("moment " + std::to_string(moment) + ", day " + std::to_string(day));
         auto conn = history->openAsOf(recordings[at]);
         EXPECT_EQ(answers(*conn), live[day]);
+        EXPECT_EQ(answers(*history->openAsOfCopy(recordings[at], CopyFor::AnyQuestion)), live[day])
+            << "copied";
+    }
+}
+
+// The planner's steps for `sql` on `conn`, one line each.
+std::vector<std::string> planOf(Connection& conn, const std::string& sql) {
+    std::vector<std::string> steps;
+    for (auto rs = conn.Execute("EXPLAIN QUERY PLAN " + sql); !rs->atEOF(); rs->MoveNext())
+        steps.push_back(testing::fieldText(rs->Fields("detail")));
+    return steps;
+}
+
+TEST(HistoryOverDays, TheCopyForTheWalkIsReadAsTheCopyForAnyQuestion) {
+    TempDir dir;
+    const std::string path = dir.file("access.history");
+    const std::vector<int> days{0, 1, 2, 4};
+    {
+        auto history = HistoryFile::openForRecording(path);
+        for (int day : days)
+            history->record(liveOfDay(day).connection(), kOrigin, kFirst + day * kDay);
+    }
+    auto history = HistoryFile::openForReading(path);
+    const auto recordings = history->recordings();
+    for (std::size_t at = 0; at < recordings.size(); ++at) {
+        SCOPED_TRACE("day " + std::to_string(days[at]));
+        auto any = history->openAsOfCopy(recordings[at], CopyFor::AnyQuestion);
+        auto walk = history->openAsOfCopy(recordings[at], CopyFor::EveryUsersRoutes);
+        Connection& live = liveOfDay(days[at]).connection();
+        // A batch in the middle of the users, and the first.
+        const auto ids =
+            testing::rowsOf(live, "select userid from sysdba.userinfo order by userid");
+        ASSERT_GT(ids.size(), 200u);
+        const std::string after = ids[99], upTo = ids[199];
+        std::vector<std::string> statements{embeddedUserBatchQuery("", 100),
+                                            embeddedUserBatchQuery(after, 100)};
+        for (bool everyone : {true, false})
+            for (ViaNames names : {ViaNames::Wanted, ViaNames::NotWanted})
+                for (const auto& range :
+                     {userIdRangeCondition("", after), userIdRangeCondition(after, upTo)})
+                    statements.push_back(embeddedRoutesByViewerQuery(range, everyone, names));
+        for (const auto& sql : statements) {
+            // The same steps through the same indexes: the indexes the walk
+            // never reads are all the copy for it leaves out.
+            EXPECT_EQ(planOf(*walk, sql), planOf(*any, sql)) << sql;
+            EXPECT_EQ(testing::rowsOf(*walk, sql), testing::rowsOf(live, sql)) << sql;
+        }
+        // Read otherwise without the index of family and name, with the same rows.
+        EXPECT_EQ(testing::rowsOf(*walk, everyoneGroupsQuery()),
+                  testing::rowsOf(live, everyoneGroupsQuery()));
+        // Everything else answers alike too, if at its own pace.
+        EXPECT_EQ(answers(*walk), answers(live));
     }
 }
 

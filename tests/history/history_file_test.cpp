@@ -6,7 +6,10 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 #include "history/history_errors.h"
+#include "history/history_store.h"
 #include "history_fixture.h"
 
 namespace torvane::history {
@@ -116,6 +119,115 @@ TEST_F(HandWorkedHistory, EveryStatementAnswersAsTheLiveDatabaseDidThen) {
     }
 }
 
+TEST_F(HandWorkedHistory, TheTablesCopiedAsOfEachRecordingAnswerAsTheLiveDatabaseDidThen) {
+    auto history = HistoryFile::openForReading(path);
+    const auto recordings = history->recordings();
+    for (int day = 1; day <= 4; ++day) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        auto copy = history->openAsOfCopy(recordings.at(static_cast<size_t>(day - 1)),
+                                          CopyFor::AnyQuestion);
+        EXPECT_EQ(answers(*copy), liveAnswers[static_cast<size_t>(day - 1)]);
+        // The rows as they were, byte for byte: Cy's list owned by "U3 " on
+        // day 2, and Key Deals in the letter case of its day.
+        EXPECT_EQ(
+            rowsOf(*copy, "select pluginid, name, userid from sysdba.plugin order by pluginid"),
+            rowsOf(*asOf(day),
+                   "select pluginid, name, userid from sysdba.plugin order by pluginid"));
+    }
+}
+
+TEST_F(HandWorkedHistory, ACopyAnswersOnWhileTheHistoryGrows) {
+    auto reading = HistoryFile::openForReading(path);
+    auto copy = reading->openAsOfCopy(reading->recordings().at(1), CopyFor::EveryUsersRoutes);
+    EXPECT_EQ(answers(*copy), liveAnswers[1]);
+    {
+        auto history = HistoryFile::openForRecording(path);
+        SqliteDatabase live(crmScript(dayRows(1)));
+        EXPECT_GT(history->record(live.connection(), kOrigin, kFirst + 6 * kDay).recording.changes,
+                  0);
+    }
+    // The file is read afresh, and the copy is still of its recording.
+    EXPECT_EQ(answers(*copy), liveAnswers[1]);
+    EXPECT_EQ(rowsOf(*copy, "select count(*) from history.recording"),
+              (std::vector<std::string>{"5"}));
+}
+
+TEST_F(HandWorkedHistory, CopiesAsOfTwoRecordingsOnTwoThreadsAtOnce) {
+    auto history = HistoryFile::openForReading(path);
+    const auto recordings = history->recordings();
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::string> answered[2];
+        std::thread other([&] {
+            answered[1] = answers(*history->openAsOfCopy(recordings.at(2), CopyFor::AnyQuestion));
+        });
+        answered[0] = answers(*history->openAsOfCopy(recordings.at(1), CopyFor::AnyQuestion));
+        other.join();
+        EXPECT_EQ(answered[0], liveAnswers[1]);
+        EXPECT_EQ(answered[1], liveAnswers[2]);
+    }
+}
+
+// The columns of an index of the history at `path`, and whether the
+// planner has figures for it.
+std::vector<std::string> indexColumns(const std::string& path, const std::string& index,
+                                      bool& analyzed) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<std::string> columns;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA index_info(" + index + ")").c_str(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        columns.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    sqlite3_finalize(stmt);
+    sqlite3_prepare_v2(db, ("SELECT 1 FROM sqlite_stat1 WHERE idx = '" + index + "'").c_str(), -1,
+                       &stmt, nullptr);
+    analyzed = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return columns;
+}
+
+TEST_F(HandWorkedHistory,
+       AHistoryWithTheIndexesOfAnEarlierProgramAnswersAndGetsTheseAtItsNextRecording) {
+    const std::vector<std::string> groupsByOwner{
+        "userid", "Type", "family", "name", "valid_from", "valid_until", "pluginid", "basedon"};
+    const std::vector<std::string> groupsByName{"family", "name",       "Type",
+                                                "userid", "valid_from", "valid_until"};
+    bool analyzed = false;
+    EXPECT_EQ(indexColumns(path, "plugin_versions_1", analyzed), groupsByOwner);
+    EXPECT_EQ(indexColumns(path, "plugin_versions_2", analyzed), groupsByName);
+    {
+        // As the earlier program made them: the CRM's columns and the validity.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        prepareHistoryConnection(db, 0);
+        ASSERT_EQ(execute(db,
+                          "DROP INDEX plugin_versions_1; DROP INDEX plugin_versions_2;"
+                          "CREATE INDEX plugin_versions_1 ON plugin_versions (userid, Type, "
+                          "family, name, valid_from, valid_until);"
+                          "CREATE INDEX plugin_versions_2 ON plugin_versions (family, name, "
+                          "valid_from, valid_until); ANALYZE"),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(indexColumns(path, "plugin_versions_2", analyzed).size(), 4u);
+    for (int day = 1; day <= 4; ++day)
+        EXPECT_EQ(answers(*asOf(day)), liveAnswers[static_cast<size_t>(day - 1)]) << day;
+    {
+        auto history = HistoryFile::openForRecording(path);
+        SqliteDatabase live(crmScript(dayRows(3)));
+        EXPECT_EQ(history->record(live.connection(), kOrigin, kFirst + 5 * kDay).recording.changes,
+                  0);
+    }
+    EXPECT_EQ(indexColumns(path, "plugin_versions_1", analyzed), groupsByOwner);
+    EXPECT_TRUE(analyzed);
+    EXPECT_EQ(indexColumns(path, "plugin_versions_2", analyzed), groupsByName);
+    EXPECT_TRUE(analyzed);
+    for (int day = 1; day <= 5; ++day)
+        EXPECT_EQ(answers(*asOf(day)), liveAnswers[static_cast<size_t>(std::min(day, 4) - 1)])
+            << day;
+}
+
 // One connection moved from recording to recording, back and forth, answers
 // each as a connection of its own does, reads the versions themselves, and
 // refuses what openAsOf refuses.
@@ -199,6 +311,17 @@ TEST_F(HandWorkedHistory, TheAnswerIsReadOnlyAndUnknownRecordingsAreRefused) {
                   history->openAsOf(RecordingInfo{9, kFirst, 0});
               }),
               kErrNotRecorded);
+    EXPECT_EQ(raisedNumber([&] {
+                  history->openAsOfCopy(RecordingInfo{9, kFirst, 0}, CopyFor::AnyQuestion);
+              }),
+              kErrNotRecorded);
+    // The copy in memory is read-only too, and the file beside it.
+    auto copy = history->openAsOfCopy(history->recordings().at(1), CopyFor::AnyQuestion);
+    EXPECT_NE(raisedNumber([&] { copy->Execute("delete from sysdba.plugin"); }), 0);
+    EXPECT_NE(raisedNumber([&] { copy->Execute("delete from history.plugin_versions"); }), 0);
+    EXPECT_NE(raisedNumber([&] { copy->Execute("create table sysdba.extra (a)"); }), 0);
+    EXPECT_EQ(rowsOf(*copy, "select count(*) from sysdba.plugin"),
+              rowsOf(*conn, "select count(*) from sysdba.plugin"));
     EXPECT_EQ(raisedNumber([&] { history->record(*conn, kOrigin, kFirst + 10 * kDay); }),
               kErrRecordingFailed);
 }

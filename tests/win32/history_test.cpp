@@ -74,10 +74,15 @@ TEST(HistoryFile, RecordsTheDemoDatabaseAndAnswersAsOfIt) {
     ASSERT_EQ(reading->recordings().size(), 2u);
     EXPECT_EQ(reading->origin(), origin);
     auto past = reading->openAsOf(reading->recordings().front());
+    // And the tables as they stood copied into memory, for the whole-database questions.
+    auto copied = reading->openAsOfCopy(reading->recordings().front(), CopyFor::AnyQuestion);
     for (const std::string& sql :
          {userListQuery({}, "", SqlDialect::EmbeddedSqlite), routesQuery(RouteSelection{}),
-          groupsQuery(NameParts{}, FamilyBoxes{})})
+          groupsQuery(NameParts{}, FamilyBoxes{})}) {
         EXPECT_EQ(rows(*past, sql), rows(*live, sql)) << sql;
+        EXPECT_EQ(rows(*copied, sql), rows(*live, sql)) << sql;
+    }
+    copied.reset();
     past.reset();
     reading.reset();
     history.reset();
