@@ -173,7 +173,9 @@ class SqliteEngine : public DatabaseEngine {
     std::vector<std::unique_ptr<Recordset>> executeTogether(
         const std::vector<std::string>& commandTexts, int32_t timeoutSeconds) override {
         const size_t parts = commandTexts.size();
-        if (parts < 2 || concurrentReads() < 2)
+        // A file attached under another name filled this connection's own
+        // tables, which another connection would have to fill again.
+        if (parts < 2 || concurrentReads() < 2 || options_.schema != "sysdba")
             return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
         // Every part reads the file as it stood when this connection began its
         // read: in the rollback journal's locking no writer commits while a
