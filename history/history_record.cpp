@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -116,9 +117,15 @@ int compareValues(sqlite3_stmt* a, sqlite3_stmt* b, int c) {
     }
 }
 
+struct ValueFree {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+using ValueHandle = std::unique_ptr<sqlite3_value, ValueFree>;
+
 class Recorder {
   public:
-    Recorder(sqlite3* db, const std::string& path) : db_(db), path_(path) {}
+    Recorder(sqlite3* db, const std::string& path, int64_t versionsBefore)
+        : db_(db), path_(path), versionsBefore_(versionsBefore) {}
 
     [[noreturn]] void failWrite(const std::string& doing) {
         throw kRecordingFailed.error("The recording into the history " + quotedPath(path_) +
@@ -140,11 +147,15 @@ class Recorder {
     void stage(Connection& live, const RecordedTable& table) {
         const std::string staged = std::string("live_") + table.name;
         const std::string doing = std::string("copying the table ") + table.name;
-        std::string columns;
+        std::string columns, key;
         for (const auto& c : table.columns)
             columns += (columns.empty() ? "" : ", ") + std::string(c.name) + " " + c.declared;
+        for (const char* k : table.key) key += (key.empty() ? "" : ", ") + std::string(k);
+        // Kept in the order of the key's bytes, as the comparison walks it. Byte
+        // for byte, a key names one row in the CRM database (its keys are unique
+        // under the server's rules, and so byte for byte too), and never NULL.
         run("DROP TABLE IF EXISTS temp." + staged + "; CREATE TEMP TABLE " + staged + " (" +
-                columns + ")",
+                columns + ", PRIMARY KEY (" + key + ")) WITHOUT ROWID",
             doing);
         std::string marks;
         for (std::size_t i = 0; i < table.columns.size(); ++i) marks += i ? ", ?" : "?";
@@ -156,18 +167,20 @@ class Recorder {
             std::vector<std::string> last;
             // Each row into the table as it is read: the engine's rows are then
             // never held a batch at a time.
-            live.ExecuteEachRow(batchStatement(table, live.dialect(), after),
-                                [&](const Recordset& rs) {
-                                    for (int c = 0; c < count; ++c)
-                                        bind(insert.get(), c + 1, rs.Fields(c));
-                                    if (sqlite3_step(insert.get()) != SQLITE_DONE) failWrite(doing);
-                                    sqlite3_reset(insert.get());
-                                    if (++rows == kBatchRows) {
-                                        last.clear();
-                                        for (std::size_t k = 0; k < table.key.size(); ++k)
-                                            last.push_back(keyText(rs.Fields(static_cast<int>(k))));
-                                    }
-                                });
+            live.ExecuteEachRow(
+                batchStatement(table, live.dialect(), after), [&](const Recordset& rs) {
+                    for (int c = 0; c < count; ++c) bind(insert.get(), c + 1, rs.Fields(c));
+                    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                        failWrite(sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY
+                                      ? doing + ": it holds two rows with the same key"
+                                      : doing);
+                    sqlite3_reset(insert.get());
+                    if (++rows == kBatchRows) {
+                        last.clear();
+                        for (std::size_t k = 0; k < table.key.size(); ++k)
+                            last.push_back(keyText(rs.Fields(static_cast<int>(k))));
+                    }
+                });
             if (rows < kBatchRows) break;
             if (last == after)
                 throw kRecordingFailed.error("The recording into the history " + quotedPath(path_) +
@@ -176,13 +189,6 @@ class Recorder {
                                              "history is as it was");
             after = std::move(last);
         }
-        std::string key;
-        for (const char* k : table.key) key += (key.empty() ? "" : ", ") + std::string(k);
-        // Byte for byte, a key names one row in the CRM database (its keys are
-        // unique under the server's rules, and so byte for byte too).
-        run("CREATE UNIQUE INDEX temp." + staged + "_key ON " + staged + " (" + key + ")",
-            std::string("copying the table ") + table.name +
-                ": it holds two rows with the same key");
     }
 
     // Ends the current versions that the live rows no longer hold byte for
@@ -219,17 +225,26 @@ class Recorder {
             run("DROP TABLE " + staged, doing);
             return begun;
         }
+        keepCurrentRowsIndex(table);
         auto current = statement("SELECT rowid, " + columnList(table) + " FROM " + versions +
                                      " WHERE valid_until IS NULL ORDER BY " + order,
                                  doing);
         auto live = statement(
-            "SELECT rowid, " + columnList(table) + " FROM " + staged + " ORDER BY " + order, doing);
+            "SELECT 0, " + columnList(table) + " FROM " + staged + " ORDER BY " + order, doing);
         const auto next = [&](sqlite3_stmt* stmt) {
             const int rc = sqlite3_step(stmt);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWrite(doing);
             return rc == SQLITE_ROW;
         };
-        std::vector<sqlite3_int64> ended, begun;
+        std::vector<sqlite3_int64> ended;
+        // The keys of the live rows to begin, one after the other.
+        std::vector<ValueHandle> begun;
+        const auto begin = [&] {
+            for (int c = 1; c <= keys; ++c) {
+                begun.emplace_back(sqlite3_value_dup(sqlite3_column_value(live.get(), c)));
+                if (!begun.back()) failWrite(doing);
+            }
+        };
         bool atCurrent = next(current.get()), atLive = next(live.get());
         while (atCurrent || atLive) {
             // Which comes first: the current version (< 0), the live row
@@ -246,18 +261,15 @@ class Recorder {
                 ended.push_back(sqlite3_column_int64(current.get(), 0));
                 atCurrent = next(current.get());
             } else if (first > 0) {
-                begun.push_back(sqlite3_column_int64(live.get(), 0));
+                begin();
                 atLive = next(live.get());
             } else {
-                // A key holding a NULL names no row, as `=` says in SQL.
                 bool same = true;
-                for (int c = 1; c <= keys && same; ++c)
-                    same = sqlite3_column_type(live.get(), c) != SQLITE_NULL;
                 for (int c = keys + 1; c <= columns && same; ++c)
                     same = compareValues(current.get(), live.get(), c) == 0;
                 if (!same) {
                     ended.push_back(sqlite3_column_int64(current.get(), 0));
-                    begun.push_back(sqlite3_column_int64(live.get(), 0));
+                    begin();
                 }
                 atCurrent = next(current.get());
                 atLive = next(live.get());
@@ -265,21 +277,51 @@ class Recorder {
         }
         current.reset();
         live.reset();
-        const auto each = [&](const std::string& sql, const std::vector<sqlite3_int64>& rows) {
-            auto stmt = statement(sql, doing);
-            for (const sqlite3_int64 row : rows) {
-                sqlite3_bind_int64(stmt.get(), 1, row);
-                if (sqlite3_step(stmt.get()) != SQLITE_DONE) failWrite(doing);
-                sqlite3_reset(stmt.get());
-            }
-        };
-        each("UPDATE " + versions + " SET valid_until = " + r + " WHERE rowid = ?1", ended);
-        each("INSERT INTO " + versions + " (" + columnList(table) + ", valid_from) SELECT " +
-                 columnList(table) + ", " + r + " FROM " + staged + " WHERE rowid = ?1",
-             begun);
-        opened_ += static_cast<int64_t>(begun.size());
+        auto end = statement("UPDATE " + versions + " SET valid_until = " + r + " WHERE rowid = ?1",
+                             doing);
+        for (const sqlite3_int64 row : ended) {
+            sqlite3_bind_int64(end.get(), 1, row);
+            if (sqlite3_step(end.get()) != SQLITE_DONE) failWrite(doing);
+            sqlite3_reset(end.get());
+        }
+        std::string byKey;
+        for (int c = 1; c <= keys; ++c)
+            byKey +=
+                std::string(c > 1 ? " AND " : "") + table.key[c - 1] + " = ?" + std::to_string(c);
+        auto insert = statement("INSERT INTO " + versions + " (" + columnList(table) +
+                                    ", valid_from) SELECT " + columnList(table) + ", " + r +
+                                    " FROM " + staged + " WHERE " + byKey,
+                                doing);
+        for (std::size_t at = 0; at < begun.size(); at += static_cast<std::size_t>(keys)) {
+            for (int c = 1; c <= keys; ++c)
+                sqlite3_bind_value(insert.get(), c,
+                                   begun[at + static_cast<std::size_t>(c - 1)].get());
+            if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_changes(db_) != 1)
+                failWrite(doing);
+            sqlite3_reset(insert.get());
+        }
+        const std::size_t opened = begun.size() / static_cast<std::size_t>(keys);
+        opened_ += static_cast<int64_t>(opened);
         run("DROP TABLE " + staged, doing);
-        return static_cast<long>(ended.size() + begun.size());
+        return static_cast<long>(ended.size() + opened);
+    }
+
+    // The index of the current versions as this program makes it, made anew
+    // (with its planner's figures) in a history written before.
+    void keepCurrentRowsIndex(const RecordedTable& table) {
+        const std::string name = std::string(table.name) + "_versions_current";
+        const std::string doing = "making the index " + name;
+        const std::string sql = currentRowsIndex(table);
+        auto stored = statement("SELECT sql FROM sqlite_schema WHERE name = ?1", doing);
+        sqlite3_bind_text(stored.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stored.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWrite(doing);
+        if (rc == SQLITE_ROW &&
+            sql == reinterpret_cast<const char*>(sqlite3_column_text(stored.get(), 0)))
+            return;
+        stored.reset();
+        run("DROP INDEX IF EXISTS " + quoteName(name) + "; " + sql, doing);
+        if (analyzeUnit(db_, name, versionsBefore_) != SQLITE_OK) failWrite(doing);
     }
 
     // The indexes of `table` (name and statement) when it holds no row.
@@ -310,7 +352,56 @@ class Recorder {
   private:
     sqlite3* db_;
     const std::string& path_;
+    int64_t versionsBefore_;
     int64_t opened_ = 0;
+};
+
+// The page caches a recording works with, put back as they were after it.
+// The pages it changes lie all over a large history (an index of owners or
+// families has its entries of one night anywhere): a larger cache writes each
+// of them once, at the commit, rather than again and again as the cache
+// makes room. The CRM file's pages, on the other hand, are each read once, in
+// the keys' order; the embedded engine's cache, sized for the questions that
+// read pages again, only holds memory then.
+class PageCaches {
+  public:
+    PageCaches(sqlite3* db, Connection& live) : db_(db), live_(live) {
+        if (auto stmt = prepareStatement(db_, "PRAGMA main.cache_size");
+            stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            history_ = sqlite3_column_int64(stmt.get(), 0);
+            execute(db_, "PRAGMA main.cache_size = " + std::to_string(kHistoryCacheKb));
+        }
+        if (live_.dialect() != SqlDialect::EmbeddedSqlite) return;
+        try {
+            auto rs = live_.Execute("PRAGMA sysdba.cache_size");
+            if (rs->atEOF()) return;
+            if (const auto* size = std::get_if<int64_t>(&rs->Fields(0))) {
+                live_.Execute("PRAGMA sysdba.cache_size = " + std::to_string(kLiveCacheKb));
+                liveSize_ = *size;
+            }
+        } catch (const RaisedError&) {
+            // The reading itself tells the same failure if it is one.
+        }
+    }
+    ~PageCaches() {
+        if (history_) execute(db_, "PRAGMA main.cache_size = " + std::to_string(*history_));
+        if (!liveSize_) return;
+        try {
+            live_.Execute("PRAGMA sysdba.cache_size = " + std::to_string(*liveSize_));
+        } catch (const RaisedError&) {
+            // A connection that fails now fails its next statement too.
+        }
+    }
+    PageCaches(const PageCaches&) = delete;
+    PageCaches& operator=(const PageCaches&) = delete;
+
+  private:
+    // In SQLite's terms: a negative size is in KiB.
+    static constexpr int64_t kHistoryCacheKb = -16384;
+    static constexpr int64_t kLiveCacheKb = -16384;
+    sqlite3* db_;
+    Connection& live_;
+    std::optional<int64_t> history_, liveSize_;
 };
 
 std::optional<std::string> metaText(sqlite3* db, const char* name) {
@@ -355,8 +446,13 @@ RecordOutcome recordInto(sqlite3* db, const std::string& path, Connection& live,
             if (!done) execute(db, "ROLLBACK");
         }
     } rollback{db};
+    const PageCaches caches(db, live);
 
-    Recorder recorder(db, path);
+    const auto number = [&](const char* name) -> int64_t {
+        const auto value = metaText(db, name);
+        return value ? std::stoll(*value) : 0;
+    };
+    Recorder recorder(db, path, number("versions"));
     const auto stored = storedOrigin(db, path);
     if (stored && (tsqlCompare(stored->server, origin.server) != 0 ||
                    tsqlCompare(stored->database, origin.database) != 0))
@@ -401,10 +497,6 @@ RecordOutcome recordInto(sqlite3* db, const std::string& path, Connection& live,
         sqlite3_bind_text(meta.get(), 2, origin.database.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(meta.get()) != SQLITE_DONE) recorder.failWrite("naming the database");
     }
-    const auto number = [&](const char* name) -> int64_t {
-        const auto value = metaText(db, name);
-        return value ? std::stoll(*value) : 0;
-    };
     const int64_t versions = number("versions") + recorder.opened();
     const std::string meta =
         "INSERT OR REPLACE INTO meta VALUES ('versions', " + std::to_string(versions) + ")";

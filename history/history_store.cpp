@@ -92,6 +92,16 @@ std::optional<HistoryProblem> historyProblem(sqlite3* db, const std::string& sch
     return std::nullopt;
 }
 
+std::string currentRowsIndex(const RecordedTable& table) {
+    const std::string versions = std::string(table.name) + "_versions";
+    std::vector<const char*> values;
+    for (std::size_t i = table.key.size(); i < table.columns.size(); ++i)
+        values.push_back(table.columns[i].name);
+    return "CREATE INDEX " + versions + "_current ON " + versions + " (" +
+           keyList(table.key, "BINARY") + (values.empty() ? "" : ", " + keyList(values)) +
+           ") WHERE valid_until IS NULL";
+}
+
 void createHistorySchema(sqlite3* db, const std::string& path) {
     std::string sql;
     sql += "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) + ";";
@@ -117,9 +127,7 @@ void createHistorySchema(sqlite3* db, const std::string& path) {
         for (const auto& index : table.indexes)
             sql += "CREATE INDEX " + versions + "_" + std::to_string(++n) + " ON " + versions +
                    " (" + keyList(index) + ", valid_from, valid_until);";
-        // The current rows byte for byte, for the next recording to compare with.
-        sql += "CREATE INDEX " + versions + "_current ON " + versions + " (" +
-               keyList(table.key, "BINARY") + ") WHERE valid_until IS NULL;";
+        sql += currentRowsIndex(table) + ";";
         // Nearly every row of a table is valid at any recording; told so, the
         // planner joins the tables as it does in the CRM database instead of
         // taking the test for one that leaves few rows.

@@ -13,6 +13,24 @@ std::string stampName(const std::string& unit) {
     return "analyzed:" + unit;
 }
 
+// ANALYZE of `unit` (of the whole schema when empty), with the stamps of
+// `stamped` written first, so that the figures of meta itself count them.
+int analyze(sqlite3* db, const std::string& unit, int64_t versions,
+            const std::vector<std::string>& stamped) {
+    auto stamp = prepareStatement(db, "INSERT OR REPLACE INTO meta VALUES (?1, ?2)");
+    if (!stamp) return sqlite3_errcode(db);
+    for (const auto& name : stamped) {
+        const std::string row = stampName(name);
+        sqlite3_bind_text(stamp.get(), 1, row.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stamp.get(), 2, versions);
+        if (const int rc = sqlite3_step(stamp.get()); rc != SQLITE_DONE) return rc;
+        sqlite3_reset(stamp.get());
+    }
+    stamp.reset();
+    return execute(db, "PRAGMA analysis_limit = 0; ANALYZE main" +
+                           (unit.empty() ? std::string() : "." + quoteName(unit)));
+}
+
 }  // namespace
 
 FiguresPlan planFigures(const std::vector<std::pair<std::string, int64_t>>& stamps,
@@ -63,24 +81,14 @@ int refreshPlannerFigures(sqlite3* db, int64_t versions) {
         if (rc != SQLITE_DONE) return rc;
     }
     const FiguresPlan plan = planFigures(stamps, versions);
-    if (plan.units.empty()) return SQLITE_OK;
-    // The stamps first, so that the figures of meta itself count them.
-    auto stamp = prepareStatement(db, "INSERT OR REPLACE INTO meta VALUES (?1, ?2)");
-    if (!stamp) return sqlite3_errcode(db);
-    for (const auto& unit : plan.units) {
-        const std::string name = stampName(unit);
-        sqlite3_bind_text(stamp.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(stamp.get(), 2, versions);
-        if (const int rc = sqlite3_step(stamp.get()); rc != SQLITE_DONE) return rc;
-        sqlite3_reset(stamp.get());
-    }
-    stamp.reset();
-    std::string sql = "PRAGMA analysis_limit = 0;";
-    if (plan.everything)
-        sql += "ANALYZE main;";
-    else
-        for (const auto& unit : plan.units) sql += "ANALYZE main." + quoteName(unit) + ";";
-    return execute(db, sql);
+    if (plan.everything) return analyze(db, {}, versions, plan.units);
+    for (const auto& unit : plan.units)
+        if (const int rc = analyze(db, unit, versions, {unit}); rc != SQLITE_OK) return rc;
+    return SQLITE_OK;
+}
+
+int analyzeUnit(sqlite3* db, const std::string& unit, int64_t versions) {
+    return analyze(db, unit, versions, {unit});
 }
 
 }  // namespace torvane::history

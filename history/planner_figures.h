@@ -37,4 +37,7 @@ FiguresPlan planFigures(const std::vector<std::pair<std::string, int64_t>>& stam
 // transaction, and stamps it in meta. Returns SQLITE_OK or the failing code.
 int refreshPlannerFigures(sqlite3* db, int64_t versions);
 
+// Analyses `unit` (an index just made) now, stamped with `versions`.
+int analyzeUnit(sqlite3* db, const std::string& unit, int64_t versions);
+
 }  // namespace torvane::history
