@@ -63,8 +63,12 @@ void putBackAKilledRecording(const std::string& path) {
         application = (application << 8) | static_cast<unsigned char>(header[i]);
     if (application != static_cast<uint32_t>(kHistoryApplicationId)) return;
     sqlite3* writer = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // The journal may be that of a recording committing now, which holds
+        // the file till it is whole: waited for, as a reader waits.
+        sqlite3_busy_timeout(writer, 10000);
         execute(writer, "SELECT count(*) FROM sqlite_schema");
+    }
     sqlite3_close_v2(writer);
 }
 
@@ -75,7 +79,14 @@ void refuseUnlessDatabaseFile(const std::string& path) {
     if (auto reason = identifyFile(path, seen))
         throw kNotAHistory.error("Cannot read the history " + quotedPath(path) + ": " + *reason);
     putBackAKilledRecording(path);
-    if (auto problem = sqliteFileProblem(path, seen))
+    auto problem = sqliteFileProblem(path, seen);
+    // A recording that began its commit after the look for its journal has
+    // written the header before the rest: once it is done, the file is whole.
+    if (problem) {
+        putBackAKilledRecording(path);
+        problem = sqliteFileProblem(path, seen);
+    }
+    if (problem)
         throw kNotAHistory.error(quotedPath(path) + " is not a history Torvane can read: " +
                                  *problem + ". The file was left as it was.");
 }
