@@ -97,9 +97,11 @@ std::string currentRowsIndex(const RecordedTable& table) {
     std::vector<const char*> values;
     for (std::size_t i = table.key.size(); i < table.columns.size(); ++i)
         values.push_back(table.columns[i].name);
+    // valid_until too, which the index holds only as NULL: the planner reads
+    // an index alone only when it holds every column a statement names.
+    values.push_back("valid_until");
     return "CREATE INDEX " + versions + "_current ON " + versions + " (" +
-           keyList(table.key, "BINARY") + (values.empty() ? "" : ", " + keyList(values)) +
-           ") WHERE valid_until IS NULL";
+           keyList(table.key, "BINARY") + ", " + keyList(values) + ") WHERE valid_until IS NULL";
 }
 
 void createHistorySchema(sqlite3* db, const std::string& path) {
