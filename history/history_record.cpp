@@ -124,8 +124,7 @@ using ValueHandle = std::unique_ptr<sqlite3_value, ValueFree>;
 
 class Recorder {
   public:
-    Recorder(sqlite3* db, const std::string& path, int64_t versionsBefore)
-        : db_(db), path_(path), versionsBefore_(versionsBefore) {}
+    Recorder(sqlite3* db, const std::string& path) : db_(db), path_(path) {}
 
     [[noreturn]] void failWrite(const std::string& doing) {
         throw kRecordingFailed.error("The recording into the history " + quotedPath(path_) +
@@ -307,7 +306,7 @@ class Recorder {
     }
 
     // The index of the current versions as this program makes it, made anew
-    // (with its planner's figures) in a history written before.
+    // in a history written before (its figures made at the end of the night).
     void keepCurrentRowsIndex(const RecordedTable& table) {
         const std::string name = std::string(table.name) + "_versions_current";
         const std::string doing = "making the index " + name;
@@ -321,7 +320,7 @@ class Recorder {
             return;
         stored.reset();
         run("DROP INDEX IF EXISTS " + quoteName(name) + "; " + sql, doing);
-        if (analyzeUnit(db_, name, versionsBefore_) != SQLITE_OK) failWrite(doing);
+        if (forgetFigures(db_, name) != SQLITE_OK) failWrite(doing);
     }
 
     // The indexes of `table` (name and statement) when it holds no row.
@@ -352,7 +351,6 @@ class Recorder {
   private:
     sqlite3* db_;
     const std::string& path_;
-    int64_t versionsBefore_;
     int64_t opened_ = 0;
 };
 
@@ -452,7 +450,7 @@ RecordOutcome recordInto(sqlite3* db, const std::string& path, Connection& live,
         const auto value = metaText(db, name);
         return value ? std::stoll(*value) : 0;
     };
-    Recorder recorder(db, path, number("versions"));
+    Recorder recorder(db, path);
     const auto stored = storedOrigin(db, path);
     if (stored && (tsqlCompare(stored->server, origin.server) != 0 ||
                    tsqlCompare(stored->database, origin.database) != 0))

@@ -87,8 +87,13 @@ int refreshPlannerFigures(sqlite3* db, int64_t versions) {
     return SQLITE_OK;
 }
 
-int analyzeUnit(sqlite3* db, const std::string& unit, int64_t versions) {
-    return analyze(db, unit, versions, {unit});
+int forgetFigures(sqlite3* db, const std::string& unit) {
+    auto stamp = prepareStatement(db, "INSERT OR REPLACE INTO meta VALUES (?1, -1)");
+    if (!stamp) return sqlite3_errcode(db);
+    const std::string row = stampName(unit);
+    sqlite3_bind_text(stamp.get(), 1, row.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stamp.get());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
 }  // namespace torvane::history

@@ -37,7 +37,8 @@ FiguresPlan planFigures(const std::vector<std::pair<std::string, int64_t>>& stam
 // transaction, and stamps it in meta. Returns SQLITE_OK or the failing code.
 int refreshPlannerFigures(sqlite3* db, int64_t versions);
 
-// Analyses `unit` (an index just made) now, stamped with `versions`.
-int analyzeUnit(sqlite3* db, const std::string& unit, int64_t versions);
+// Marks the figures of `unit` (an index just made) as never made, so that
+// the night's refreshPlannerFigures makes them before any other's.
+int forgetFigures(sqlite3* db, const std::string& unit);
 
 }  // namespace torvane::history

@@ -2,7 +2,9 @@
 // on generated days that the figures are those of a whole ANALYZE, made at
 // the first recording and then one index a night as the history grows, for
 // every index the file holds (one added by a later program too), in files
-// written before the figures were stamped per index as well.
+// written before the figures were stamped per index as well; and the index
+// of the current versions, which a history written before holds in a shorter
+// form, made anew by its next recording.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -78,12 +80,12 @@ DbHandle openRaw(const std::string& path) {
     return db;
 }
 
-std::vector<std::string> column(sqlite3* db, const std::string& sql) {
+std::vector<std::string> column(sqlite3* db, const std::string& sql, int at = 0) {
     std::vector<std::string> values;
     auto stmt = prepareStatement(db, sql);
     EXPECT_TRUE(stmt) << sqlite3_errmsg(db) << ": " << sql;
     while (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(stmt.get(), 0);
+        const unsigned char* t = sqlite3_column_text(stmt.get(), at);
         values.emplace_back(t ? reinterpret_cast<const char*>(t) : "NULL");
     }
     return values;
@@ -251,6 +253,51 @@ TEST(PlannerFigures, AHistoryWhoseFiguresWereMadeAllAtOnceKeepsThemTillItGrows) 
         before = after;
     }
     EXPECT_GT(changedNights, 0);
+}
+
+TEST(CurrentRowsIndex, AHistoryWrittenBeforeHasItMadeAnewByItsNextRecording) {
+    TempDir dir;
+    const std::string path = dir.file("access.history");
+    auto history = HistoryFile::openForRecording(path);
+    history->record(liveOfDay(0).connection(), kOrigin, kFirst);
+    {
+        // As an earlier program made it: the current keys alone, analysed.
+        auto db = openRaw(path);
+        ASSERT_EQ(execute(db.get(),
+                          "DROP INDEX plugin_versions_current; CREATE INDEX "
+                          "plugin_versions_current ON plugin_versions (pluginid COLLATE BINARY) "
+                          "WHERE valid_until IS NULL; ANALYZE plugin_versions_current"),
+                  SQLITE_OK);
+    }
+    history->record(liveOfDay(20).connection(), kOrigin, kFirst + kDay);
+    auto db = openRaw(path);
+    for (const auto& table : recordedTables()) {
+        const std::string name = std::string(table.name) + "_versions_current";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(column(db.get(), "SELECT sql FROM sqlite_schema WHERE name = '" + name + "'"),
+                  std::vector<std::string>{currentRowsIndex(table)});
+        // Read alone when the next recording walks the current versions.
+        std::string order;
+        for (const char* k : table.key)
+            order += (order.empty() ? "" : ", ") + std::string(k) + " COLLATE BINARY";
+        const auto plan =
+            column(db.get(),
+                   "EXPLAIN QUERY PLAN SELECT rowid, " + columnList(table) + " FROM " + table.name +
+                       "_versions WHERE valid_until IS NULL ORDER BY " + order,
+                   3);
+        ASSERT_EQ(plan.size(), 1u);
+        EXPECT_NE(plan[0].find("COVERING INDEX " + name), std::string::npos) << plan[0];
+    }
+    EXPECT_EQ(figuresOf(db.get()).at("plugin_versions_current"),
+              wholeAnalysisOf(path).at("plugin_versions_current"));
+    // Every statement answers as the live database did, then and now.
+    auto reader = HistoryFile::openForReading(path);
+    const auto recordings = reader->recordings();
+    ASSERT_EQ(recordings.size(), 2u);
+    EXPECT_EQ(testing::answers(*reader->openAsOf(recordings[0])),
+              testing::answers(liveOfDay(0).connection()));
+    EXPECT_EQ(testing::answers(*reader->openAsOf(recordings[1])),
+              testing::answers(liveOfDay(20).connection()));
 }
 
 }  // namespace
