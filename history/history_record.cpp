@@ -198,9 +198,9 @@ class Recorder {
     // equal, which the key's index (in the server's collation) keeps together.
     //
     // The current versions and the live rows are walked side by side in the
-    // order of their keys' bytes (the index of the current keys, the staged
-    // table's own): one pass over each, whatever the size of the history,
-    // rather than a look-up per row.
+    // order of their keys' bytes, the current ones through their own index,
+    // which holds every column: one pass over each, reading neither the
+    // versions of the past nor a row of the table for each current one.
     long compare(const RecordedTable& table, int64_t recording) {
         const std::string versions = std::string(table.name) + "_versions";
         const std::string staged = std::string("temp.live_") + table.name;
