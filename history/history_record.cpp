@@ -57,9 +57,12 @@ std::string batchStatement(const RecordedTable& table, SqlDialect dialect,
     return q;
 }
 
+// A text is bound where the row holds it (it is not copied): the row stays as
+// it is until the statement has run, and every parameter is bound again
+// before the next run.
 void bind(sqlite3_stmt* stmt, int at, const FieldValue& value) {
     if (const auto* s = std::get_if<std::string>(&value))
-        sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
     else if (const auto* i = std::get_if<int64_t>(&value))
         sqlite3_bind_int64(stmt, at, *i);
     else if (const auto* d = std::get_if<double>(&value))
