@@ -57,6 +57,24 @@ std::optional<DateTime> parseIsoDateTime(std::string_view s) {
 }
 
 std::string formatIsoDateTime(const DateTime& v) {
+    // Digit by digit where every part fits its width (a history's recording
+    // writes one per group, hundreds of thousands); else as printf would.
+    const auto fits = [](int part, int below) { return part >= 0 && part < below; };
+    if (fits(v.year, 10000) && fits(v.month, 100) && fits(v.day, 100) && fits(v.hour, 100) &&
+        fits(v.minute, 100) && fits(v.second, 100)) {
+        std::string text = "0000-00-00 00:00:00";
+        const auto put = [&](std::size_t at, int part, int digits) {
+            for (int i = digits - 1; i >= 0; --i, part /= 10)
+                text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + part % 10);
+        };
+        put(0, v.year, 4);
+        put(5, v.month, 2);
+        put(8, v.day, 2);
+        put(11, v.hour, 2);
+        put(14, v.minute, 2);
+        put(17, v.second, 2);
+        return text;
+    }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", v.year, v.month, v.day, v.hour,
                   v.minute, v.second);

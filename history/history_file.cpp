@@ -68,8 +68,12 @@ void putBackAKilledRecording(const std::string& path) {
         application = (application << 8) | static_cast<unsigned char>(header[i]);
     if (application != static_cast<uint32_t>(kHistoryApplicationId)) return;
     sqlite3* writer = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        // The journal may be that of a recording committing now, which holds
+        // the file till it is whole: waited for, as a reader waits.
+        sqlite3_busy_timeout(writer, 10000);
         execute(writer, "SELECT count(*) FROM sqlite_schema");
+    }
     sqlite3_close_v2(writer);
 }
 

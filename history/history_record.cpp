@@ -1,8 +1,16 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "database/iso_datetime.h"
 #include "database/tsql_collation.h"
 #include "history/history_errors.h"
 #include "history/history_recorder.h"
 #include "history/history_store.h"
+#include "history/planner_figures.h"
 #include "history/recorded_tables.h"
 #include "visibility/routes.h"
 
@@ -49,9 +57,12 @@ std::string batchStatement(const RecordedTable& table, SqlDialect dialect,
     return q;
 }
 
+// A text is bound where the row holds it (it is not copied): the row stays as
+// it is until the statement has run, and every parameter is bound again
+// before the next run.
 void bind(sqlite3_stmt* stmt, int at, const FieldValue& value) {
     if (const auto* s = std::get_if<std::string>(&value))
-        sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, at, s->data(), static_cast<int>(s->size()), SQLITE_STATIC);
     else if (const auto* i = std::get_if<int64_t>(&value))
         sqlite3_bind_int64(stmt, at, *i);
     else if (const auto* d = std::get_if<double>(&value))
@@ -68,6 +79,51 @@ std::string keyText(const FieldValue& value) {
     if (const auto* i = std::get_if<int64_t>(&value)) return std::to_string(*i);
     return {};
 }
+
+// Column `c` of the rows at `a` and `b` in the order of SQLite's BINARY
+// collation: NULL, then numbers by value, then text and blobs by their bytes.
+int compareValues(sqlite3_stmt* a, sqlite3_stmt* b, int c) {
+    const auto rank = [](int type) {
+        return type == SQLITE_NULL                              ? 0
+               : type == SQLITE_INTEGER || type == SQLITE_FLOAT ? 1
+               : type == SQLITE_TEXT                            ? 2
+                                                                : 3;
+    };
+    const int ta = sqlite3_column_type(a, c), tb = sqlite3_column_type(b, c);
+    if (rank(ta) != rank(tb)) return rank(ta) < rank(tb) ? -1 : 1;
+    switch (rank(ta)) {
+        case 0:
+            return 0;
+        case 1:
+            if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
+                const sqlite3_int64 x = sqlite3_column_int64(a, c), y = sqlite3_column_int64(b, c);
+                return x < y ? -1 : x > y ? 1 : 0;
+            } else {
+                // Exact for every 64-bit integer, as SQLite compares them.
+                const long double x =
+                    ta == SQLITE_INTEGER ? sqlite3_column_int64(a, c) : sqlite3_column_double(a, c);
+                const long double y =
+                    tb == SQLITE_INTEGER ? sqlite3_column_int64(b, c) : sqlite3_column_double(b, c);
+                return x < y ? -1 : x > y ? 1 : 0;
+            }
+        default: {
+            const void* x = ta == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(a, c))
+                                              : sqlite3_column_blob(a, c);
+            const int nx = sqlite3_column_bytes(a, c);
+            const void* y = tb == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(b, c))
+                                              : sqlite3_column_blob(b, c);
+            const int ny = sqlite3_column_bytes(b, c);
+            const int common = std::memcmp(x, y, static_cast<std::size_t>(std::min(nx, ny)));
+            if (common != 0) return common < 0 ? -1 : 1;
+            return nx < ny ? -1 : nx > ny ? 1 : 0;
+        }
+    }
+}
+
+struct ValueFree {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
+using ValueHandle = std::unique_ptr<sqlite3_value, ValueFree>;
 
 class Recorder {
   public:
@@ -93,11 +149,15 @@ class Recorder {
     void stage(Connection& live, const RecordedTable& table) {
         const std::string staged = std::string("live_") + table.name;
         const std::string doing = std::string("copying the table ") + table.name;
-        std::string columns;
+        std::string columns, key;
         for (const auto& c : table.columns)
             columns += (columns.empty() ? "" : ", ") + std::string(c.name) + " " + c.declared;
+        for (const char* k : table.key) key += (key.empty() ? "" : ", ") + std::string(k);
+        // Kept in the order of the key's bytes, as the comparison walks it. Byte
+        // for byte, a key names one row in the CRM database (its keys are unique
+        // under the server's rules, and so byte for byte too), and never NULL.
         run("DROP TABLE IF EXISTS temp." + staged + "; CREATE TEMP TABLE " + staged + " (" +
-                columns + ")",
+                columns + ", PRIMARY KEY (" + key + ")) WITHOUT ROWID",
             doing);
         std::string marks;
         for (std::size_t i = 0; i < table.columns.size(); ++i) marks += i ? ", ?" : "?";
@@ -105,19 +165,24 @@ class Recorder {
         const int count = static_cast<int>(table.columns.size());
         std::vector<std::string> after;
         for (;;) {
-            auto rs = live.Execute(batchStatement(table, live.dialect(), after));
             int rows = 0;
             std::vector<std::string> last;
-            for (; !rs->atEOF(); rs->MoveNext(), ++rows) {
-                for (int c = 0; c < count; ++c) bind(insert.get(), c + 1, rs->Fields(c));
-                if (sqlite3_step(insert.get()) != SQLITE_DONE) failWrite(doing);
-                sqlite3_reset(insert.get());
-                if (rows + 1 == kBatchRows) {
-                    last.clear();
-                    for (std::size_t k = 0; k < table.key.size(); ++k)
-                        last.push_back(keyText(rs->Fields(static_cast<int>(k))));
-                }
-            }
+            // Each row into the table as it is read: the engine's rows are then
+            // never held a batch at a time.
+            live.ExecuteEachRow(
+                batchStatement(table, live.dialect(), after), [&](const Recordset& rs) {
+                    for (int c = 0; c < count; ++c) bind(insert.get(), c + 1, rs.Fields(c));
+                    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+                        failWrite(sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY
+                                      ? doing + ": it holds two rows with the same key"
+                                      : doing);
+                    sqlite3_reset(insert.get());
+                    if (++rows == kBatchRows) {
+                        last.clear();
+                        for (std::size_t k = 0; k < table.key.size(); ++k)
+                            last.push_back(keyText(rs.Fields(static_cast<int>(k))));
+                    }
+                });
             if (rows < kBatchRows) break;
             if (last == after)
                 throw kRecordingFailed.error("The recording into the history " + quotedPath(path_) +
@@ -126,13 +191,6 @@ class Recorder {
                                              "history is as it was");
             after = std::move(last);
         }
-        std::string key;
-        for (const char* k : table.key) key += (key.empty() ? "" : ", ") + std::string(k);
-        // Byte for byte, a key names one row in the CRM database (its keys are
-        // unique under the server's rules, and so byte for byte too).
-        run("CREATE UNIQUE INDEX temp." + staged + "_key ON " + staged + " (" + key + ")",
-            std::string("copying the table ") + table.name +
-                ": it holds two rows with the same key");
     }
 
     // Ends the current versions that the live rows no longer hold byte for
@@ -141,40 +199,153 @@ class Recorder {
     // letter case, or an id that gained a trailing blank, is a new version;
     // the versions of one row are those whose keys the server's rules call
     // equal, which the key's index (in the server's collation) keeps together.
+    //
+    // The current versions and the live rows are walked side by side in the
+    // order of their keys' bytes, the current ones through their own index,
+    // which holds every column: one pass over each, reading neither the
+    // versions of the past nor a row of the table for each current one.
     long compare(const RecordedTable& table, int64_t recording) {
         const std::string versions = std::string(table.name) + "_versions";
         const std::string staged = std::string("temp.live_") + table.name;
         const std::string doing = std::string("comparing the table ") + table.name;
-        const auto same = [&](const std::string& left, const std::string& right) {
-            std::string test;
-            for (std::size_t i = 0; i < table.columns.size(); ++i) {
-                const std::string c = table.columns[i].name;
-                test += " AND " + left + "." + c + (i < table.key.size() ? " = " : " IS ") + right +
-                        "." + c + " COLLATE BINARY";
-            }
-            return test;
-        };
+        const int keys = static_cast<int>(table.key.size());
+        const int columns = static_cast<int>(table.columns.size());
         const std::string r = std::to_string(recording);
-        run("UPDATE " + versions + " SET valid_until = " + r +
-                " WHERE valid_until IS NULL AND NOT EXISTS (SELECT 1 FROM " + staged +
-                " s WHERE 1" + same("s", versions) + ")",
-            doing);
-        long changes = sqlite3_changes(db_);
-        // What is current now is the same byte for byte as a live row, and
-        // keys are unique: a live row whose key is current is unchanged, which
-        // the index of the current keys alone tells.
-        std::string current;
+        std::string order;
         for (const char* k : table.key)
-            current += std::string(" AND v.") + k + " = s." + k + " COLLATE BINARY";
-        run("INSERT INTO " + versions + " (" + columnList(table) + ", valid_from) SELECT " +
-                columnList(table, "s.") + ", " + r + " FROM " + staged +
-                " s WHERE NOT EXISTS (SELECT 1 FROM " + versions +
-                " v WHERE v.valid_until IS NULL" + current + ")",
-            doing);
-        opened_ += sqlite3_changes(db_);
-        changes += sqlite3_changes(db_);
+            order += (order.empty() ? "" : ", ") + std::string(k) + " COLLATE BINARY";
+        // Into an empty table (the first recording) every live row goes, and
+        // the indexes are made after, from the rows sorted once.
+        if (const auto indexes = emptyTablesIndexes(versions)) {
+            for (const auto& [name, sql] : *indexes) run("DROP INDEX " + quoteName(name), doing);
+            run("INSERT INTO " + versions + " (" + columnList(table) + ", valid_from) SELECT " +
+                    columnList(table) + ", " + r + " FROM " + staged + " ORDER BY " + order,
+                doing);
+            const long begun = sqlite3_changes(db_);
+            for (const auto& [name, sql] : *indexes) run(sql, doing);
+            opened_ += begun;
+            run("DROP TABLE " + staged, doing);
+            return begun;
+        }
+        keepCurrentRowsIndex(table);
+        auto current = statement("SELECT rowid, " + columnList(table) + " FROM " + versions +
+                                     " WHERE valid_until IS NULL ORDER BY " + order,
+                                 doing);
+        auto live = statement(
+            "SELECT 0, " + columnList(table) + " FROM " + staged + " ORDER BY " + order, doing);
+        const auto next = [&](sqlite3_stmt* stmt) {
+            const int rc = sqlite3_step(stmt);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWrite(doing);
+            return rc == SQLITE_ROW;
+        };
+        std::vector<sqlite3_int64> ended;
+        // The keys of the live rows to begin, one after the other.
+        std::vector<ValueHandle> begun;
+        const auto begin = [&] {
+            for (int c = 1; c <= keys; ++c) {
+                begun.emplace_back(sqlite3_value_dup(sqlite3_column_value(live.get(), c)));
+                if (!begun.back()) failWrite(doing);
+            }
+        };
+        bool atCurrent = next(current.get()), atLive = next(live.get());
+        while (atCurrent || atLive) {
+            // Which comes first: the current version (< 0), the live row
+            // (> 0), or neither, both holding the same key.
+            int first = 0;
+            if (!atCurrent)
+                first = 1;
+            else if (!atLive)
+                first = -1;
+            else
+                for (int c = 1; c <= keys && first == 0; ++c)
+                    first = compareValues(current.get(), live.get(), c);
+            if (first < 0) {
+                ended.push_back(sqlite3_column_int64(current.get(), 0));
+                atCurrent = next(current.get());
+            } else if (first > 0) {
+                begin();
+                atLive = next(live.get());
+            } else {
+                bool same = true;
+                for (int c = keys + 1; c <= columns && same; ++c)
+                    same = compareValues(current.get(), live.get(), c) == 0;
+                if (!same) {
+                    ended.push_back(sqlite3_column_int64(current.get(), 0));
+                    begin();
+                }
+                atCurrent = next(current.get());
+                atLive = next(live.get());
+            }
+        }
+        current.reset();
+        live.reset();
+        auto end = statement("UPDATE " + versions + " SET valid_until = " + r + " WHERE rowid = ?1",
+                             doing);
+        for (const sqlite3_int64 row : ended) {
+            sqlite3_bind_int64(end.get(), 1, row);
+            if (sqlite3_step(end.get()) != SQLITE_DONE) failWrite(doing);
+            sqlite3_reset(end.get());
+        }
+        std::string byKey;
+        for (int c = 1; c <= keys; ++c)
+            byKey +=
+                std::string(c > 1 ? " AND " : "") + table.key[c - 1] + " = ?" + std::to_string(c);
+        auto insert = statement("INSERT INTO " + versions + " (" + columnList(table) +
+                                    ", valid_from) SELECT " + columnList(table) + ", " + r +
+                                    " FROM " + staged + " WHERE " + byKey,
+                                doing);
+        for (std::size_t at = 0; at < begun.size(); at += static_cast<std::size_t>(keys)) {
+            for (int c = 1; c <= keys; ++c)
+                sqlite3_bind_value(insert.get(), c,
+                                   begun[at + static_cast<std::size_t>(c - 1)].get());
+            if (sqlite3_step(insert.get()) != SQLITE_DONE || sqlite3_changes(db_) != 1)
+                failWrite(doing);
+            sqlite3_reset(insert.get());
+        }
+        const std::size_t opened = begun.size() / static_cast<std::size_t>(keys);
+        opened_ += static_cast<int64_t>(opened);
         run("DROP TABLE " + staged, doing);
-        return changes;
+        return static_cast<long>(ended.size() + opened);
+    }
+
+    // The index of the current versions as this program makes it, made anew
+    // in a history written before (its figures made at the end of the night).
+    void keepCurrentRowsIndex(const RecordedTable& table) {
+        const std::string name = std::string(table.name) + "_versions_current";
+        const std::string doing = "making the index " + name;
+        const std::string sql = currentRowsIndex(table);
+        auto stored = statement("SELECT sql FROM sqlite_schema WHERE name = ?1", doing);
+        sqlite3_bind_text(stored.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stored.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) failWrite(doing);
+        if (rc == SQLITE_ROW &&
+            sql == reinterpret_cast<const char*>(sqlite3_column_text(stored.get(), 0)))
+            return;
+        stored.reset();
+        run("DROP INDEX IF EXISTS " + quoteName(name) + "; " + sql, doing);
+        if (forgetFigures(db_, name) != SQLITE_OK) failWrite(doing);
+    }
+
+    // The indexes of `table` (name and statement) when it holds no row.
+    std::optional<std::vector<std::pair<std::string, std::string>>> emptyTablesIndexes(
+        const std::string& table) {
+        const std::string doing = "looking at the table " + table;
+        std::vector<std::pair<std::string, std::string>> indexes;
+        auto any = statement("SELECT 1 FROM " + table + " LIMIT 1", doing);
+        const int rc = sqlite3_step(any.get());
+        if (rc == SQLITE_ROW) return std::nullopt;
+        if (rc != SQLITE_DONE) failWrite(doing);
+        auto list = statement(
+            "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL AND "
+            "tbl_name = ?1 ORDER BY rowid",
+            doing);
+        sqlite3_bind_text(list.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        int listed;
+        while ((listed = sqlite3_step(list.get())) == SQLITE_ROW)
+            indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0)),
+                                 reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 1)));
+        if (listed != SQLITE_DONE) failWrite(doing);
+        return indexes;
     }
 
     // The row versions begun so far.
@@ -184,6 +355,54 @@ class Recorder {
     sqlite3* db_;
     const std::string& path_;
     int64_t opened_ = 0;
+};
+
+// The page caches a recording works with, put back as they were after it.
+// The pages it changes lie all over a large history (an index of owners or
+// families has its entries of one night anywhere): a larger cache writes each
+// of them once, at the commit, rather than again and again as the cache
+// makes room. The CRM file's pages, on the other hand, are each read once, in
+// the keys' order; the embedded engine's cache, sized for the questions that
+// read pages again, only holds memory then.
+class PageCaches {
+  public:
+    PageCaches(sqlite3* db, Connection& live) : db_(db), live_(live) {
+        if (auto stmt = prepareStatement(db_, "PRAGMA main.cache_size");
+            stmt && sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            history_ = sqlite3_column_int64(stmt.get(), 0);
+            execute(db_, "PRAGMA main.cache_size = " + std::to_string(kHistoryCacheKb));
+        }
+        if (live_.dialect() != SqlDialect::EmbeddedSqlite) return;
+        try {
+            auto rs = live_.Execute("PRAGMA sysdba.cache_size");
+            if (rs->atEOF()) return;
+            if (const auto* size = std::get_if<int64_t>(&rs->Fields(0))) {
+                live_.Execute("PRAGMA sysdba.cache_size = " + std::to_string(kLiveCacheKb));
+                liveSize_ = *size;
+            }
+        } catch (const RaisedError&) {
+            // The reading itself tells the same failure if it is one.
+        }
+    }
+    ~PageCaches() {
+        if (history_) execute(db_, "PRAGMA main.cache_size = " + std::to_string(*history_));
+        if (!liveSize_) return;
+        try {
+            live_.Execute("PRAGMA sysdba.cache_size = " + std::to_string(*liveSize_));
+        } catch (const RaisedError&) {
+            // A connection that fails now fails its next statement too.
+        }
+    }
+    PageCaches(const PageCaches&) = delete;
+    PageCaches& operator=(const PageCaches&) = delete;
+
+  private:
+    // In SQLite's terms: a negative size is in KiB.
+    static constexpr int64_t kHistoryCacheKb = -16384;
+    static constexpr int64_t kLiveCacheKb = -16384;
+    sqlite3* db_;
+    Connection& live_;
+    std::optional<int64_t> history_, liveSize_;
 };
 
 std::optional<std::string> metaText(sqlite3* db, const char* name) {
@@ -228,7 +447,12 @@ RecordOutcome recordInto(sqlite3* db, const std::string& path, Connection& live,
             if (!done) execute(db, "ROLLBACK");
         }
     } rollback{db};
+    const PageCaches caches(db, live);
 
+    const auto number = [&](const char* name) -> int64_t {
+        const auto value = metaText(db, name);
+        return value ? std::stoll(*value) : 0;
+    };
     Recorder recorder(db, path);
     const auto stored = storedOrigin(db, path);
     if (stored && (tsqlCompare(stored->server, origin.server) != 0 ||
@@ -274,23 +498,13 @@ RecordOutcome recordInto(sqlite3* db, const std::string& path, Connection& live,
         sqlite3_bind_text(meta.get(), 2, origin.database.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(meta.get()) != SQLITE_DONE) recorder.failWrite("naming the database");
     }
-    // The planner's figures for the questions asked through the views: made
-    // from every row (a sample misjudges how many rows a family or an owner
-    // has, and the joins then take the wrong table first), at the first
-    // recording and again each time the history has grown by half since.
-    const auto number = [&](const char* name) -> int64_t {
-        const auto value = metaText(db, name);
-        return value ? std::stoll(*value) : 0;
-    };
     const int64_t versions = number("versions") + recorder.opened();
-    const int64_t analyzed = number("analyzed_versions");
-    std::string meta =
+    const std::string meta =
         "INSERT OR REPLACE INTO meta VALUES ('versions', " + std::to_string(versions) + ")";
-    if (analyzed == 0 || versions >= analyzed + analyzed / 2) {
-        recorder.run("PRAGMA analysis_limit = 0; ANALYZE main", "updating the planner's figures");
-        meta += ", ('analyzed_versions', " + std::to_string(versions) + ")";
-    }
     recorder.run(meta, "counting the row versions");
+    // Last, so that they count every row written.
+    if (refreshPlannerFigures(db, versions) != SQLITE_OK)
+        recorder.failWrite("updating the planner's figures");
     if (execute(db, "COMMIT") != SQLITE_OK) recorder.failWrite("writing the history");
     rollback.done = true;
     return RecordOutcome{RecordingInfo{id, takenAt, changes}};

@@ -139,6 +139,18 @@ std::optional<HistoryProblem> historyProblem(sqlite3* db, const std::string& sch
     return std::nullopt;
 }
 
+std::string currentRowsIndex(const RecordedTable& table) {
+    const std::string versions = std::string(table.name) + "_versions";
+    std::vector<const char*> values;
+    for (std::size_t i = table.key.size(); i < table.columns.size(); ++i)
+        values.push_back(table.columns[i].name);
+    // valid_until too, which the index holds only as NULL: the planner reads
+    // an index alone only when it holds every column a statement names.
+    values.push_back("valid_until");
+    return "CREATE INDEX " + versions + "_current ON " + versions + " (" +
+           keyList(table.key, "BINARY") + ", " + keyList(values) + ") WHERE valid_until IS NULL";
+}
+
 void createHistorySchema(sqlite3* db, const std::string& path) {
     std::string sql;
     sql += "PRAGMA application_id = " + std::to_string(kHistoryApplicationId) + ";";
@@ -162,9 +174,7 @@ void createHistorySchema(sqlite3* db, const std::string& path) {
                ", valid_from, valid_until);";
         for (int n = 1; n <= static_cast<int>(table.indexes.size()); ++n)
             sql += createVersionsIndex(table, n);
-        // The current rows byte for byte, for the next recording to compare with.
-        sql += "CREATE INDEX " + versions + "_current ON " + versions + " (" +
-               keyList(table.key, "BINARY") + ") WHERE valid_until IS NULL;";
+        sql += currentRowsIndex(table) + ";";
         // Nearly every row of a table is valid at any recording; told so, the
         // planner joins the tables as it does in the CRM database instead of
         // taking the test for one that leaves few rows.

@@ -12,6 +12,7 @@
 
 #include "database/raised_error.h"
 #include "database/sqlite_handles.h"
+#include "history/recorded_tables.h"
 
 namespace torvane::history {
 
@@ -41,6 +42,12 @@ struct HistoryProblem {
     std::string reason;
 };
 std::optional<HistoryProblem> historyProblem(sqlite3* db, const std::string& schema);
+
+// The index of `table`'s current versions: their keys byte for byte, then
+// the rest of their columns, for the next recording to compare the live rows
+// with, reading the index alone. A history written before holds their keys
+// alone; its next recording makes the index anew.
+std::string currentRowsIndex(const RecordedTable& table);
 
 // Writes the empty history (format, tables, indexes, views) into `db`.
 // Raises kRecordingFailed naming `path`.

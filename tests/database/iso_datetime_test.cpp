@@ -27,5 +27,22 @@ TEST(IsoDateTime, ParsesTheStoredForms) {
     EXPECT_EQ(formatIsoDateTime({2004, 2, 5, 4, 3, 9}), "2004-02-05 04:03:09");
 }
 
+TEST(IsoDateTime, FormatsEveryPartAtItsWidthAndWiderPartsWhole) {
+    const struct {
+        DateTime value;
+        const char* text;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0}, "0000-00-00 00:00:00"},
+        {{1, 1, 1, 1, 1, 1}, "0001-01-01 01:01:01"},
+        {{9999, 12, 31, 23, 59, 59}, "9999-12-31 23:59:59"},
+        {{1753, 1, 1, 0, 0, 0}, "1753-01-01 00:00:00"},
+        {{10000, 1, 1, 0, 0, 0}, "10000-01-01 00:00:00"},
+        {{-1, 1, 1, 0, 0, 0}, "-001-01-01 00:00:00"},
+        {{2004, 100, 5, 4, 3, 9}, "2004-100-05 04:03:09"},
+        {{2004, 2, 5, 4, 3, -9}, "2004-02-05 04:03:-9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatIsoDateTime(c.value), c.text) << c.text;
+}
+
 }  // namespace
 }  // namespace torvane
