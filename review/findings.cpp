@@ -98,6 +98,63 @@ class SlotIndex {
     std::size_t mask_ = 0;
 };
 
+// Texts already held, by their very bytes: open addressing over one array
+// of small entries, each checked against the text it names, grown as texts
+// are added (a review holds an id for each of a few hundred thousand owners).
+class SpellingIndex {
+  public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    static std::uint64_t hashOf(std::string_view text) {
+        return std::hash<std::string_view>{}(text);
+    }
+
+    // The text `isText` accepts among those filed under `h`.
+    template <class IsText>
+    std::uint32_t find(std::uint64_t h, IsText isText) const {
+        if (table_.empty()) return kNone;
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Entry& e = table_[i];
+            if (e.at == 0) return kNone;
+            if (e.tag == tag && isText(e.at - 1)) return e.at - 1;
+        }
+    }
+
+    // Files text `at` under `h`; `hashAt` gives the hash of a text held, for
+    // when the table grows.
+    template <class HashAt>
+    void add(std::uint64_t h, std::uint32_t at, HashAt hashAt) {
+        if ((held_ + 1) * 2 > table_.size()) {
+            std::vector<Entry> was;
+            was.swap(table_);
+            table_.assign(was.empty() ? 1024 : was.size() * 2, Entry{});
+            mask_ = table_.size() - 1;
+            for (const Entry& e : was)
+                if (e.at != 0) place(hashAt(e.at - 1), e.at - 1);
+        }
+        place(h, at);
+        ++held_;
+    }
+
+    void swap(SpellingIndex& other) noexcept {
+        table_.swap(other.table_);
+        std::swap(mask_, other.mask_);
+        std::swap(held_, other.held_);
+    }
+
+  private:
+    struct Entry {
+        std::uint32_t tag = 0, at = 0;  // at: the text's place plus one, 0 when free
+    };
+    void place(std::uint64_t h, std::uint32_t at) {
+        std::size_t i = h & mask_;
+        while (table_[i].at != 0) i = (i + 1) & mask_;
+        table_[i] = {static_cast<std::uint32_t>(h >> 32), at + 1};
+    }
+    std::vector<Entry> table_;
+    std::size_t mask_ = 0, held_ = 0;
+};
+
 bool sameBytes(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -151,12 +208,13 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     std::vector<GroupSlot> slots;
     // The owners' ids as spelled, each spelling once: a few thousand ids own
     // hundreds of thousands of rows.
-    auto ownerSpellings = std::make_shared<std::vector<std::string>>();
-    std::vector<std::string>& ownerIds = *ownerSpellings;
-    std::unordered_map<std::string, std::uint32_t> ownerIdAt;
+    auto pool = std::make_shared<OwnerPool>();
+    std::vector<std::string>& ownerIds = pool->spellings;
+    SpellingIndex ownerIdAt;
     // Of slot i, ownerList[ownerAt[i], ownerAt[i + 1]): one per id under the
     // server's rules.
-    std::vector<std::uint32_t> ownerList, ownerAt;
+    std::vector<std::uint32_t>& ownerList = pool->places;
+    std::vector<std::uint32_t> ownerAt;
     std::string spellings;  // the slots' family and name
     {
         const auto compareGroup = [&](const GroupSlot& slot, std::string_view family,
@@ -177,10 +235,15 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             ownerList.erase(std::unique(from, ownerList.end(), idSame), ownerList.end());
         };
         const auto idOf = [&](std::string_view id) {
-            auto [at, added] =
-                ownerIdAt.try_emplace(std::string(id), static_cast<std::uint32_t>(ownerIds.size()));
-            if (added) ownerIds.emplace_back(id);
-            return at->second;
+            const std::uint64_t h = SpellingIndex::hashOf(id);
+            const std::uint32_t known =
+                ownerIdAt.find(h, [&](std::uint32_t i) { return sameBytes(ownerIds[i], id); });
+            if (known != SpellingIndex::kNone) return known;
+            const auto added = static_cast<std::uint32_t>(ownerIds.size());
+            ownerIds.emplace_back(id);
+            ownerIdAt.add(h, added,
+                          [&](std::uint32_t i) { return SpellingIndex::hashOf(ownerIds[i]); });
+            return added;
         };
         std::string spelling;
         forEachGroupRow(
@@ -210,7 +273,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         if (!slots.empty()) endSlot();
         ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
     }
-    std::unordered_map<std::string, std::uint32_t>().swap(ownerIdAt);
+    SpellingIndex().swap(ownerIdAt);
     ownerIds.shrink_to_fit();
     slots.shrink_to_fit();
     ownerList.shrink_to_fit();
@@ -362,11 +425,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const std::string_view text = spellings;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const GroupSlot& slot = slots[i];
-        GroupEntry g{
-            std::string(slot.family(text)), std::string(slot.name(text)),
-            OwnerIds(ownerSpellings, std::vector<std::uint32_t>(
-                                         ownerList.begin() + static_cast<long>(ownerAt[i]),
-                                         ownerList.begin() + static_cast<long>(ownerAt[i + 1])))};
+        GroupEntry g{std::string(slot.family(text)), std::string(slot.name(text)),
+                     OwnerIds(pool, ownerAt[i], ownerAt[i + 1])};
         ++review.groups;
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
@@ -390,7 +450,6 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     }
     std::vector<GroupSlot>().swap(slots);
     std::string().swap(spellings);
-    std::vector<std::uint32_t>().swap(ownerList);
     std::vector<std::uint32_t>().swap(ownerAt);
     // The clashes someone meets first, most users first; latent ones after.
     std::stable_sort(review.nameClashes.begin(), review.nameClashes.end(),
@@ -402,31 +461,35 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // The owners the findings name, each described once: a user from the
     // users read above, anything else from its rows.
     {
-        // The findings' own ids, each by its place: a large review names a few
-        // thousand owners hundreds of thousands of times.
-        std::vector<const std::string*> ids;
-        std::size_t named = 0;
-        const auto count = [&](const GroupEntry& g) { named += g.owners.size(); };
+        // The ids the findings name, each spelling once by its place in the
+        // pool: a large review names a few hundred thousand owners millions
+        // of times. Ids equal under the server's rules are described once, as
+        // the first spelling read.
+        const std::vector<std::string>& spelled = pool->spellings;
+        std::vector<char> named(spelled.size());
         const auto take = [&](const GroupEntry& g) {
-            for (const auto& o : g.owners) ids.push_back(&o);
+            for (std::size_t i = 0; i < g.owners.size(); ++i) named[g.owners.spellingAt(i)] = 1;
         };
-        const auto eachGroup = [&](const auto& with) {
-            for (const auto& g : review.nobodySees) with(g);
-            for (const auto& st : review.stranded) with(st.group);
-            for (const auto& w : review.widest) with(w.group);
-            for (const auto& c : review.nameClashes) with(c.group);
-        };
-        eachGroup(count);
-        ids.reserve(named);
-        eachGroup(take);
-        std::sort(ids.begin(), ids.end(), [](const std::string* x, const std::string* y) {
-            return tsqlCompare(*x, *y) < 0;
+        for (const auto& g : review.nobodySees) take(g);
+        for (const auto& st : review.stranded) take(st.group);
+        for (const auto& w : review.widest) take(w.group);
+        for (const auto& c : review.nameClashes) take(c.group);
+        std::vector<std::uint32_t> places;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            if (named[i]) places.push_back(static_cast<std::uint32_t>(i));
+        std::vector<char>().swap(named);
+        std::stable_sort(places.begin(), places.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return tsqlCompare(spelled[x], spelled[y]) < 0;
         });
-        ids.erase(std::unique(ids.begin(), ids.end(),
-                              [](const std::string* x, const std::string* y) {
-                                  return tsqlCompare(*x, *y) == 0;
-                              }),
-                  ids.end());
+        places.erase(std::unique(places.begin(), places.end(),
+                                 [&](std::uint32_t x, std::uint32_t y) {
+                                     return tsqlCompare(spelled[x], spelled[y]) == 0;
+                                 }),
+                     places.end());
+        std::vector<const std::string*> ids;
+        ids.reserve(places.size());
+        for (const std::uint32_t p : places) ids.push_back(&spelled[p]);
+        std::vector<std::uint32_t>().swap(places);
         review.owners.reserve(ids.size());
         for (const std::string* of : ids) {
             const std::string_view id = *of;

@@ -52,11 +52,19 @@ struct UserEntry {
     long groupsSeen = 0;  // every group the user sees, the everyone groups included
 };
 
-// The owners' ids of a group as a list of texts, each id's spelling held
-// once for the whole review: a few thousand ids own millions of rows.
+// The owners' ids of every group of a review: each id's spelling once (a
+// few thousand ids own millions of rows), and each group's owners as places
+// in one list of them.
+struct OwnerPool {
+    std::vector<std::string> spellings;
+    std::vector<std::uint32_t> places;  // into spellings, a group's together
+};
+
+// The owners' ids of a group as a list of texts: a range of the pool's
+// places, so that a group's entry holds no list of its own.
 class OwnerIds {
   public:
-    using Spellings = std::shared_ptr<const std::vector<std::string>>;
+    using Pool = std::shared_ptr<const OwnerPool>;
     class const_iterator {
       public:
         using iterator_category = std::random_access_iterator_tag;
@@ -90,23 +98,31 @@ class OwnerIds {
     using iterator = const_iterator;
 
     OwnerIds() = default;
-    // The ids spellings[at[0]], spellings[at[1]], ...
-    OwnerIds(Spellings spellings, std::vector<std::uint32_t> at)
-        : spellings_(std::move(spellings)), at_(std::move(at)) {}
+    // The ids of the pool's places [from, to).
+    OwnerIds(Pool pool, std::uint32_t from, std::uint32_t to)
+        : pool_(std::move(pool)), from_(from), to_(to) {}
 
-    std::size_t size() const { return at_.size(); }
-    bool empty() const { return at_.empty(); }
-    const std::string& operator[](std::size_t i) const { return (*spellings_)[at_[i]]; }
-    const_iterator begin() const { return {spellings_.get(), at_.data()}; }
-    const_iterator end() const { return {spellings_.get(), at_.data() + at_.size()}; }
+    std::size_t size() const { return to_ - from_; }
+    bool empty() const { return to_ == from_; }
+    const std::string& operator[](std::size_t i) const { return pool_->spellings[spellingAt(i)]; }
+    // The place of the ith id's spelling in the pool.
+    std::uint32_t spellingAt(std::size_t i) const { return pool_->places[from_ + i]; }
+    const_iterator begin() const {
+        return pool_ ? const_iterator{&pool_->spellings, pool_->places.data() + from_}
+                     : const_iterator{};
+    }
+    const_iterator end() const {
+        return pool_ ? const_iterator{&pool_->spellings, pool_->places.data() + to_}
+                     : const_iterator{};
+    }
 
     friend bool operator==(const OwnerIds& a, const std::vector<std::string>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
   private:
-    Spellings spellings_;
-    std::vector<std::uint32_t> at_;
+    Pool pool_;
+    std::uint32_t from_ = 0, to_ = 0;
 };
 
 // A group with its owners (the plugin rows' userid, one per owner under the
