@@ -159,8 +159,8 @@ bool sameBytes(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool active(const UserEntry& u) {
-    return u.hasSecurityRow && !isRetired(u);
+bool active(const UserTable& users, std::size_t i) {
+    return users.hasSecurityRow(i) && tsqlCompare(users.type(i), "R") != 0;
 }
 
 // The first n of `all` by `before`, kept as they come without holding more.
@@ -180,7 +180,7 @@ bool isRetired(const UserEntry& user) {
 
 Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress* progress) {
     Review review;
-    std::vector<UserEntry> users = readUsers(conn, options.userBatch);
+    const UserTable users = readUsers(conn, options.userBatch);
     review.users = static_cast<long>(users.size());
     const long total = review.users + 2;
     const auto report = [&](long done) {
@@ -314,9 +314,10 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
 
     // Whether each user counts as active, decided once rather than per route.
     std::vector<char> activeUser(users.size());
-    for (std::size_t i = 0; i < users.size(); ++i) activeUser[i] = active(users[i]) ? 1 : 0;
+    for (std::size_t i = 0; i < users.size(); ++i) activeUser[i] = active(users, i) ? 1 : 0;
     std::vector<std::vector<std::uint32_t>> inactiveLists;
-    std::vector<long> distinct(users.size()), alsoEveryone(users.size());
+    // Of each user: the groups seen, and of them the everyone groups.
+    std::vector<std::uint32_t> distinct(users.size()), alsoEveryone(users.size());
     long own = 0, team = 0;
     // The route before: its user's id as spelled, whether that is a user of
     // the list (users[at]), and its group as spelled, which the next routes
@@ -344,8 +345,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             (r.route == Route::Own ? own : team) += 1;
             if (!sameBytes(rowUser, r.userid)) {
                 rowUser.assign(r.userid);
-                while (at < users.size() && tsqlCompare(users[at].userid, r.userid) < 0) ++at;
-                userKnown = at < users.size() && tsqlCompare(users[at].userid, r.userid) == 0;
+                while (at < users.size() && tsqlCompare(users.userid(at), r.userid) < 0) ++at;
+                userKnown = at < users.size() && tsqlCompare(users.userid(at), r.userid) == 0;
             }
             if (!userKnown) return;
             if (pairOpen && pairUser == at &&
@@ -399,10 +400,13 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         },
         [&](long done) { report(done); }, kRouteBatchSize, ViaNames::NotWanted);
     endPair();
+    // Every user sees every everyone group.
+    std::vector<long> groupsSeen(users.size());
     for (std::size_t i = 0; i < users.size(); ++i)
-        users[i].groupsSeen = distinct[i] - alsoEveryone[i] + static_cast<long>(everyone.size());
-    std::vector<long>().swap(distinct);
-    std::vector<long>().swap(alsoEveryone);
+        groupsSeen[i] = static_cast<long>(distinct[i]) - static_cast<long>(alsoEveryone[i]) +
+                        static_cast<long>(everyone.size());
+    std::vector<std::uint32_t>().swap(distinct);
+    std::vector<std::uint32_t>().swap(alsoEveryone);
 
     // The findings of each group.
     const std::size_t top = options.top < 0 ? 0 : static_cast<std::size_t>(options.top);
@@ -438,7 +442,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             StrandedGroup st{g, {}};
             if (stats->inactive >= 0)
                 for (const auto u : inactiveLists[static_cast<std::size_t>(stats->inactive)])
-                    st.users.push_back(users[u]);
+                    st.users.push_back(users.entry(u, groupsSeen[u]));
             review.stranded.push_back(std::move(st));
         }
         if (isEveryone)
@@ -493,16 +497,13 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         review.owners.reserve(ids.size());
         for (const std::string* of : ids) {
             const std::string_view id = *of;
-            const auto user = std::lower_bound(users.begin(), users.end(), id,
-                                               [](const UserEntry& u, std::string_view key) {
-                                                   return tsqlCompare(u.userid, key) < 0;
-                                               });
-            if (tsqlCompare(id, kEveryoneOwner) != 0 && user != users.end() &&
-                tsqlCompare(user->userid, id) == 0) {
+            const std::size_t user = users.find(id);
+            if (tsqlCompare(id, kEveryoneOwner) != 0 && user < users.size()) {
+                const UserEntry u = users.entry(user, 0);
                 Owner o;
                 o.kind = Owner::User;
                 o.id = std::string(id);
-                o.name = userDisplayName(user->lastname, user->firstname, user->usercode);
+                o.name = userDisplayName(u.lastname, u.firstname, u.usercode);
                 review.owners.add(std::move(o));
             } else {
                 review.owners.add(describeOwner(conn, std::string(id)));
@@ -514,6 +515,15 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const auto more = [](const UserEntry& a, const UserEntry& b) {
         if (a.groupsSeen != b.groupsSeen) return a.groupsSeen > b.groupsSeen;
         return tsqlCompare(a.userid, b.userid) < 0;
+    };
+    // Whether user i would enter the users who see the most, before its
+    // entry is made.
+    const auto entersSeeMost = [&](std::size_t i) {
+        if (top == 0) return false;
+        if (review.seeMost.size() < top) return true;
+        const UserEntry& last = review.seeMost.back();
+        if (groupsSeen[i] != last.groupsSeen) return groupsSeen[i] > last.groupsSeen;
+        return tsqlCompare(users.userid(i), last.userid) < 0;
     };
     std::vector<Count> types;
     for (const char* t : kListedTypes) types.push_back({t, 0});
@@ -532,23 +542,24 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                 ? std::to_string(low)
                 : std::to_string(low) + "-" + std::to_string(kDistributionBuckets[b + 1] - 1);
     }
-    for (const auto& u : users) {
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const long seen = groupsSeen[i];
         bool listed = false;
-        if (!u.hasSecurityRow) {
+        if (!users.hasSecurityRow(i)) {
             ++noSecurity;
         } else {
-            auto t = std::find_if(types.begin(), types.end(), [&](const Count& c) {
-                return tsqlCompare(c.label, u.type) == 0;
-            });
+            const std::string_view type = users.type(i);
+            auto t = std::find_if(types.begin(), types.end(),
+                                  [&](const Count& c) { return tsqlCompare(c.label, type) == 0; });
             listed =
                 t != types.end() && t - types.begin() < static_cast<long>(std::size(kListedTypes));
-            if (t == types.end()) t = types.insert(types.end(), {u.type, 0});
+            if (t == types.end()) t = types.insert(types.end(), {std::string(type), 0});
             ++t->count;
         }
-        if (listed && u.groupsSeen == 0) review.seeNothing.push_back(u);
-        if (u.groupsSeen > 0) keepTop(review.seeMost, top, u, more);
+        if (listed && seen == 0) review.seeNothing.push_back(users.entry(i, seen));
+        if (seen > 0 && entersSeeMost(i)) keepTop(review.seeMost, top, users.entry(i, seen), more);
         std::size_t b = kBuckets - 1;
-        while (b > 0 && u.groupsSeen < kDistributionBuckets[b]) --b;
+        while (b > 0 && seen < kDistributionBuckets[b]) --b;
         ++review.distribution[b].count;
     }
     std::sort(types.begin() + static_cast<long>(std::size(kListedTypes)), types.end(),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 #include "database/tsql_collation.h"
@@ -169,14 +170,61 @@ void forEachGroupRow(Connection& conn, int batch, const GroupRow& row) {
     }
 }
 
-std::vector<UserEntry> readUsers(Connection& conn, int batch) {
-    std::vector<UserEntry> users;
+UserEntry UserTable::entry(std::size_t i, long groupsSeen) const {
+    UserEntry u;
+    u.userid = field(i, 0);
+    u.lastname = field(i, 1);
+    u.firstname = field(i, 2);
+    u.usercode = field(i, 3);
+    u.type = field(i, 4);
+    u.hasSecurityRow = hasSecurityRow(i);
+    u.groupsSeen = groupsSeen;
+    return u;
+}
+
+std::size_t UserTable::find(std::string_view id) const {
+    std::size_t low = 0, high = size();
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (tsqlCompare(userid(mid), id) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low < size() && tsqlCompare(userid(low), id) == 0 ? low : size();
+}
+
+void UserTable::add(std::string_view userid, std::string_view lastname, std::string_view firstname,
+                    std::string_view usercode, std::string_view type, bool hasSecurityRow) {
+    for (const std::string_view f : {userid, lastname, firstname, usercode, type}) {
+        if (text_.size() + f.size() > UINT32_MAX)
+            throw std::length_error("The users' names are too long to review.");
+        text_ += f;
+        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    }
+    security_.push_back(hasSecurityRow ? 1 : 0);
+}
+
+void UserTable::reserve(std::size_t users) {
+    ends_.reserve(users * kFields);
+    security_.reserve(users);
+}
+
+void UserTable::shrinkToFit() {
+    text_.shrink_to_fit();
+    ends_.shrink_to_fit();
+    security_.shrink_to_fit();
+}
+
+UserTable readUsers(Connection& conn, int batch) {
+    UserTable users;
     {
         auto rs = conn.Execute("select count(*) from sysdba.userinfo");
         if (!rs->atEOF()) users.reserve(std::stoul(fieldText(rs->Fields(0))));
     }
     // In batches of users by userid, as the walk takes them; each user's
     // security rows come with the user.
+    std::string scratch[5];
     for (std::string after;;) {
         std::string upTo;
         {
@@ -186,19 +234,18 @@ std::vector<UserEntry> readUsers(Connection& conn, int batch) {
         }
         for (auto rs = conn.Execute(usersQuery(userIdRangeCondition(after, upTo))); !rs->atEOF();
              rs->MoveNext()) {
-            UserEntry u;
-            u.userid = fieldText(rs->Fields("userid"));
+            const std::string_view userid = textOf(rs->Fields("userid"), scratch[0]);
             // A second security row of one user would repeat the user.
-            if (!users.empty() && tsqlCompare(users.back().userid, u.userid) == 0) continue;
-            u.lastname = fieldText(rs->Fields("lastname"));
-            u.firstname = fieldText(rs->Fields("firstname"));
-            u.usercode = fieldText(rs->Fields("usercode"));
-            u.type = fieldText(rs->Fields("type"));
-            u.hasSecurityRow = !isNull(rs->Fields("secid"));
-            users.push_back(std::move(u));
+            if (users.size() > 0 && tsqlCompare(users.userid(users.size() - 1), userid) == 0)
+                continue;
+            users.add(userid, textOf(rs->Fields("lastname"), scratch[1]),
+                      textOf(rs->Fields("firstname"), scratch[2]),
+                      textOf(rs->Fields("usercode"), scratch[3]),
+                      textOf(rs->Fields("type"), scratch[4]), !isNull(rs->Fields("secid")));
         }
         after = std::move(upTo);
     }
+    users.shrinkToFit();
     return users;
 }
 
