@@ -504,7 +504,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                 o.kind = Owner::User;
                 o.id = std::string(id);
                 o.name = userDisplayName(u.lastname, u.firstname, u.usercode);
-                review.owners.add(std::move(o));
+                review.owners.add(o);
             } else {
                 review.owners.add(describeOwner(conn, std::string(id)));
             }

@@ -16,10 +16,6 @@ long countOf(Connection& conn, const std::string& query) {
     return rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
 }
 
-bool idLess(const Owner& o, std::string_view id) {
-    return tsqlCompare(o.id, id) < 0;
-}
-
 }  // namespace
 
 const char* ownerKindName(Owner::Kind kind) {
@@ -122,19 +118,49 @@ std::string ownerJson(const Owner& o) {
     return t + "}";
 }
 
-void OwnerNames::add(Owner owner) {
-    const auto at = std::lower_bound(owners_.begin(), owners_.end(), owner.id, idLess);
-    if (at != owners_.end() && tsqlCompare(at->id, owner.id) == 0) return;
-    owners_.insert(at, std::move(owner));
+void OwnerNames::add(const Owner& owner) {
+    const auto at = std::lower_bound(
+        entries_.begin(), entries_.end(), owner.id,
+        [&](const Entry& e, std::string_view id) { return tsqlCompare(idOf(e), id) < 0; });
+    if (at != entries_.end() && tsqlCompare(idOf(*at), owner.id) == 0) return;
+    Entry e;
+    e.at = text_.size();
+    e.idSize = static_cast<std::uint32_t>(owner.id.size());
+    e.nameSize = static_cast<std::uint32_t>(owner.name.size());
+    e.grantedTo = owner.grantedTo;
+    e.kind = owner.kind;
+    text_ += owner.id;
+    text_ += owner.name;
+    entries_.insert(at, e);
 }
 
-const Owner* OwnerNames::find(std::string_view id) const {
-    const auto at = std::lower_bound(owners_.begin(), owners_.end(), id, idLess);
-    return at != owners_.end() && tsqlCompare(at->id, id) == 0 ? &*at : nullptr;
+std::size_t OwnerNames::placeOf(std::string_view id) const {
+    const auto at = std::lower_bound(
+        entries_.begin(), entries_.end(), id,
+        [&](const Entry& e, std::string_view key) { return tsqlCompare(idOf(e), key) < 0; });
+    return at != entries_.end() && tsqlCompare(idOf(*at), id) == 0
+               ? static_cast<std::size_t>(at - entries_.begin())
+               : size();
+}
+
+Owner OwnerNames::at(std::size_t place) const {
+    const Entry& e = entries_[place];
+    Owner o;
+    o.kind = e.kind;
+    o.id = idOf(e);
+    o.name = std::string_view(text_).substr(e.at + e.idSize, e.nameSize);
+    o.grantedTo = e.grantedTo;
+    return o;
+}
+
+std::optional<Owner> OwnerNames::find(std::string_view id) const {
+    const std::size_t place = placeOf(id);
+    if (place == size()) return std::nullopt;
+    return at(place);
 }
 
 Owner ownerOrId(const OwnerNames& names, const std::string& id) {
-    if (const Owner* o = names.find(id)) return *o;
+    if (auto o = names.find(id)) return std::move(*o);
     Owner o;
     o.id = id;
     if (tsqlCompare(id, kEveryoneOwner) == 0) o.kind = Owner::Everyone;

@@ -5,6 +5,8 @@
 // all: it names none of these and no grant of it gives access.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,20 +49,36 @@ std::string ownerJson(const Owner& owner);
 // Said of a group whose rows have no owner.
 inline constexpr const char* kNoOwnerPhrase = "no owner (its rows' owner is NULL)";
 
-// Owners held sorted by id under the server's rules, each described once.
+// Owners held sorted by id under the server's rules, each described once;
+// their ids and names in one text, so that an owner costs its texts and some
+// twenty bytes (a large review describes a few hundred thousand).
 class OwnerNames {
   public:
     // Takes `owner` unless one of its id is held already.
-    void add(Owner owner);
-    void reserve(std::size_t owners) { owners_.reserve(owners); }
-    // The one of `id`, or nullptr.
-    const Owner* find(std::string_view id) const;
+    void add(const Owner& owner);
+    void reserve(std::size_t owners) { entries_.reserve(owners); }
+    // The one of `id`, if held.
+    std::optional<Owner> find(std::string_view id) const;
     // Whether one of `id` is held.
-    bool has(std::string_view id) const { return find(id) != nullptr; }
-    const std::vector<Owner>& all() const { return owners_; }
+    bool has(std::string_view id) const { return placeOf(id) < size(); }
+    std::size_t size() const { return entries_.size(); }
+    // The place of the one of `id` among those held, by id; size() when none.
+    std::size_t placeOf(std::string_view id) const;
+    // The one at `place`, below size().
+    Owner at(std::size_t place) const;
 
   private:
-    std::vector<Owner> owners_;
+    struct Entry {
+        std::size_t at = 0;  // its id, then its name, in text_
+        std::uint32_t idSize = 0, nameSize = 0;
+        long grantedTo = 0;
+        Owner::Kind kind = Owner::Nobody;
+    };
+    std::string_view idOf(const Entry& e) const {
+        return std::string_view(text_).substr(e.at, e.idSize);
+    }
+    std::string text_;
+    std::vector<Entry> entries_;
 };
 
 // The owner of `id` from `names`; else everyone for SYST00000001, or one of

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -221,8 +222,8 @@ TEST_P(FindingsAgreeWithTheRoutes, EveryFinding) {
     // everyone, anything else a code or nobody.
     const auto described = [&](const GroupEntry& g) {
         for (const auto& id : g.owners) {
-            const Owner* o = review.owners.find(id);
-            ASSERT_NE(o, nullptr) << id;
+            const std::optional<Owner> o = review.owners.find(id);
+            ASSERT_TRUE(o.has_value()) << id;
             const Owner::Kind kind = tsqlCompare(id, kEveryoneOwner) == 0 ? Owner::Everyone
                                      : users.count(id)                    ? Owner::User
                                                                           : o->kind;
