@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -174,6 +175,14 @@ void keepTop(std::vector<T>& top, std::size_t n, T item, Before before) {
 
 }  // namespace
 
+std::uint32_t OwnerPool::add(std::string_view id) {
+    if (text.size() + id.size() > UINT32_MAX)
+        throw std::length_error("The owners' ids are too long to review.");
+    text += id;
+    ends.push_back(static_cast<std::uint32_t>(text.size()));
+    return static_cast<std::uint32_t>(ends.size() - 1);
+}
+
 bool isRetired(const UserEntry& user) {
     return user.hasSecurityRow && tsqlCompare(user.type, "R") == 0;
 }
@@ -206,10 +215,9 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // user's groups in order, so that a user's routes to one group come
     // together and the groups' slots are met in ascending order.
     std::vector<GroupSlot> slots;
-    // The owners' ids as spelled, each spelling once: a few thousand ids own
-    // hundreds of thousands of rows.
+    // The owners' ids as spelled, each spelling once: a few hundred thousand
+    // ids own millions of rows.
     auto pool = std::make_shared<OwnerPool>();
-    std::vector<std::string>& ownerIds = pool->spellings;
     SpellingIndex ownerIdAt;
     // Of slot i, ownerList[ownerAt[i], ownerAt[i + 1]): one per id under the
     // server's rules.
@@ -226,23 +234,23 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         const auto endSlot = [&] {
             const auto from = ownerList.begin() + static_cast<long>(ownerAt.back());
             const auto idLess = [&](std::uint32_t x, std::uint32_t y) {
-                return tsqlCompare(ownerIds[x], ownerIds[y]) < 0;
+                return tsqlCompare(pool->spelling(x), pool->spelling(y)) < 0;
             };
             const auto idSame = [&](std::uint32_t x, std::uint32_t y) {
-                return x == y || tsqlCompare(ownerIds[x], ownerIds[y]) == 0;
+                return x == y || tsqlCompare(pool->spelling(x), pool->spelling(y)) == 0;
             };
             std::stable_sort(from, ownerList.end(), idLess);
             ownerList.erase(std::unique(from, ownerList.end(), idSame), ownerList.end());
         };
         const auto idOf = [&](std::string_view id) {
             const std::uint64_t h = SpellingIndex::hashOf(id);
-            const std::uint32_t known =
-                ownerIdAt.find(h, [&](std::uint32_t i) { return sameBytes(ownerIds[i], id); });
+            const std::uint32_t known = ownerIdAt.find(
+                h, [&](std::uint32_t i) { return sameBytes(pool->spelling(i), id); });
             if (known != SpellingIndex::kNone) return known;
-            const auto added = static_cast<std::uint32_t>(ownerIds.size());
-            ownerIds.emplace_back(id);
-            ownerIdAt.add(h, added,
-                          [&](std::uint32_t i) { return SpellingIndex::hashOf(ownerIds[i]); });
+            const std::uint32_t added = pool->add(id);
+            ownerIdAt.add(h, added, [&](std::uint32_t i) {
+                return SpellingIndex::hashOf(pool->spelling(i));
+            });
             return added;
         };
         std::string spelling;
@@ -274,7 +282,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
     }
     SpellingIndex().swap(ownerIdAt);
-    ownerIds.shrink_to_fit();
+    pool->text.shrink_to_fit();
+    pool->ends.shrink_to_fit();
     slots.shrink_to_fit();
     ownerList.shrink_to_fit();
     spellings.shrink_to_fit();
@@ -469,8 +478,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         // pool: a large review names a few hundred thousand owners millions
         // of times. Ids equal under the server's rules are described once, as
         // the first spelling read.
-        const std::vector<std::string>& spelled = pool->spellings;
-        std::vector<char> named(spelled.size());
+        std::vector<char> named(pool->spellings());
         const auto take = [&](const GroupEntry& g) {
             for (std::size_t i = 0; i < g.owners.size(); ++i) named[g.owners.spellingAt(i)] = 1;
         };
@@ -483,20 +491,16 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             if (named[i]) places.push_back(static_cast<std::uint32_t>(i));
         std::vector<char>().swap(named);
         std::stable_sort(places.begin(), places.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return tsqlCompare(spelled[x], spelled[y]) < 0;
+            return tsqlCompare(pool->spelling(x), pool->spelling(y)) < 0;
         });
         places.erase(std::unique(places.begin(), places.end(),
                                  [&](std::uint32_t x, std::uint32_t y) {
-                                     return tsqlCompare(spelled[x], spelled[y]) == 0;
+                                     return tsqlCompare(pool->spelling(x), pool->spelling(y)) == 0;
                                  }),
                      places.end());
-        std::vector<const std::string*> ids;
-        ids.reserve(places.size());
-        for (const std::uint32_t p : places) ids.push_back(&spelled[p]);
-        std::vector<std::uint32_t>().swap(places);
-        review.owners.reserve(ids.size());
-        for (const std::string* of : ids) {
-            const std::string_view id = *of;
+        review.owners.reserve(places.size());
+        for (const std::uint32_t p : places) {
+            const std::string_view id = pool->spelling(p);
             const std::size_t user = users.find(id);
             if (tsqlCompare(id, kEveryoneOwner) != 0 && user < users.size()) {
                 const UserEntry u = users.entry(user, 0);
