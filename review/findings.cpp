@@ -325,8 +325,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     std::vector<char> activeUser(users.size());
     for (std::size_t i = 0; i < users.size(); ++i) activeUser[i] = active(users, i) ? 1 : 0;
     std::vector<std::vector<std::uint32_t>> inactiveLists;
-    // Of each user: the groups seen, and of them the everyone groups.
-    std::vector<std::uint32_t> distinct(users.size()), alsoEveryone(users.size());
+    // Of each user: the groups seen other than the everyone groups.
+    std::vector<std::uint32_t> others(users.size());
     long own = 0, team = 0;
     // The route before: its user's id as spelled, whether that is a user of
     // the list (users[at]), and its group as spelled, which the next routes
@@ -390,8 +390,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             pairOthers = viaOther(r.viaId) ? 1 : 0;
             if (slot == slots.size()) return;
             GroupSlot& s = slots[slot];
-            ++distinct[at];
-            if (s.everyone) ++alsoEveryone[at];
+            if (!s.everyone) ++others[at];
             ++s.viewers;
             if (activeUser[at]) {
                 ++s.active;
@@ -410,12 +409,9 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         [&](long done) { report(done); }, kRouteBatchSize, ViaNames::NotWanted);
     endPair();
     // Every user sees every everyone group.
-    std::vector<long> groupsSeen(users.size());
-    for (std::size_t i = 0; i < users.size(); ++i)
-        groupsSeen[i] = static_cast<long>(distinct[i]) - static_cast<long>(alsoEveryone[i]) +
-                        static_cast<long>(everyone.size());
-    std::vector<std::uint32_t>().swap(distinct);
-    std::vector<std::uint32_t>().swap(alsoEveryone);
+    const auto groupsSeen = [&](std::size_t i) {
+        return static_cast<long>(others[i]) + static_cast<long>(everyone.size());
+    };
 
     // The findings of each group.
     const std::size_t top = options.top < 0 ? 0 : static_cast<std::size_t>(options.top);
@@ -451,7 +447,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             StrandedGroup st{g, {}};
             if (stats->inactive >= 0)
                 for (const auto u : inactiveLists[static_cast<std::size_t>(stats->inactive)])
-                    st.users.push_back(users.entry(u, groupsSeen[u]));
+                    st.users.push_back(users.entry(u, groupsSeen(u)));
             review.stranded.push_back(std::move(st));
         }
         if (isEveryone)
@@ -526,7 +522,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         if (top == 0) return false;
         if (review.seeMost.size() < top) return true;
         const UserEntry& last = review.seeMost.back();
-        if (groupsSeen[i] != last.groupsSeen) return groupsSeen[i] > last.groupsSeen;
+        if (groupsSeen(i) != last.groupsSeen) return groupsSeen(i) > last.groupsSeen;
         return tsqlCompare(users.userid(i), last.userid) < 0;
     };
     std::vector<Count> types;
@@ -547,7 +543,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                 : std::to_string(low) + "-" + std::to_string(kDistributionBuckets[b + 1] - 1);
     }
     for (std::size_t i = 0; i < users.size(); ++i) {
-        const long seen = groupsSeen[i];
+        const long seen = groupsSeen(i);
         bool listed = false;
         if (!users.hasSecurityRow(i)) {
             ++noSecurity;
