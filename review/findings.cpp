@@ -189,7 +189,8 @@ bool isRetired(const UserEntry& user) {
 
 Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress* progress) {
     Review review;
-    const UserTable users = readUsers(conn, options.userBatch);
+    const auto table = std::make_shared<const UserTable>(readUsers(conn, options.userBatch));
+    const UserTable& users = *table;
     review.users = static_cast<long>(users.size());
     const long total = review.users + 2;
     const auto report = [&](long done) {
@@ -447,7 +448,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             StrandedGroup st{g, {}};
             if (stats->inactive >= 0)
                 for (const auto u : inactiveLists[static_cast<std::size_t>(stats->inactive)])
-                    st.users.push_back(users.entry(u, groupsSeen(u)));
+                    st.users.push_back(userEntry(users, u, groupsSeen(u)));
             review.stranded.push_back(std::move(st));
         }
         if (isEveryone)
@@ -494,17 +495,16 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                                      return tsqlCompare(pool->spelling(x), pool->spelling(y)) == 0;
                                  }),
                      places.end());
-        review.owners.reserve(places.size());
+        // Their ids, and room for the names of the few that are no user.
+        std::size_t bytes = 0;
+        for (const std::uint32_t p : places) bytes += pool->spelling(p).size();
+        review.owners.reserve(places.size(), bytes + bytes / 8);
+        review.owners.useUsers(table);
         for (const std::uint32_t p : places) {
             const std::string_view id = pool->spelling(p);
             const std::size_t user = users.find(id);
             if (tsqlCompare(id, kEveryoneOwner) != 0 && user < users.size()) {
-                const UserEntry u = users.entry(user, 0);
-                Owner o;
-                o.kind = Owner::User;
-                o.id = std::string(id);
-                o.name = userDisplayName(u.lastname, u.firstname, u.usercode);
-                review.owners.add(o);
+                review.owners.addUser(id, user);
             } else {
                 review.owners.add(describeOwner(conn, std::string(id)));
             }
@@ -556,8 +556,9 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             if (t == types.end()) t = types.insert(types.end(), {std::string(type), 0});
             ++t->count;
         }
-        if (listed && seen == 0) review.seeNothing.push_back(users.entry(i, seen));
-        if (seen > 0 && entersSeeMost(i)) keepTop(review.seeMost, top, users.entry(i, seen), more);
+        if (listed && seen == 0) review.seeNothing.push_back(userEntry(users, i, seen));
+        if (seen > 0 && entersSeeMost(i))
+            keepTop(review.seeMost, top, userEntry(users, i, seen), more);
         std::size_t b = kBuckets - 1;
         while (b > 0 && seen < kDistributionBuckets[b]) --b;
         ++review.distribution[b].count;

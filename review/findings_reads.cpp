@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 #include <variant>
 
 #include "database/tsql_collation.h"
@@ -170,50 +169,16 @@ void forEachGroupRow(Connection& conn, int batch, const GroupRow& row) {
     }
 }
 
-UserEntry UserTable::entry(std::size_t i, long groupsSeen) const {
+UserEntry userEntry(const UserTable& users, std::size_t i, long groupsSeen) {
     UserEntry u;
-    u.userid = field(i, 0);
-    u.lastname = field(i, 1);
-    u.firstname = field(i, 2);
-    u.usercode = field(i, 3);
-    u.type = field(i, 4);
-    u.hasSecurityRow = hasSecurityRow(i);
+    u.userid = users.userid(i);
+    u.lastname = users.lastname(i);
+    u.firstname = users.firstname(i);
+    u.usercode = users.usercode(i);
+    u.type = users.type(i);
+    u.hasSecurityRow = users.hasSecurityRow(i);
     u.groupsSeen = groupsSeen;
     return u;
-}
-
-std::size_t UserTable::find(std::string_view id) const {
-    std::size_t low = 0, high = size();
-    while (low < high) {
-        const std::size_t mid = low + (high - low) / 2;
-        if (tsqlCompare(userid(mid), id) < 0)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    return low < size() && tsqlCompare(userid(low), id) == 0 ? low : size();
-}
-
-void UserTable::add(std::string_view userid, std::string_view lastname, std::string_view firstname,
-                    std::string_view usercode, std::string_view type, bool hasSecurityRow) {
-    for (const std::string_view f : {userid, lastname, firstname, usercode, type}) {
-        if (text_.size() + f.size() > UINT32_MAX)
-            throw std::length_error("The users' names are too long to review.");
-        text_ += f;
-        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-    }
-    security_.push_back(hasSecurityRow ? 1 : 0);
-}
-
-void UserTable::reserve(std::size_t users) {
-    ends_.reserve(users * kFields);
-    security_.reserve(users);
-}
-
-void UserTable::shrinkToFit() {
-    text_.shrink_to_fit();
-    ends_.shrink_to_fit();
-    security_.shrink_to_fit();
 }
 
 UserTable readUsers(Connection& conn, int batch) {

@@ -118,11 +118,17 @@ std::string ownerJson(const Owner& o) {
     return t + "}";
 }
 
-void OwnerNames::add(const Owner& owner) {
+std::pair<std::vector<OwnerNames::Entry>::iterator, bool> OwnerNames::placeFor(
+    std::string_view id) {
     const auto at = std::lower_bound(
-        entries_.begin(), entries_.end(), owner.id,
-        [&](const Entry& e, std::string_view id) { return tsqlCompare(idOf(e), id) < 0; });
-    if (at != entries_.end() && tsqlCompare(idOf(*at), owner.id) == 0) return;
+        entries_.begin(), entries_.end(), id,
+        [&](const Entry& e, std::string_view key) { return tsqlCompare(idOf(e), key) < 0; });
+    return {at, at != entries_.end() && tsqlCompare(idOf(*at), id) == 0};
+}
+
+void OwnerNames::add(const Owner& owner) {
+    const auto [at, held] = placeFor(owner.id);
+    if (held) return;
     Entry e;
     e.at = text_.size();
     e.idSize = static_cast<std::uint32_t>(owner.id.size());
@@ -131,6 +137,18 @@ void OwnerNames::add(const Owner& owner) {
     e.kind = owner.kind;
     text_ += owner.id;
     text_ += owner.name;
+    entries_.insert(at, e);
+}
+
+void OwnerNames::addUser(std::string_view id, std::size_t user) {
+    const auto [at, held] = placeFor(id);
+    if (held) return;
+    Entry e;
+    e.at = text_.size();
+    e.idSize = static_cast<std::uint32_t>(id.size());
+    e.user = static_cast<std::uint32_t>(user);
+    e.kind = Owner::User;
+    text_ += id;
     entries_.insert(at, e);
 }
 
@@ -148,7 +166,11 @@ Owner OwnerNames::at(std::size_t place) const {
     Owner o;
     o.kind = e.kind;
     o.id = idOf(e);
-    o.name = std::string_view(text_).substr(e.at + e.idSize, e.nameSize);
+    if (e.user != kNoUser)
+        o.name = userDisplayName(users_->lastname(e.user), users_->firstname(e.user),
+                                 users_->usercode(e.user));
+    else
+        o.name = std::string_view(text_).substr(e.at + e.idSize, e.nameSize);
     o.grantedTo = e.grantedTo;
     return o;
 }

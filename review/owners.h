@@ -6,12 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/database.h"
+#include "review/user_table.h"
 
 namespace torvane::review {
 
@@ -50,13 +53,23 @@ std::string ownerJson(const Owner& owner);
 inline constexpr const char* kNoOwnerPhrase = "no owner (its rows' owner is NULL)";
 
 // Owners held sorted by id under the server's rules, each described once;
-// their ids and names in one text, so that an owner costs its texts and some
-// twenty bytes (a large review describes a few hundred thousand).
+// their ids and names in one text, a user's name read from the review's
+// table of users, so that an owner costs its id and some thirty bytes (a
+// large review describes a few hundred thousand).
 class OwnerNames {
   public:
     // Takes `owner` unless one of its id is held already.
     void add(const Owner& owner);
-    void reserve(std::size_t owners) { entries_.reserve(owners); }
+    // Takes the user `user` of `users` (set with useUsers) as the owner of
+    // `id`, unless one of `id` is held already.
+    void addUser(std::string_view id, std::size_t user);
+    // The users whose names addUser's owners have.
+    void useUsers(std::shared_ptr<const UserTable> users) { users_ = std::move(users); }
+    // Room for `owners` owners and `bytes` of their ids and names.
+    void reserve(std::size_t owners, std::size_t bytes = 0) {
+        entries_.reserve(owners);
+        text_.reserve(bytes);
+    }
     // The one of `id`, if held.
     std::optional<Owner> find(std::string_view id) const;
     // Whether one of `id` is held.
@@ -68,17 +81,22 @@ class OwnerNames {
     Owner at(std::size_t place) const;
 
   private:
+    static constexpr std::uint32_t kNoUser = UINT32_MAX;
     struct Entry {
         std::size_t at = 0;  // its id, then its name, in text_
         std::uint32_t idSize = 0, nameSize = 0;
         long grantedTo = 0;
+        std::uint32_t user = kNoUser;  // in users_, for a user
         Owner::Kind kind = Owner::Nobody;
     };
     std::string_view idOf(const Entry& e) const {
         return std::string_view(text_).substr(e.at, e.idSize);
     }
+    // Where an entry of `id` goes, and whether one is there.
+    std::pair<std::vector<Entry>::iterator, bool> placeFor(std::string_view id);
     std::string text_;
     std::vector<Entry> entries_;
+    std::shared_ptr<const UserTable> users_;
 };
 
 // The owner of `id` from `names`; else everyone for SYST00000001, or one of
