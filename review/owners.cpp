@@ -1,6 +1,7 @@
 #include "review/owners.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "database/tsql_collation.h"
 #include "text/text_forms.h"
@@ -126,15 +127,22 @@ std::pair<std::vector<OwnerNames::Entry>::iterator, bool> OwnerNames::placeFor(
     return {at, at != entries_.end() && tsqlCompare(idOf(*at), id) == 0};
 }
 
+std::uint32_t OwnerNames::textFor(std::size_t bytes) const {
+    if (text_.size() + bytes > UINT32_MAX)
+        throw std::length_error("The owners' ids and names are too long to review.");
+    return static_cast<std::uint32_t>(text_.size());
+}
+
 void OwnerNames::add(const Owner& owner) {
     const auto [at, held] = placeFor(owner.id);
     if (held) return;
     Entry e;
-    e.at = text_.size();
+    e.at = textFor(owner.id.size() + owner.name.size());
     e.idSize = static_cast<std::uint32_t>(owner.id.size());
     e.nameSize = static_cast<std::uint32_t>(owner.name.size());
-    e.grantedTo = owner.grantedTo;
-    e.kind = owner.kind;
+    e.userOrGranted = static_cast<std::uint32_t>(
+        std::clamp<long>(owner.grantedTo, 0, static_cast<long>(UINT32_MAX)));
+    e.kind = static_cast<std::uint8_t>(owner.kind);
     text_ += owner.id;
     text_ += owner.name;
     entries_.insert(at, e);
@@ -144,10 +152,11 @@ void OwnerNames::addUser(std::string_view id, std::size_t user) {
     const auto [at, held] = placeFor(id);
     if (held) return;
     Entry e;
-    e.at = text_.size();
+    e.at = textFor(id.size());
     e.idSize = static_cast<std::uint32_t>(id.size());
-    e.user = static_cast<std::uint32_t>(user);
+    e.userOrGranted = static_cast<std::uint32_t>(user);
     e.kind = Owner::User;
+    e.fromUsers = true;
     text_ += id;
     entries_.insert(at, e);
 }
@@ -164,14 +173,15 @@ std::size_t OwnerNames::placeOf(std::string_view id) const {
 Owner OwnerNames::at(std::size_t place) const {
     const Entry& e = entries_[place];
     Owner o;
-    o.kind = e.kind;
+    o.kind = static_cast<Owner::Kind>(e.kind);
     o.id = idOf(e);
-    if (e.user != kNoUser)
-        o.name = userDisplayName(users_->lastname(e.user), users_->firstname(e.user),
-                                 users_->usercode(e.user));
-    else
+    if (e.fromUsers) {
+        const std::uint32_t u = e.userOrGranted;
+        o.name = userDisplayName(users_->lastname(u), users_->firstname(u), users_->usercode(u));
+    } else {
         o.name = std::string_view(text_).substr(e.at + e.idSize, e.nameSize);
-    o.grantedTo = e.grantedTo;
+        o.grantedTo = e.userOrGranted;
+    }
     return o;
 }
 

@@ -81,14 +81,16 @@ class OwnerNames {
     Owner at(std::size_t place) const;
 
   private:
-    static constexpr std::uint32_t kNoUser = UINT32_MAX;
     struct Entry {
-        std::size_t at = 0;  // its id, then its name, in text_
+        std::uint32_t at = 0;  // its id, then its name, in text_
         std::uint32_t idSize = 0, nameSize = 0;
-        long grantedTo = 0;
-        std::uint32_t user = kNoUser;  // in users_, for a user
-        Owner::Kind kind = Owner::Nobody;
+        // A user's place in users_ (fromUsers), a code's grantedTo.
+        std::uint32_t userOrGranted = 0;
+        std::uint8_t kind = Owner::Nobody;
+        bool fromUsers = false;
     };
+    // Where `bytes` more of text go.
+    std::uint32_t textFor(std::size_t bytes) const;
     std::string_view idOf(const Entry& e) const {
         return std::string_view(text_).substr(e.at, e.idSize);
     }
