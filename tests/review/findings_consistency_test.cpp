@@ -366,6 +366,12 @@ INSTANTIATE_TEST_SUITE_P(Databases, FindingsAgreeWithTheRoutes,
                                                     [] {
                                                         return generated({120, 600, 300, 3});
                                                     }},
+                                           // More owners than the review's
+                                           // first table of ids holds.
+                                           Database{"generated_many_owners",
+                                                    [] {
+                                                        return generated({700, 2800, 1400, 8});
+                                                    }},
                                            Database{"awkward_owners", awkwardOwners},
                                            Database{"null_names", nullNames}),
                          [](const ::testing::TestParamInfo<Database>& info) {
