@@ -75,12 +75,23 @@ std::string groupOwnersQuery(const std::optional<GroupBound>& after,
            "order by p.family, p.name";
 }
 
+// The test of the groups' rows with the list of families a filter only (a
+// unary plus keeps the column's collation): with the list usable, the
+// engine took it over the row value and read each batch's family from its
+// first row, so that reading every group grew with the square of the rows
+// (7.4 s at 2 million rows against 0.13 s at 200 000).
+std::string familiesAsFilter() {
+    std::string test = kGroupRowsTest;
+    if (const auto at = test.find("p.family in"); at != std::string::npos) test.insert(at, "+");
+    return test;
+}
+
 // The embedded engine's batch: the first `count` group rows above `after`,
 // found by one seek on the index (a row value compares as the index orders;
 // every text is at least '' under the server's rules).
 std::string embeddedGroupOwnersQuery(const std::optional<GroupBound>& after, int count) {
-    std::string q = std::string("select p.family, p.name, p.userid from sysdba.plugin p where ") +
-                    kGroupRowsTest;
+    std::string q = "select p.family, p.name, p.userid from sysdba.plugin p where " +
+                    (after ? familiesAsFilter() : std::string(kGroupRowsTest));
     if (after)
         q += "and (p.family, p.name) " +
              (after->nameNull
