@@ -16,36 +16,64 @@ void put(std::FILE* out, std::string_view text) {
 
 class CsvWriter : public ReportWriter {
   public:
-    CsvWriter(std::FILE* out, bool expanded) : out_(out), expanded_(expanded) {}
+    CsvWriter(std::FILE* out, bool expanded) : out_(out), expanded_(expanded) {
+        buffer_.reserve(kFlushAt + 4096);
+    }
+    // Rows written before a failure still reach the output.
+    ~CsvWriter() override { flush(); }
     void begin() override {
-        put(out_, expanded_ ? kCsvExpandedHeader : kCsvHeader);
-        put(out_, "\r\n");
+        buffer_ += expanded_ ? kCsvExpandedHeader : kCsvHeader;
+        buffer_ += "\r\n";
     }
     void route(const RouteRow& r) override {
-        line({r.lastname, r.firstname, r.usercode, r.type, r.userid, r.family, r.name,
-              routeName(r.route), r.viaId, r.viaName});
+        // A user's routes come one after the other: the user's fields are
+        // made CSV once for all of them.
+        if (r.userid != userid_ || r.lastname != lastname_ || r.firstname != firstname_ ||
+            r.usercode != usercode_ || r.type != type_) {
+            userid_ = r.userid;
+            lastname_ = r.lastname;
+            firstname_ = r.firstname;
+            usercode_ = r.usercode;
+            type_ = r.type;
+            userFields_.clear();
+            for (const std::string* field :
+                 {&lastname_, &firstname_, &usercode_, &type_, &userid_}) {
+                appendCsvField(userFields_, *field);
+                userFields_ += ',';
+            }
+        }
+        buffer_ += userFields_;
+        fields({r.family, r.name, routeName(r.route), r.viaId, r.viaName});
     }
     void everyUser(const GroupKey& g) override {
-        line(
-            {"", "", "", "", "", g.family, g.name, routeName(Route::Everyone), kEveryoneOwner, ""});
+        buffer_ += ",,,,,";
+        fields({g.family, g.name, routeName(Route::Everyone), kEveryoneOwner, ""});
     }
+    void end() override { flush(); }
 
   private:
-    // A row is written whole, from one buffer kept for every row.
-    void line(std::initializer_list<std::string_view> fields) {
-        line_.clear();
+    // Written out in pieces of this size rather than a call per row.
+    static constexpr size_t kFlushAt = 1 << 16;
+
+    // The rest of a row, from the family on, and its end.
+    void fields(std::initializer_list<std::string_view> fields) {
         bool first = true;
         for (const auto field : fields) {
-            if (!first) line_ += ',';
-            appendCsvField(line_, field);
+            if (!first) buffer_ += ',';
+            appendCsvField(buffer_, field);
             first = false;
         }
-        line_ += "\r\n";
-        put(out_, line_);
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kFlushAt) flush();
+    }
+    void flush() {
+        put(out_, buffer_);
+        buffer_.clear();
     }
     std::FILE* out_;
     bool expanded_;
-    std::string line_;
+    std::string buffer_;
+    std::string userid_, lastname_, firstname_, usercode_, type_, userFields_;
 };
 
 class JsonWriter : public ReportWriter {

@@ -34,9 +34,13 @@ std::string recordingBanner(const history::StandingRecording& standing);
 
 // What `--diff` of a snapshot of everyone's access written at `since` and one
 // written at `until` (the last recording when not given) would report, into
-// `sink`. The older answer is spooled to a temporary file in the snapshot's
-// own form and merged with the newer as it is read, so memory stays that of
-// a record. Throws NotRecorded when `since` (or `until`) is before the first
+// `sink`. The older answer is written in the snapshot's own form on a thread
+// of its own, through a pipe, and the newer state walked on another, and the
+// two are merged on the calling thread as they come, so the two states are
+// walked at once and memory stays that of the two connections, the pipe's
+// buffer and a few blocks of records. Failures raise as the two walks one
+// after the other would raise them, the older's first; no thread outlives the
+// call. Throws NotRecorded when `since` (or `until`) is before the first
 // recording, and a usage-like NotRecorded when `until` is before `since`.
 struct DiffMoments {
     history::StandingRecording since, until;

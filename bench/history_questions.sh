@@ -92,3 +92,7 @@ run "--diff --since $quarter --format csv" --history "$history" --diff --since "
     --format csv
 echo "  $(ratio "$secs" "$liveAll") x the live --all; goal at most 2 x:" \
     "$(verdict "$(ratio "$secs" "$liveAll")" 2)"
+run "--diff --since $quarter --format json" --history "$history" --diff --since "$quarter" \
+    --format json
+echo "  $(ratio "$secs" "$liveAll") x the live --all; goal at most 2 x:" \
+    "$(verdict "$(ratio "$secs" "$liveAll")" 2)"

@@ -1,9 +1,13 @@
 #include "database/file_system.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -132,6 +136,28 @@ unsigned long currentProcessId() {
     return GetCurrentProcessId();
 }
 
+std::optional<std::string> openPipe(std::FILE*& read, std::FILE*& write, size_t capacity) {
+    read = write = nullptr;
+    int fds[2];
+    if (_pipe(fds, static_cast<unsigned>(capacity), _O_BINARY | _O_NOINHERIT) != 0)
+        return std::string(std::strerror(errno));
+    read = _fdopen(fds[0], "rb");
+    write = read ? _fdopen(fds[1], "wb") : nullptr;
+    if (!write) {
+        const std::string reason = std::strerror(errno);
+        if (read)
+            std::fclose(read);
+        else
+            _close(fds[0]);
+        _close(fds[1]);
+        read = nullptr;
+        return reason;
+    }
+    return std::nullopt;
+}
+
+void failWritesToAClosedPipe() {}
+
 #else
 
 namespace {
@@ -208,6 +234,38 @@ void removeFile(const std::string& path) {
 
 unsigned long currentProcessId() {
     return static_cast<unsigned long>(::getpid());
+}
+
+std::optional<std::string> openPipe(std::FILE*& read, std::FILE*& write, size_t capacity) {
+    read = write = nullptr;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::string(std::strerror(errno));
+#ifdef F_SETPIPE_SZ
+    // Linux: a larger buffer lets the writer run ahead of a reader that
+    // pauses; refused beyond the system's limit, the default then serves.
+    ::fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(capacity));
+#endif
+    read = ::fdopen(fds[0], "rb");
+    write = read ? ::fdopen(fds[1], "wb") : nullptr;
+    if (!write) {
+        const std::string reason = std::strerror(errno);
+        if (read)
+            std::fclose(read);
+        else
+            ::close(fds[0]);
+        ::close(fds[1]);
+        read = nullptr;
+        return reason;
+    }
+    return std::nullopt;
+}
+
+void failWritesToAClosedPipe() {
+    // The signal stays pending on this thread and goes with it.
+    sigset_t broken;
+    sigemptyset(&broken);
+    sigaddset(&broken, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &broken, nullptr);
 }
 
 #endif

@@ -1,9 +1,11 @@
 // The few file-system calls of the embedded engine and its builder, for POSIX
 // systems and for Windows: what identifies a file's current contents, its
-// first bytes, and replacing one file by another.
+// first bytes, and replacing one file by another; and a pipe between two
+// threads of the program.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -47,6 +49,18 @@ bool moveFileIfAbsent(const std::string& from, const std::string& to, bool& exis
 
 // Removes the file `path`; nothing when it is not there.
 void removeFile(const std::string& path);
+
+// A pipe, its two ends opened as binary streams: what is written to `write`
+// is read from `read` in order, and a writer waits while the system's buffer
+// (at most `capacity` bytes, where the system lets it be set) is full. Neither
+// end is inherited by child processes. Gives the system's reason when none
+// can be made; both ends are then null.
+std::optional<std::string> openPipe(std::FILE*& read, std::FILE*& write, size_t capacity);
+
+// On this thread, a write to a pipe whose reading end is closed fails (EPIPE)
+// instead of ending the program by a signal (POSIX; on Windows it always
+// fails).
+void failWritesToAClosedPipe();
 
 // A number that no other running process has, for names of temporary files.
 unsigned long currentProcessId();

@@ -282,14 +282,17 @@ class SqliteEngine : public DatabaseEngine {
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             for (size_t c = 0; c < values.size(); ++c) {
                 const int column = static_cast<int>(c);
-                const int type = sqlite3_column_type(stmt, column);
+                // The column's value read through one call: each column
+                // call checks the statement and its connection again, and a
+                // walk over every user's routes reads millions of fields.
+                sqlite3_value* field = sqlite3_column_value(stmt, column);
+                const int type = sqlite3_value_type(field);
                 if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
                     values[c] = value(stmt, column, dateColumn[c]);
                     continue;
                 }
-                const auto* t =
-                    static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-                const int n = t ? sqlite3_column_bytes(stmt, column) : 0;
+                const auto* t = static_cast<const unsigned char*>(sqlite3_value_blob(field));
+                const int n = t ? sqlite3_value_bytes(field) : 0;
                 const std::string_view bytes(reinterpret_cast<const char*>(t),
                                              static_cast<size_t>(n));
                 if (dateColumn[c] && looksLikeIsoDate(t, n)) {

@@ -49,6 +49,41 @@ std::string_view trimTrailingBlanks(std::string_view text) {
     return text;
 }
 
+void appendTsqlKey(std::string& key, std::string_view text) {
+    text = trimTrailingBlanks(text);
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            key += static_cast<char>(kAsciiFold[c]);
+            ++i;
+            continue;
+        }
+        // UTF-8's byte order is its code points' order.
+        text::appendUtf8(key, text::foldCase(text::decodeUtf8(text, i, text::Malformed::replace)));
+    }
+}
+
+uint64_t tsqlKeyPrefix(std::string_view text) {
+    text = trimTrailingBlanks(text);
+    const size_t n = text.size() < 8 ? text.size() : 8;
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            // Outside ASCII a character's key may take more or fewer bytes.
+            std::string key;
+            appendTsqlKey(key, text);
+            prefix = 0;
+            for (size_t j = 0; j < 8; ++j)
+                prefix = prefix << 8 | (j < key.size() ? static_cast<unsigned char>(key[j]) : 0u);
+            return prefix;
+        }
+        prefix = prefix << 8 | kAsciiFold[c];
+    }
+    // (An empty key shifts nothing: a shift by all 64 bits is undefined.)
+    return n == 0 ? 0 : prefix << (8 * (8 - n));
+}
+
 // Sorting and grouping call this millions of times on short, mostly ASCII and
 // often equal names, so the ASCII prefix is walked in place and the decoder is
 // reached only from the first byte outside ASCII on.

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "database/file_system.h"
 #include "database/sqlite_engine.h"
 #include "database/sqlite_file_check.h"
@@ -100,24 +102,33 @@ class SqliteHistoryFile : public HistoryFile {
     }
 
     std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) override {
-        bool known = false;
-        for (const auto& r : recordings()) known = known || r == recording;
-        if (!known)
-            throw kNotRecorded.error("The history " + quotedPath(path_) + " holds no recording " +
-                                     std::to_string(recording.id) + " taken " +
-                                     utcText(recording.takenAt));
+        refuseUnknown(recording, recordings());
+        return openMoving(std::make_shared<int64_t>(recording.id));
+    }
+
+    std::unique_ptr<AsOfCursor> openCursor() override;
+
+    // A connection as of the recording `asOf` names, moved by changing it.
+    std::unique_ptr<Connection> openMoving(std::shared_ptr<int64_t> asOf) {
         SqliteEngineOptions options;
-        const int64_t id = recording.id;
-        options.prepare = [id](sqlite3* db) { prepareHistoryConnection(db, id); };
-        options.check = [id](sqlite3* db) -> std::optional<std::string> {
+        options.prepare = [asOf](sqlite3* db) { prepareHistoryConnection(db, asOf); };
+        options.check = [asOf](sqlite3* db) -> std::optional<std::string> {
             if (auto problem = historyProblem(db, "sysdba")) return problem->reason;
-            auto stmt = prepareStatement(
-                db, "SELECT 1 FROM sysdba.recording WHERE id = " + std::to_string(id));
+            const std::string id = std::to_string(*asOf);
+            auto stmt = prepareStatement(db, "SELECT 1 FROM sysdba.recording WHERE id = " + id);
             if (!stmt || sqlite3_step(stmt.get()) != SQLITE_ROW)
-                return "it no longer holds recording " + std::to_string(id);
+                return "it no longer holds recording " + id;
             return std::nullopt;
         };
         return connectionOver(openSqliteEngine(path_, options));
+    }
+
+    void refuseUnknown(const RecordingInfo& recording, const std::vector<RecordingInfo>& known) {
+        for (const auto& r : known)
+            if (r == recording) return;
+        throw kNotRecorded.error("The history " + quotedPath(path_) + " holds no recording " +
+                                 std::to_string(recording.id) + " taken " +
+                                 utcText(recording.takenAt));
     }
 
     std::optional<HistoryOrigin> origin() override { return storedOrigin(db_.get(), path_); }
@@ -139,6 +150,35 @@ class SqliteHistoryFile : public HistoryFile {
     DbHandle db_;
     bool writable_;
 };
+
+// One connection over the file for every recording: its cache of the file's
+// pages, and the schema it has read, serve them all.
+class FileCursor : public AsOfCursor {
+  public:
+    explicit FileCursor(SqliteHistoryFile& file)
+        : file_(file), asOf_(std::make_shared<int64_t>(0)), known_(file.recordings()) {}
+
+    Connection& at(const RecordingInfo& recording) override {
+        // A recording made since the cursor was opened is looked for afresh.
+        if (std::find(known_.begin(), known_.end(), recording) == known_.end())
+            known_ = file_.recordings();
+        file_.refuseUnknown(recording, known_);
+        *asOf_ = recording.id;
+        if (!conn_) conn_ = file_.openMoving(asOf_);
+        return *conn_;
+    }
+    bool readsVersions() const override { return true; }
+
+  private:
+    SqliteHistoryFile& file_;
+    std::shared_ptr<int64_t> asOf_;
+    std::vector<RecordingInfo> known_;
+    std::unique_ptr<Connection> conn_;
+};
+
+std::unique_ptr<AsOfCursor> SqliteHistoryFile::openCursor() {
+    return std::make_unique<FileCursor>(*this);
+}
 
 // A new, empty history at `path`, made beside it and put in place only when
 // nothing is there yet: two first recordings at once make one file, and no

@@ -21,6 +21,19 @@ struct RecordingInfo {
     friend bool operator==(const RecordingInfo&, const RecordingInfo&) = default;
 };
 
+// One connection that answers as of one recording after another, for a
+// question asked of many recordings in turn.
+class AsOfCursor {
+  public:
+    virtual ~AsOfCursor() = default;
+    // The connection, now answering as of `recording` (as openAsOf's would);
+    // valid until the next call. Raises as openAsOf does.
+    virtual Connection& at(const RecordingInfo& recording) = 0;
+    // Whether the connection also reads the row versions themselves, the
+    // tables T_versions of recorded_tables.h, whatever recording it is at.
+    virtual bool readsVersions() const = 0;
+};
+
 class HistorySource {
   public:
     virtual ~HistorySource() = default;
@@ -29,6 +42,10 @@ class HistorySource {
     // A read-only connection on which every statement of the live questions
     // runs against the tables as they stood at `recording`.
     virtual std::unique_ptr<Connection> openAsOf(const RecordingInfo& recording) = 0;
+    // A cursor over the recordings. This one opens a connection per
+    // recording through openAsOf and reads no versions; a source that can
+    // move one connection from recording to recording does better.
+    virtual std::unique_ptr<AsOfCursor> openCursor();
 };
 
 }  // namespace torvane::history

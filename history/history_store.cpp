@@ -12,8 +12,10 @@ namespace torvane::history {
 
 namespace {
 
+using AsOfValue = std::shared_ptr<const int64_t>;
+
 void asOf(sqlite3_context* ctx, int, sqlite3_value**) {
-    sqlite3_result_int64(ctx, *static_cast<const int64_t*>(sqlite3_user_data(ctx)));
+    sqlite3_result_int64(ctx, **static_cast<const AsOfValue*>(sqlite3_user_data(ctx)));
 }
 
 std::string text(sqlite3_stmt* stmt, int column) {
@@ -48,13 +50,18 @@ StmtHandle prepareStatement(sqlite3* db, const std::string& sql) {
 }
 
 void prepareHistoryConnection(sqlite3* db, int64_t recording) {
+    prepareHistoryConnection(db, std::make_shared<const int64_t>(recording));
+}
+
+void prepareHistoryConnection(sqlite3* db, std::shared_ptr<const int64_t> recording) {
     registerTsqlFunctions(db);
-    // The views call it, so it is harmless by SQLite's measure; one value per
-    // connection, so the planner takes it as a constant.
+    // The views call it, so it is harmless by SQLite's measure; one value
+    // through a statement, so the planner takes it as a constant, which
+    // SQLite works out afresh each time a statement starts.
     sqlite3_create_function_v2(db, kAsOfFunction, 0,
                                SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                               new int64_t(recording), &asOf, nullptr, nullptr,
-                               [](void* p) { delete static_cast<int64_t*>(p); });
+                               new AsOfValue(std::move(recording)), &asOf, nullptr, nullptr,
+                               [](void* p) { delete static_cast<AsOfValue*>(p); });
 }
 
 std::optional<HistoryProblem> historyProblem(sqlite3* db, const std::string& schema) {

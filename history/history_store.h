@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ std::string quotedPath(const std::string& path);
 
 // Registers the text collation, LIKE and torvane_as_of() answering `asOf`.
 void prepareHistoryConnection(sqlite3* db, int64_t asOf);
+// The same, torvane_as_of() answering whatever `asOf` holds when a statement
+// starts: a connection moved to another recording between statements.
+void prepareHistoryConnection(sqlite3* db, std::shared_ptr<const int64_t> asOf);
 
 // Why the database attached as `schema` is not a history this program reads,
 // and which error that is (kNotAHistory or kNewerHistory); nothing when it is

@@ -7,6 +7,7 @@
 
 #include "database/tsql_collation.h"
 #include "history/moment.h"
+#include "history/timeline_changes.h"
 #include "visibility/user_list.h"
 
 namespace torvane::history {
@@ -105,6 +106,41 @@ GroupState readGroup(Connection& conn, const GroupKey& group) {
     return g;
 }
 
+// With the row versions at hand (`cursor` reads them): into `ids` every user
+// the typed text picks at some recording, and the recordings at which the
+// answer may change. The first recording is always asked.
+std::set<int64_t> changesToAsk(AsOfCursor& cursor, const TimelineQuestion& question,
+                               const std::vector<RecordingInfo>& recordings,
+                               std::set<std::string, TsqlTextLess>& ids) {
+    if (!question.user) return groupAccessChanges(cursor.at(recordings.front()), *question.group);
+    // Every user whose rows the text matches at some time, each asked the
+    // typed text itself at every recording where such a row changed.
+    const auto candidates = typedUserCandidates(cursor.at(recordings.front()), *question.user);
+    if (candidates.empty()) return {};
+    const auto moved = userRowChanges(cursor.at(recordings.front()), candidates);
+    std::set<std::string, TsqlTextLess> listed(candidates.begin(), candidates.end());
+    const std::string picked =
+        "ui.userid in (" + idList(listed) + ") and (" + typedUserCondition(*question.user) + ")";
+    for (const auto& at : recordings)
+        if (at == recordings.front() || moved.count(at.id))
+            for (const auto& [id, state] : readUsers(cursor.at(at), picked)) ids.insert(id);
+    if (ids.empty()) return {};
+    return userAccessChanges(cursor.at(recordings.front()),
+                             std::vector<std::string>(ids.begin(), ids.end()), question.group);
+}
+
+// Where the accesses of the user `id` begin in a map by AccessLess, and
+// where they end.
+AccessKey viewerStart(const std::string& id) {
+    return AccessKey{false, id, "", "", Route::Own, ""};
+}
+template <class Map>
+auto viewerEnd(Map& map, const std::string& id) {
+    auto it = map.lower_bound(viewerStart(id));
+    while (it != map.end() && tsqlCompare(it->first.userid, id) == 0) ++it;
+    return it;
+}
+
 RouteRow groupSubject(const GroupState& g, const GroupKey& asked) {
     RouteRow r;
     const std::string& spelling = g.firstSpelling;
@@ -166,11 +202,34 @@ std::optional<TimelineNotFound> timeline(
     // once per such id; never for a user who was there from the start).
     std::set<std::string, TsqlTextLess> ids;
     const std::string typed = question.user ? typedUserCondition(*question.user) : std::string();
+    // With the row versions at hand, every id is known before the walk, and
+    // only the recordings at which something the question reads changed are
+    // asked; each of the others answers as the one before it.
+    auto cursor = history.openCursor();
+    const std::optional<std::set<int64_t>> asked =
+        cursor->readsVersions() ? std::optional(changesToAsk(*cursor, question, recordings, ids))
+                                : std::nullopt;
     const auto usersCondition = [&] {
+        if (asked) return "ui.userid in (" + idList(ids) + ")";
         return ids.empty() ? "(" + typed + ")"
                            : "(" + typed + ") or ui.userid in (" + idList(ids) + ")";
     };
 
+    // Who sees a group: with the versions, each recording after the first
+    // asks again only for the users whose routes to it may have changed, the
+    // others' kept from the recording before.
+    // A user's: only the routes through the owners whose rows changed, or
+    // every route when the user's own rows did.
+    const bool byViewer = asked && !question.user;
+    const bool byOwner = asked && question.user;
+    const auto viewerChanges =
+        byViewer ? groupViewerChanges(cursor->at(recordings.front()), *question.group)
+                 : std::map<int64_t, std::vector<std::string>>{};
+    const auto ownerChanges =
+        byOwner ? userOwnerChanges(cursor->at(recordings.front()),
+                                   std::vector<std::string>(ids.begin(), ids.end()), question.group)
+                : std::map<int64_t, OwnerChanges>{};
+    std::map<AccessKey, RouteRow, AccessLess> seen;     // at the recording asked
     std::map<AccessKey, std::size_t, AccessLess> open;  // to its index in out.periods
     std::map<std::string, UserState, TsqlTextLess> lastUsers;
     GroupState lastGroup;
@@ -179,11 +238,15 @@ std::optional<TimelineNotFound> timeline(
         const RecordingInfo& at = recordings[i];
         const std::optional<RecordingInfo> before =
             i ? std::optional<RecordingInfo>(recordings[i - 1]) : std::nullopt;
-        auto conn = history.openAsOf(at);
+        if (asked && ((question.user && ids.empty()) || (i > 0 && !asked->count(at.id)))) {
+            stepDone();
+            continue;
+        }
+        Connection& conn = cursor->at(at);
 
         std::map<std::string, UserState, TsqlTextLess> users;
         if (question.user) {
-            users = readUsers(*conn, usersCondition());
+            users = readUsers(conn, usersCondition());
             bool found = false;
             for (const auto& [id, state] : users) found = ids.insert(id).second || found;
             if (found && i > 0) {
@@ -200,18 +263,36 @@ std::optional<TimelineNotFound> timeline(
             }
         }
 
-        std::map<AccessKey, RouteRow, AccessLess> seen;
+        if (!asked) seen.clear();
         RouteSelection s;
+        // Whether this recording's routes are asked, and of whom or through whom.
+        bool askRoutes = true;
         if (question.user) {
             if (ids.empty()) {
                 stepDone();
                 continue;
             }
             s.users = "ui.userid in (" + idList(ids) + ")";
+            if (byOwner && i > 0) {
+                s.usersFirst = true;
+                const auto changed = ownerChanges.find(at.id);
+                if (changed == ownerChanges.end()) {
+                    askRoutes = false;
+                } else if (changed->second.everyRoute) {
+                    seen.clear();
+                } else {
+                    const std::set<std::string, TsqlTextLess> via(changed->second.owners.begin(),
+                                                                  changed->second.owners.end());
+                    std::erase_if(
+                        seen, [&](const auto& entry) { return via.count(entry.first.viaId) > 0; });
+                    s.owners = "p.userid in (" + idList(via) + ")";
+                }
+            }
         } else {
             // Who sees the group: every user's route through everyone said once.
             s.everyone = false;
-            for (auto rs = conn->Execute(everyoneGroupsQuery(question.group)); !rs->atEOF();
+            seen.erase(seen.begin(), seen.lower_bound(AccessKey{}));
+            for (auto rs = conn.Execute(everyoneGroupsQuery(question.group)); !rs->atEOF();
                  rs->MoveNext()) {
                 RouteRow r;
                 r.family = fieldText(rs->Fields("family"));
@@ -222,30 +303,59 @@ std::optional<TimelineNotFound> timeline(
             }
         }
         s.group = question.group;
-        forEachRoute(*conn, routesQuery(s), [&](const RouteRow& r) {
+        const auto see = [&](const RouteRow& r) {
             seen.emplace(AccessKey{false, r.userid, r.family, r.name, r.route, r.viaId}, r);
-        });
-
-        for (auto it = open.begin(); it != open.end();) {
-            if (seen.count(it->first)) {
-                ++it;
-                continue;
+        };
+        std::set<std::string, TsqlTextLess> askedAgain;
+        if (byViewer && i > 0) {
+            const auto changed = viewerChanges.find(at.id);
+            if (changed != viewerChanges.end()) {
+                askedAgain.insert(changed->second.begin(), changed->second.end());
+                for (const auto& id : askedAgain)
+                    seen.erase(seen.lower_bound(viewerStart(id)), viewerEnd(seen, id));
+                s.users = "ui.userid in (" + idList(askedAgain) + ")";
+                s.usersFirst = true;
+                forEachRoute(conn, routesQuery(s), see);
             }
-            out.periods[it->second].ended = Between{before, at};
-            it = open.erase(it);
+        } else if (askRoutes) {
+            forEachRoute(conn, routesQuery(s), see);
         }
-        for (auto& [key, row] : seen) {
-            const auto it = open.find(key);
-            if (it != open.end()) {
-                out.periods[it->second].route = std::move(row);
-                continue;
+
+        // The periods of the accesses in the ranges given of both maps
+        // (alike in their order) against what this recording says of them.
+        const auto follow = [&](auto openFrom, auto openTo, auto seenFrom, auto seenTo) {
+            for (auto it = openFrom; it != openTo;) {
+                if (seen.count(it->first)) {
+                    ++it;
+                    continue;
+                }
+                out.periods[it->second].ended = Between{before, at};
+                it = open.erase(it);
             }
-            AccessPeriod p;
-            p.everyUser = key.everyUser;
-            p.route = std::move(row);
-            p.began = Between{before, at};
-            open.emplace(key, out.periods.size());
-            out.periods.push_back(std::move(p));
+            for (auto it = seenFrom; it != seenTo; ++it) {
+                const auto& [key, row] = *it;
+                const auto found = open.find(key);
+                if (found != open.end()) {
+                    out.periods[found->second].route = row;
+                    continue;
+                }
+                AccessPeriod p;
+                p.everyUser = key.everyUser;
+                p.route = row;
+                p.began = Between{before, at};
+                open.emplace(key, out.periods.size());
+                out.periods.push_back(std::move(p));
+            }
+        };
+        if (byViewer && i > 0) {
+            // Only everyone's route and the users asked again can differ.
+            follow(open.begin(), open.lower_bound(AccessKey{}), seen.begin(),
+                   seen.lower_bound(AccessKey{}));
+            for (const auto& id : askedAgain)
+                follow(open.lower_bound(viewerStart(id)), viewerEnd(open, id),
+                       seen.lower_bound(viewerStart(id)), viewerEnd(seen, id));
+        } else {
+            follow(open.begin(), open.end(), seen.begin(), seen.end());
         }
 
         const auto change = [&](TimelineChange::Kind kind, RouteRow subject, std::string oldValue,
@@ -278,7 +388,7 @@ std::optional<TimelineNotFound> timeline(
             lastUsers = std::move(users);
         }
         if (question.group) {
-            GroupState group = readGroup(*conn, *question.group);
+            GroupState group = readGroup(conn, *question.group);
             groupEverSeen = groupEverSeen || group.present;
             if (i > 0) {
                 if (!lastGroup.present && group.present) {

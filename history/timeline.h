@@ -1,10 +1,12 @@
 // The history of an access: over every recording of a history, the periods
 // during which a user saw a group (each with its route and via, as --user
 // prints them), and the changes of the user's own rows and of the group's.
-// Each recording is asked the live questions' own statements through
-// HistorySource::openAsOf, so that a period is exactly what --at would have
-// answered at each recording. A change is known only to lie between two
-// recordings; each begin and end says which two.
+// Each recording is asked the live questions' own statements through the
+// source's cursor, so that a period is exactly what --at would have answered
+// at each recording; where the source reads its row versions, only the
+// recordings at which something the question reads changed are asked
+// (timeline_changes.h), each other one answering as the one before it. A change is known only to
+// lie between two recordings; each begin and end says which two.
 #pragma once
 
 #include <functional>

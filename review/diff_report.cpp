@@ -61,56 +61,65 @@ void DiffReport::spool(const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), spool_) != text.size()) spoolFailed_ = true;
 }
 
-void DiffReport::change(const char* kind, const RouteRow& r, const std::string& oldType,
-                        const std::string& text) {
-    switch (format_) {
-        case AnswerFormat::Text:
-            spool(text + "\n");
-            break;
-        case AnswerFormat::Csv:
-            spool(csvRecord({kind, "", r.lastname, r.firstname, r.usercode, r.type, oldType,
-                             r.userid, r.family, r.name,
-                             r.family.empty() ? std::string_view() : routeName(r.route), r.viaId,
-                             r.viaName}));
-            break;
-        case AnswerFormat::Json: {
-            std::string o = changes_ ? ",\n{" : "\n{";
-            o += "\"change\":" + jsonString(kind);
-            const bool everyUser = r.userid.empty();
-            o += ",\"every_user\":" + std::string(everyUser ? "true" : "false");
-            if (!everyUser) {
-                o += ",\"lastname\":" + jsonString(r.lastname) +
-                     ",\"firstname\":" + jsonString(r.firstname) +
-                     ",\"usercode\":" + jsonString(r.usercode) + ",\"type\":" + jsonString(r.type);
-                if (std::string_view(kind) == "type_changed")
-                    o += ",\"old_type\":" + jsonString(oldType);
-                o += ",\"userid\":" + jsonString(r.userid);
-            }
-            if (!r.family.empty()) {
-                o += ",\"family\":" + jsonString(r.family) + ",\"name\":" + jsonString(r.name) +
-                     ",\"route\":" + jsonString(routeName(r.route)) +
-                     ",\"via_id\":" + jsonString(r.viaId);
-                if (!everyUser) o += ",\"via_name\":" + jsonString(r.viaName);
-            }
-            spool(o + "}");
-            break;
+void DiffReport::change(const char* kind, const RouteRow& r, const std::string& oldType) {
+    // Csv and Json; a change's text is built into one buffer kept for every
+    // change, as millions of them may come.
+    std::string& o = line_;
+    o.clear();
+    if (format_ == AnswerFormat::Csv) {
+        o = csvRecord({kind, "", r.lastname, r.firstname, r.usercode, r.type, oldType, r.userid,
+                       r.family, r.name, r.family.empty() ? std::string_view() : routeName(r.route),
+                       r.viaId, r.viaName});
+    } else {
+        const auto field = [&](const char* name, std::string_view value) {
+            o += name;
+            appendJsonString(o, value);
+        };
+        o += changes_ ? ",\n{" : "\n{";
+        field("\"change\":", kind);
+        const bool everyUser = r.userid.empty();
+        o += everyUser ? ",\"every_user\":true" : ",\"every_user\":false";
+        if (!everyUser) {
+            field(",\"lastname\":", r.lastname);
+            field(",\"firstname\":", r.firstname);
+            field(",\"usercode\":", r.usercode);
+            field(",\"type\":", r.type);
+            if (std::string_view(kind) == "type_changed") field(",\"old_type\":", oldType);
+            field(",\"userid\":", r.userid);
         }
+        if (!r.family.empty()) {
+            field(",\"family\":", r.family);
+            field(",\"name\":", r.name);
+            field(",\"route\":", routeName(r.route));
+            field(",\"via_id\":", r.viaId);
+            if (!everyUser) field(",\"via_name\":", r.viaName);
+        }
+        o += '}';
     }
+    spool(o);
+    ++changes_;
+}
+
+void DiffReport::text(std::initializer_list<std::string_view> parts) {
+    line_.clear();
+    for (const std::string_view part : parts) line_ += part;
+    line_ += '\n';
+    spool(line_);
     ++changes_;
 }
 
 void DiffReport::everyUserGained(const GroupKey& g) {
     ++counts_.everyUserGained;
-    change("every_user_gained", everyUserRow(g), "",
-           "gained: every user sees " + g.family + "/" + g.name + " through everyone (" +
-               kEveryoneOwner + ")");
+    if (format_ != AnswerFormat::Text) return change("every_user_gained", everyUserRow(g), "");
+    text({"gained: every user sees ", g.family, "/", g.name, " through everyone (", kEveryoneOwner,
+          ")"});
 }
 
 void DiffReport::everyUserLost(const GroupKey& g) {
     ++counts_.everyUserLost;
-    change("every_user_lost", everyUserRow(g), "",
-           "lost: every user sees " + g.family + "/" + g.name + " through everyone (" +
-               kEveryoneOwner + ")");
+    if (format_ != AnswerFormat::Text) return change("every_user_lost", everyUserRow(g), "");
+    text({"lost: every user sees ", g.family, "/", g.name, " through everyone (", kEveryoneOwner,
+          ")"});
 }
 
 namespace {
@@ -129,35 +138,32 @@ RouteRow userColumns(const RouteRow& r) {
 
 void DiffReport::userAdded(const RouteRow& r) {
     ++counts_.usersAdded;
-    change("user_added", userColumns(r), "",
-           "added: user " + userText(r) + ", id " + r.userid + ", type " + r.type);
+    if (format_ != AnswerFormat::Text) return change("user_added", userColumns(r), "");
+    text({"added: user ", userText(r), ", id ", r.userid, ", type ", r.type});
 }
 
 void DiffReport::userRemoved(const RouteRow& r) {
     ++counts_.usersRemoved;
-    change("user_removed", userColumns(r), "",
-           "removed: user " + userText(r) + ", id " + r.userid + ", type " + r.type);
+    if (format_ != AnswerFormat::Text) return change("user_removed", userColumns(r), "");
+    text({"removed: user ", userText(r), ", id ", r.userid, ", type ", r.type});
 }
 
 void DiffReport::typeChanged(const RouteRow& r, const std::string& oldType) {
     ++counts_.typesChanged;
-    change("type_changed", userColumns(r), oldType,
-           "type changed: " + userText(r) + ", id " + r.userid + ", from " + oldType + " to " +
-               r.type);
+    if (format_ != AnswerFormat::Text) return change("type_changed", userColumns(r), oldType);
+    text({"type changed: ", userText(r), ", id ", r.userid, ", from ", oldType, " to ", r.type});
 }
 
 void DiffReport::routeGained(const RouteRow& r) {
     ++counts_.routesGained;
-    change(
-        "route_gained", r, "",
-        "gained: " + userText(r) + " sees " + r.family + "/" + r.name + " through " + routeText(r));
+    if (format_ != AnswerFormat::Text) return change("route_gained", r, "");
+    text({"gained: ", userText(r), " sees ", r.family, "/", r.name, " through ", routeText(r)});
 }
 
 void DiffReport::routeLost(const RouteRow& r) {
     ++counts_.routesLost;
-    change(
-        "route_lost", r, "",
-        "lost: " + userText(r) + " sees " + r.family + "/" + r.name + " through " + routeText(r));
+    if (format_ != AnswerFormat::Text) return change("route_lost", r, "");
+    text({"lost: ", userText(r), " sees ", r.family, "/", r.name, " through ", routeText(r)});
 }
 
 void DiffReport::writeTo(std::ostream& out) {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "review/snapshot_diff.h"
 #include "review/why_not.h"
@@ -57,8 +59,10 @@ class DiffReport : public DiffSink {
 
   private:
     void spool(const std::string& text);
-    void change(const char* kind, const RouteRow& r, const std::string& oldType,
-                const std::string& text);
+    // A change in the Csv or Json form.
+    void change(const char* kind, const RouteRow& r, const std::string& oldType);
+    // A change in the Text form: the parts, then a line end.
+    void text(std::initializer_list<std::string_view> parts);
 
     AnswerFormat format_;
     std::string oldName_, newName_;
@@ -66,6 +70,7 @@ class DiffReport : public DiffSink {
     bool spoolFailed_ = false;
     long changes_ = 0;
     DiffCounts counts_;
+    std::string line_;  // the change being written
 };
 
 }  // namespace torvane::review

@@ -171,10 +171,9 @@ void diffSnapshotWithDatabase(const std::string& oldPath, Connection& conn, Diff
     diffSnapshotWithDatabase([&] { return old.next(); }, old.form(), conn, sink, progress);
 }
 
-void diffSnapshotWithDatabase(RowSource old, SnapshotForm form, Connection& conn, DiffSink& sink,
-                              const std::function<void(long usersDone)>& progress) {
-    const bool expanded = form == SnapshotForm::Expanded;
-    SnapshotDiff diff(std::move(old), sink, expanded);
+void forEachDatabaseRecord(Connection& conn, bool expanded,
+                           const std::function<void(const SnapshotRow&)>& record,
+                           const std::function<void(long usersDone)>& progress) {
     // The database's rows are checked against the order as a file's are: a
     // server that sorted otherwise would make the merge report changes that
     // are none.
@@ -186,7 +185,7 @@ void diffSnapshotWithDatabase(RowSource old, SnapshotForm form, Connection& conn
                 row.route.userid + ", " + row.route.family + "/" + row.route.name +
                 "): its collation sorts text otherwise than letter case and trailing blanks "
                 "ignored");
-        diff.add(row);
+        record(row);
         previous = std::move(row);
     };
     for (auto rs = conn.Execute(everyoneGroupsQuery()); !rs->atEOF(); rs->MoveNext()) {
@@ -206,6 +205,14 @@ void diffSnapshotWithDatabase(RowSource old, SnapshotForm form, Connection& conn
             add(std::move(row));
         },
         progress);
+}
+
+void diffSnapshotWithDatabase(RowSource old, SnapshotForm form, Connection& conn, DiffSink& sink,
+                              const std::function<void(long usersDone)>& progress) {
+    const bool expanded = form == SnapshotForm::Expanded;
+    SnapshotDiff diff(std::move(old), sink, expanded);
+    forEachDatabaseRecord(
+        conn, expanded, [&](const SnapshotRow& row) { diff.add(row); }, progress);
     diff.finish();
 }
 

@@ -87,6 +87,14 @@ class SnapshotDiff {
     std::optional<RouteRow> user_;  // the user whose rows are being merged
 };
 
+// The database's records, as a snapshot file of it in the form `expanded`
+// says would hold them, handed to `record` one at a time in that order (each
+// valid during the call). Throws SnapshotError when the database returns them
+// out of that order; database failures raise as RaisedError.
+void forEachDatabaseRecord(Connection& conn, bool expanded,
+                           const std::function<void(const SnapshotRow&)>& record,
+                           const std::function<void(long usersDone)>& progress = {});
+
 // Compares two snapshot files. Throws SnapshotError (naming the file and
 // line) when either is not a snapshot, is cut short or out of order, or when
 // one is written with --expand and the other without.

@@ -96,11 +96,17 @@ std::string csvRecord(std::initializer_list<std::string_view> fields) {
     return line + "\r\n";
 }
 
-std::string jsonString(std::string_view raw) {
+void appendJsonString(std::string& q, std::string_view raw) {
     std::string spare;
     const std::string_view text = wellFormed(raw, spare);
-    std::string q = "\"";
-    for (const char c : text) {
+    q += '"';
+    // Runs of bytes that need no escape are appended whole.
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+        q.append(text.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
             case '"':
                 q += "\\\"";
@@ -117,17 +123,21 @@ std::string jsonString(std::string_view raw) {
             case '\t':
                 q += "\\t";
                 break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
-                    q += buf;
-                } else {
-                    q += c;
-                }
+            default: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned char>(c));
+                q += buf;
+            }
         }
     }
-    return q + "\"";
+    q.append(text.data() + plain, text.size() - plain);
+    q += '"';
+}
+
+std::string jsonString(std::string_view raw) {
+    std::string q;
+    appendJsonString(q, raw);
+    return q;
 }
 
 std::string htmlText(std::string_view raw) {

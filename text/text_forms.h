@@ -17,6 +17,8 @@ void appendCsvField(std::string& line, std::string_view text);
 std::string csvRecord(std::initializer_list<std::string_view> fields);
 // A JSON string with its quotes.
 std::string jsonString(std::string_view text);
+// The same, appended to `out`.
+void appendJsonString(std::string& out, std::string_view text);
 // Text for HTML content and attribute values: & < > " ' escaped.
 std::string htmlText(std::string_view text);
 

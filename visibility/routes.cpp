@@ -1,8 +1,14 @@
 #include "visibility/routes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
+
+#include "database/tsql_collation.h"
 
 #include "visibility/user_list.h"
 
@@ -34,12 +40,13 @@ namespace {
 // back as one, out of their order.
 constexpr const char* kGroupName = "coalesce(p.name, '')";
 
-// The last branch of the routes' union, which gives no row: the embedded
-// engine takes a union's declared column types from its last branch and reads
-// the text of a column without one (the folded name) as a date where it looks
+// A branch of the routes' union which gives no row: the embedded engine
+// takes the declared column types of a union in a derived table from its
+// last branch, and those of a union it hands on from its first, and reads the
+// text of a column without one (the folded name) as a date where it looks
 // like one; this branch names the columns themselves. The server ignores it.
-constexpr const char* kColumnTypes =
-    "union all select ui.userid, p.family, p.name, 0, '', p.userid, null "
+constexpr const char* kColumnTypesBranch =
+    "select ui.userid, p.family, p.name, 0, '', p.userid, null "
     "from sysdba.userinfo ui inner join sysdba.plugin p on (p.userid = ui.userid) where 1 = 0 ";
 
 std::string usersTest(const std::string& users) {
@@ -74,34 +81,41 @@ std::optional<GroupKey> parseGroupKey(std::string_view text) {
 
 namespace {
 
-// "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id,
-// via_name from (...) rr group by ...)": one row per user, group, route and
-// owner, for the routes statement to join with the users' columns.
-// Without `viaNames` every via_name is NULL and the codes' descriptions are
-// not looked up; the rows are otherwise the same.
-std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames = true) {
+// "select ... union all ...": the routes' rows, one per user, plugin row and
+// owner (the user, a code granted or "SYST00000001"), not yet grouped:
+// viewer, family, name, rank, route, via_id and via_name. Without `viaNames`
+// every via_name is NULL and the codes' descriptions are not looked up; the
+// rows are otherwise the same. The branch that names the columns' types comes
+// last for a derived table, first (`handedOn`) for a union handed on as it is.
+std::string routeBranches(const RouteSelection& s, bool ordered, bool viaNames,
+                          bool handedOn = false) {
     // Each branch picks the same groups and users.
     std::string where = "where ";
     where += kGroupRowsTest;
     where += groupTest(s.group);
     where += usersTest(s.users);
+    if (!s.owners.empty()) where += "and (" + s.owners + ") ";
+    // SQLite keeps the tables of a cross join in the order written.
+    const std::string join = s.usersFirst ? "cross join " : "inner join ";
     std::string q;
-    q += "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, ";
-    q += "max(rr.via_name) as via_name from (";
+    if (handedOn) {
+        q += kColumnTypesBranch;
+        q += "union all ";
+    }
     // The user's own id.
     q += "select ui.userid as viewer, p.family, " + std::string(kGroupName) +
          " as name, 1 as rank, 'own' as route, ";
     q += viaNames ? "ui.userid as via_id, coalesce(ui.username, ui.userid) as via_name "
                   : "ui.userid as via_id, null as via_name ";
     q += "from sysdba.userinfo ui ";
-    q += "inner join sysdba.plugin p on (p.userid = ui.userid) ";
+    q += join + "sysdba.plugin p on (p.userid = ui.userid) ";
     q += where;
     // The codes granted to the user, as the owner subquery takes them.
     q += "union all ";
     q += "select ui.userid, p.family, " + std::string(kGroupName) + ", 2, 'team', sr.seccodeid, ";
     q += viaNames ? codeName("sc.seccodedesc", "sr.seccodeid") + " " : std::string("null ");
     q += "from sysdba.userinfo ui ";
-    q += "inner join sysdba.secrights sr ";
+    q += join + "sysdba.secrights sr ";
     q += "on (sr.accessid = ui.userid and not sr.seccodeid = ui.userid and not sr.seccodeid = "
          "'SYST00000001') ";
     // The embedded engine keeps a left join's table after the tables written
@@ -109,7 +123,7 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
     // once per grant rather than once per group the code owns.
     if (viaNames && ordered)
         q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
-    q += "inner join sysdba.plugin p on (p.userid = sr.seccodeid) ";
+    q += join + "sysdba.plugin p on (p.userid = sr.seccodeid) ";
     if (viaNames && !ordered)
         q += "left outer join sysdba.seccodes sc on (sc.seccodeid = sr.seccodeid) ";
     q += where;
@@ -123,12 +137,26 @@ std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames
         // description is that of SYST00000001 whichever spelling it has.
         if (viaNames && ordered)
             q += "left outer join sysdba.seccodes sc on (sc.seccodeid = 'SYST00000001') ";
-        q += "inner join sysdba.plugin p on (p.userid = 'SYST00000001') ";
+        q += join + "sysdba.plugin p on (p.userid = 'SYST00000001') ";
         if (viaNames && !ordered)
             q += "left outer join sysdba.seccodes sc on (sc.seccodeid = p.userid) ";
         q += where;
     }
-    q += kColumnTypes;
+    if (!handedOn) {
+        q += "union all ";
+        q += kColumnTypesBranch;
+    }
+    return q;
+}
+
+// "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id,
+// via_name from (...) rr group by ...)": one row per user, group, route and
+// owner, for the routes statement to join with the users' columns.
+std::string routesOfViewers(const RouteSelection& s, bool ordered, bool viaNames = true) {
+    std::string q;
+    q += "(select rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id, ";
+    q += "max(rr.via_name) as via_name from (";
+    q += routeBranches(s, ordered, viaNames);
     q += ") rr group by rr.viewer, rr.family, rr.name, rr.rank, rr.route, rr.via_id";
     // Ordered as grouped, the embedded engine hands the groups on in this
     // order instead of sorting them again.
@@ -172,6 +200,14 @@ std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone,
     q += "from " + routesOfViewers(s, true, names == ViaNames::Wanted);
     q += "order by r.viewer, r.family, r.name, r.rank, r.route, r.via_id";
     return q;
+}
+
+std::string embeddedRouteRowsQuery(const std::string& users, ViaNames names) {
+    RouteSelection s;
+    s.users = users;
+    s.everyone = false;
+    // Not a derived table: the engine would copy every row it hands on.
+    return routeBranches(s, true, names == ViaNames::Wanted, true);
 }
 
 std::string everyoneGroupsQuery(const std::optional<GroupKey>& group) {
@@ -250,6 +286,10 @@ std::string typedNameTests(std::string_view typed, const std::string& table) {
 
 }  // namespace
 
+std::string typedNameCondition(std::string_view typed, const std::string& table) {
+    return "(" + typedNameTests(typed, table) + ")";
+}
+
 std::string typedUserCondition(std::string_view typed, SqlDialect dialect) {
     if (dialect == SqlDialect::EmbeddedSqlite) {
         // The same users as a list of ids the engine fills through the
@@ -303,38 +343,89 @@ std::string routeText(const RouteRow& row) {
 
 namespace {
 
-Route routeOf(const std::string& word) {
-    return word == "own" ? Route::Own : word == "team" ? Route::Team : Route::Everyone;
+// A field's text as fieldText gives it, without a copy when it is text.
+std::string_view textOf(const FieldValue& value, std::string& spare) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    spare = fieldText(value);
+    return spare;
 }
 
-// Copies into `to`'s own buffer, which a row reused for every route keeps.
-void assignText(std::string& to, const FieldValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value))
-        to.assign(*text);
-    else
-        to = fieldText(value);
+// One route of a batch, its texts in the batch's arena as the statement
+// spelled them, with the first bytes of the keys its family and name order
+// by under the server's rules, which decide most comparisons alone.
+struct Span {
+    uint32_t at = 0, size = 0;
+};
+struct WalkRow {
+    uint32_t user = 0;
+    int rank = 0;
+    uint64_t familyPrefix = 0, namePrefix = 0;
+    Span family, name, viaId, viaName;
+};
+
+class RouteArena {
+  public:
+    size_t size() const { return bytes_.size(); }
+    void truncate(size_t size) { bytes_.resize(size); }
+    Span add(std::string_view text) {
+        const Span s{static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(text.size())};
+        bytes_ += text;
+        return s;
+    }
+    std::string_view operator[](Span s) const { return {bytes_.data() + s.at, s.size}; }
+
+  private:
+    std::string bytes_;
+};
+
+// A route in the order of family, name, rank and owner, as the server compares them.
+int compareRoutes(const RouteArena& arena, const WalkRow& a, const WalkRow& b) {
+    if (a.familyPrefix != b.familyPrefix) return a.familyPrefix < b.familyPrefix ? -1 : 1;
+    if (int c = tsqlCompare(arena[a.family], arena[b.family])) return c;
+    if (a.namePrefix != b.namePrefix) return a.namePrefix < b.namePrefix ? -1 : 1;
+    if (int c = tsqlCompare(arena[a.name], arena[b.name])) return c;
+    if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+    return tsqlCompare(arena[a.viaId], arena[b.viaId]);
 }
 
-// The embedded engine's walk: each batch's users with their columns in one
-// statement, their routes without them in another, joined here by the id
-// both give in the same order. The engine then neither looks up a user per
-// route nor sorts the routes twice, and it finds the batch's end through the
-// id's index.
+void fillKeys(const RouteArena& arena, WalkRow& row) {
+    row.familyPrefix = tsqlKeyPrefix(arena[row.family]);
+    row.namePrefix = tsqlKeyPrefix(arena[row.name]);
+}
+
+// The embedded engine's walk. Each batch's users come with their columns
+// from one statement, their own and team routes without them from another,
+// unordered and ungrouped; the program orders and groups each user's, most
+// comparisons decided by numbers made once per route, where the engine
+// sorted every batch's routes and compared each text under the server's
+// rules at every step. Everyone's routes, the same for every user, come
+// grouped from the routes statement of the first user and are merged into
+// each user's. Routes equal under the server's rules (a group its owner
+// spells twice) are written once, as the statement gives the first of them,
+// which is the one the grouping statement keeps: the engine's sort keeps
+// rows of equal keys in the order it read them.
 void forEachEmbeddedRoute(Connection& conn, bool everyone,
                           const std::function<void(const RouteRow&)>& sink,
                           const std::function<void(long usersDone)>& progress, int batchSize,
                           ViaNames names) {
     // Positions in the statements' select lists.
     enum { kUserId, kLastname, kFirstname, kUsercode, kType };
-    enum { kViewer, kFamily, kName, kRoute, kViaId, kViaName };
+    enum { kViewer, kFamily, kName, kRank, kRoute, kViaId, kViaName };
     struct User {
         std::string lastname, firstname, usercode, type, userid;
     };
     std::vector<User> users;
-    std::string after;
+    std::unordered_map<std::string_view, uint32_t> userOf;
+    RouteArena arena;
+    std::vector<WalkRow> rows;
+    std::vector<uint32_t> order, firstOf;
+    std::vector<WalkRow> everyoneRows;
+    std::string after, spare;
+    size_t kept = 0;
     long done = 0;
     RouteRow row;
-    for (;;) {
+    const auto textIn = [&](const FieldValue& value) { return arena.add(textOf(value, spare)); };
+    for (bool first = true;; first = false) {
         users.clear();
         for (auto rs = conn.Execute(embeddedUserBatchQuery(after, batchSize)); !rs->atEOF();
              rs->MoveNext())
@@ -343,40 +434,100 @@ void forEachEmbeddedRoute(Connection& conn, bool everyone,
                              fieldText(rs->Fields(kUserId))});
         if (users.empty()) break;
         const std::string& upTo = users.back().userid;
-        // The routes come in the users' order, each user's together; the
-        // users without a route are passed over. They are handed on as the
-        // engine reads them, never held all at once.
-        size_t user = 0;
-        bool userSet = false;
+        arena.truncate(kept);
+        rows.clear();
+        if (first && everyone) {
+            // Everyone's routes as the grouping statement gives them to one
+            // user; kept in the arena's first bytes, which every batch keeps.
+            conn.ExecuteEachRow(embeddedRoutesByViewerQuery(
+                                    userIdRangeCondition("", users.front().userid), true, names),
+                                [&](const Recordset& r) {
+                                    if (fieldText(r.Fields(3)) != "everyone") return;
+                                    WalkRow e;
+                                    e.rank = 3;
+                                    e.family = textIn(r.Fields(1));
+                                    e.name = textIn(r.Fields(2));
+                                    e.viaId = textIn(r.Fields(4));
+                                    e.viaName = textIn(r.Fields(5));
+                                    fillKeys(arena, e);
+                                    everyoneRows.push_back(e);
+                                });
+            kept = arena.size();
+        }
+        userOf.clear();
+        for (uint32_t u = 0; u < users.size(); ++u) userOf.emplace(users[u].userid, u);
+        uint32_t lastUser = 0;
         conn.ExecuteEachRow(
-            embeddedRoutesByViewerQuery(userIdRangeCondition(after, upTo), everyone, names),
+            embeddedRouteRowsQuery(userIdRangeCondition(after, upTo), names),
             [&](const Recordset& routes) {
                 const FieldValue& viewer = routes.Fields(kViewer);
                 const std::string* viewerId = std::get_if<std::string>(&viewer);
                 if (!viewerId) throw std::logic_error("A route without its user's id.");
-                if (!userSet || *viewerId != users[user].userid) {
-                    if (userSet) ++user;
-                    while (user < users.size() && users[user].userid != *viewerId) ++user;
-                    if (user == users.size())
-                        throw std::logic_error("The routes of user '" + *viewerId +
-                                               "' came out of the order of the users.");
-                    const User& u = users[user];
-                    row.lastname = u.lastname;
-                    row.firstname = u.firstname;
-                    row.usercode = u.usercode;
-                    row.type = u.type;
-                    row.userid = u.userid;
-                    userSet = true;
+                if (users[lastUser].userid != *viewerId) {
+                    const auto found = userOf.find(*viewerId);
+                    if (found == userOf.end())
+                        throw std::logic_error("A route of user '" + *viewerId +
+                                               "', who is not among the users asked for.");
+                    lastUser = found->second;
                 }
-                assignText(row.family, routes.Fields(kFamily));
-                assignText(row.name, routes.Fields(kName));
-                const FieldValue& route = routes.Fields(kRoute);
-                const std::string* routeWord = std::get_if<std::string>(&route);
-                row.route = routeOf(routeWord ? *routeWord : std::string());
-                assignText(row.viaId, routes.Fields(kViaId));
-                assignText(row.viaName, routes.Fields(kViaName));
-                sink(row);
+                WalkRow r;
+                r.user = lastUser;
+                const FieldValue& rank = routes.Fields(kRank);
+                r.rank = std::holds_alternative<int64_t>(rank)
+                             ? static_cast<int>(std::get<int64_t>(rank))
+                             : std::stoi(fieldText(rank));
+                r.family = textIn(routes.Fields(kFamily));
+                r.name = textIn(routes.Fields(kName));
+                r.viaId = textIn(routes.Fields(kViaId));
+                r.viaName = textIn(routes.Fields(kViaName));
+                fillKeys(arena, r);
+                rows.push_back(r);
             });
+        // Each user's routes together, in the order they came; then each
+        // user's in the keys' order, equal keys in the order they came.
+        firstOf.assign(users.size() + 1, 0);
+        for (const WalkRow& r : rows) ++firstOf[r.user + 1];
+        for (size_t u = 0; u < users.size(); ++u) firstOf[u + 1] += firstOf[u];
+        order.resize(rows.size());
+        {
+            std::vector<uint32_t> next(firstOf.begin(), firstOf.end() - 1);
+            for (uint32_t i = 0; i < rows.size(); ++i) order[next[rows[i].user]++] = i;
+        }
+        for (size_t u = 0; u < users.size(); ++u) {
+            const auto from = order.begin() + firstOf[u], to = order.begin() + firstOf[u + 1];
+            std::sort(from, to, [&](uint32_t a, uint32_t b) {
+                const int c = compareRoutes(arena, rows[a], rows[b]);
+                return c != 0 ? c < 0 : a < b;
+            });
+            if (from == to && everyoneRows.empty()) continue;
+            const User& user = users[u];
+            row.lastname = user.lastname;
+            row.firstname = user.firstname;
+            row.usercode = user.usercode;
+            row.type = user.type;
+            row.userid = user.userid;
+            const WalkRow* last = nullptr;
+            const auto write = [&](const WalkRow& r) {
+                // Equal keys: one route, spelled as the first that came.
+                if (last && compareRoutes(arena, *last, r) == 0) return;
+                last = &r;
+                row.family.assign(arena[r.family]);
+                row.name.assign(arena[r.name]);
+                row.route = r.rank == 1 ? Route::Own : r.rank == 2 ? Route::Team : Route::Everyone;
+                row.viaId.assign(arena[r.viaId]);
+                row.viaName.assign(arena[r.viaName]);
+                sink(row);
+            };
+            auto own = from;
+            auto all = everyoneRows.begin();
+            while (own != to || all != everyoneRows.end()) {
+                if (all == everyoneRows.end() ||
+                    (own != to && compareRoutes(arena, rows[*own], *all) < 0))
+                    write(rows[*own++]);
+                else
+                    write(*all++);
+            }
+        }
         const long count = static_cast<long>(users.size());
         after = upTo;
         done += count;

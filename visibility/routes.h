@@ -56,10 +56,18 @@ struct RouteSelection {
     std::string users;
     // Only this group; every group when empty.
     std::optional<GroupKey> group;
+    // A condition on `p.userid`, the owner of a group's rows: only the routes
+    // through the owners it picks (via_id); empty for all.
+    std::string owners;
     // The everyone route, once per user; without it a group owned by
     // "SYST00000001" shows only through the users' other routes.
     bool everyone = true;
     enum class Order { ByName, ByUserId } order = Order::ByName;
+    // The embedded engine only: each user's grants and groups are found from
+    // the user's row, in that order, whatever the engine would guess. For a
+    // few users among many who see one group, which the engine would
+    // otherwise read whole first. The rows are the same.
+    bool usersFirst = false;
 };
 
 // One row per user, group, route and owner: lastname, firstname, usercode,
@@ -91,6 +99,11 @@ std::string userBatchEndQuery(std::string_view after, int count);
 std::string typedUserCondition(std::string_view typed,
                                SqlDialect dialect = SqlDialect::TransactSql);
 
+// The test of typedUserCondition on the last and first names alone, on the
+// table or alias `table` (which need not be sysdba.userinfo, only have its
+// name columns).
+std::string typedNameCondition(std::string_view typed, const std::string& table);
+
 // The users whose userid lies above `after` (any when empty) and up to `upTo`.
 std::string userIdRangeCondition(std::string_view after, std::string_view upTo);
 
@@ -113,6 +126,12 @@ std::string embeddedUserBatchQuery(std::string_view after, int count);
 // routesQuery by userid; via_name NULL when `names` is NotWanted.
 std::string embeddedRoutesByViewerQuery(const std::string& users, bool everyone,
                                         ViaNames names = ViaNames::Wanted);
+
+// The own and team routes of the users that `users` picks, neither grouped
+// nor ordered: one row per user, plugin row and owner, as the branches of
+// embeddedRoutesByViewerQuery give them before its grouping: viewer, family,
+// name, rank (1 own, 2 team), route, via_id and via_name, in that order.
+std::string embeddedRouteRowsQuery(const std::string& users, ViaNames names = ViaNames::Wanted);
 
 // A row of a routes statement; NULL fields as empty text.
 struct RouteRow {
@@ -137,8 +156,9 @@ std::string routeText(const RouteRow& row);
 // its own statements for it. `progress`, when set, hears the number of users
 // done after each batch. With `names` NotWanted, viaName may be left empty
 // (the embedded engine leaves it so; SQL Server's rows keep it). On the
-// embedded engine the routes are handed on while the engine reads them:
-// `sink` must not use the connection.
+// embedded engine a batch's routes are held (a few megabytes for 100 users)
+// and handed on once its statements are read. `sink` must not use the
+// connection.
 inline constexpr int kRouteBatchSize = 100;
 void forEachRouteOfAllUsers(Connection& conn, bool everyone,
                             const std::function<void(const RouteRow&)>& sink,

@@ -55,9 +55,10 @@ HFONT createDefaultFont(UINT dpi) {
 
 HWND Control::create(const wchar_t* cls, HWND parent, int id, std::string_view text, DWORD style,
                      DWORD exStyle) {
-    hwnd_ = CreateWindowExW(exStyle, cls, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0,
-                            0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                            GetModuleHandleW(nullptr), nullptr);
+    hwnd_ = CreateWindowExW(
+        exStyle, cls, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, createAt_.left,
+        createAt_.top, createAt_.right - createAt_.left, createAt_.bottom - createAt_.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     return hwnd_;
 }
 
@@ -293,7 +294,6 @@ std::string ListBoxCtrl::itemText(int index) const {
 // ----------------------------------------------------------------- list-view
 
 namespace {
-constexpr UINT_PTR kRowTipSubclass = 0x7456;
 constexpr UINT_PTR kRowTipTimer = 0x7457;
 constexpr UINT_PTR kRowTipTool = 1;
 
@@ -335,9 +335,12 @@ double ListViewCtrl::columnWidth(int col) const {
 }
 
 void ListViewCtrl::applyWidths() {
+    // Only where a width changes: each setting lays the header out again.
     const UINT dpi = windowDpi(hwnd_);
-    for (int c = 0; c < shownColumns_; ++c)
-        ListView_SetColumnWidth(hwnd_, c, twipsToPixels(columnWidth(c), dpi));
+    for (int c = 0; c < shownColumns_; ++c) {
+        const int pixels = twipsToPixels(columnWidth(c), dpi);
+        if (ListView_GetColumnWidth(hwnd_, c) != pixels) ListView_SetColumnWidth(hwnd_, c, pixels);
+    }
 }
 
 void ListViewCtrl::refresh() {
@@ -356,7 +359,16 @@ void ListViewCtrl::refresh() {
         column.pszText = title.data();
         column.iSubItem = c;
         if (c < shownColumns_) {
-            ListView_SetColumn(hwnd_, c, &column);
+            // A column that already shows this title, aligned left, is left
+            // alone: the list lays its header out again for each setting.
+            wchar_t shown[256] = {};
+            LVCOLUMNW current{};
+            current.mask = LVCF_TEXT | LVCF_FMT;
+            current.pszText = shown;
+            current.cchTextMax = 256;
+            if (!ListView_GetColumn(hwnd_, c, &current) ||
+                (current.fmt & LVCFMT_JUSTIFYMASK) != LVCFMT_LEFT || title != shown)
+                ListView_SetColumn(hwnd_, c, &column);
         } else {
             column.mask |= LVCF_WIDTH;
             column.cx = 0;
@@ -366,7 +378,8 @@ void ListViewCtrl::refresh() {
     }
     applyWidths();
     const int items = cells_ ? std::max(0, cells_->Rows() - fixed) : 0;
-    ListView_SetItemCountEx(hwnd_, items, LVSICF_NOSCROLL);
+    if (ListView_GetItemCount(hwnd_) != items)
+        ListView_SetItemCountEx(hwnd_, items, LVSICF_NOSCROLL);
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -381,7 +394,19 @@ int ListViewCtrl::rowAt(POINT client) const {
 
 void ListViewCtrl::enableRowTips(std::function<std::string(int row)> tipOf) {
     tipOf_ = std::move(tipOf);
-    if (tip_.get()) return;
+    if (listProc_) return;
+    // The list's own procedure is replaced rather than subclassed through
+    // the common controls: their subclass data is a window property, which
+    // Wine fetches from its server on every message the list gets, a
+    // round trip for each cell painted.
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    listProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListViewCtrl::rowTipProc)));
+}
+
+void ListViewCtrl::makeTip() {
+    // Made when the mouse first comes onto the list, not with the window:
+    // a window of its own, which start-up need not wait for.
     tip_.reset(CreateWindowExW(
         WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, GetAncestor(hwnd_, GA_ROOT),
@@ -394,13 +419,11 @@ void ListViewCtrl::enableRowTips(std::function<std::string(int row)> tipOf) {
     // A width makes the tip break its lines at line ends; a route line is
     // rarely longer than five inches.
     SendMessageW(tip_.get(), TTM_SETMAXTIPWIDTH, 0, twipsToPixels(5 * 1440, windowDpi(hwnd_)));
-    SetWindowSubclass(hwnd_, &ListViewCtrl::subclassProc, kRowTipSubclass,
-                      reinterpret_cast<DWORD_PTR>(this));
 }
 
-LRESULT CALLBACK ListViewCtrl::subclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp,
-                                            UINT_PTR, DWORD_PTR ref) {
-    auto* self = reinterpret_cast<ListViewCtrl*>(ref);
+LRESULT CALLBACK ListViewCtrl::rowTipProc(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<ListViewCtrl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    const WNDPROC listProc = self->listProc_;
     switch (message) {
         case WM_MOUSEMOVE:
             self->mouseMoved(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
@@ -445,15 +468,18 @@ LRESULT CALLBACK ListViewCtrl::subclassProc(HWND window, UINT message, WPARAM wp
             break;
         case WM_NCDESTROY:
             KillTimer(window, kRowTipTimer);
-            RemoveWindowSubclass(window, &ListViewCtrl::subclassProc, kRowTipSubclass);
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProc));
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            self->listProc_ = nullptr;
             break;
         default:
             break;
     }
-    return DefSubclassProc(window, message, wp, lp);
+    return CallWindowProcW(listProc, window, message, wp, lp);
 }
 
 void ListViewCtrl::mouseMoved(POINT client) {
+    if (!tip_.get()) makeTip();
     if (!trackingLeave_) {
         TRACKMOUSEEVENT track{};
         track.cbSize = sizeof track;
@@ -524,7 +550,9 @@ void ListViewCtrl::handleContextMenu(LPARAM at) {
 }
 
 bool ListViewCtrl::handleNotify(const NMHDR& header, LRESULT& result) {
-    const HWND columnHeader = ListView_GetHeader(hwnd_);
+    // The header is made with the list and lives as long as it.
+    if (!header_) header_ = ListView_GetHeader(hwnd_);
+    const HWND columnHeader = header_;
     if (header.hwndFrom == columnHeader) {
         // A hidden column stays hidden: its divider cannot be dragged open.
         if (header.code == HDN_BEGINTRACKW || header.code == HDN_BEGINTRACKA ||

@@ -94,6 +94,9 @@ class Control {
     // The size in twips, at the parent's DPI.
     double widthTwips() const;
     double heightTwips() const;
+    // Where the next create() puts the control, in pixels of the parent's
+    // client area; without it the control is made empty at the origin.
+    void createAt(const RECT& pixels) { createAt_ = pixels; }
 
   protected:
     // A wrapper of the given kind around a window that already exists.
@@ -106,6 +109,7 @@ class Control {
     HWND create(const wchar_t* cls, HWND parent, int id, std::string_view text, DWORD style,
                 DWORD exStyle = 0);
     HWND hwnd_ = nullptr;
+    RECT createAt_{};
 };
 
 class LabelCtrl : public Control {
@@ -226,7 +230,8 @@ class ListViewCtrl : public Control {
     // empty). Another row starts the wait afresh; leaving the list, a button,
     // the wheel or a key takes the tip away. Lines end with "\n".
     void enableRowTips(std::function<std::string(int row)> tipOf);
-    // The tip's window, for tests; null before enableRowTips.
+    // The tip's window, for tests; null until the mouse first moved over
+    // the list after enableRowTips.
     HWND tipWindow() const { return tip_.get(); }
 
     // The parent forwards WM_CONTEXTMENU whose window is the list. By mouse it
@@ -238,9 +243,10 @@ class ListViewCtrl : public Control {
     std::function<void(int row, POINT screen)> onContextMenu;
 
   private:
-    static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wp, LPARAM lp,
-                                         UINT_PTR id, DWORD_PTR self);
+    // The list's procedure once row tips are on, before the list's own.
+    static LRESULT CALLBACK rowTipProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
     void mouseMoved(POINT client);
+    void makeTip();
     void showTip();
     // Hides the tip and stops the wait for one.
     void cancelTip();
@@ -254,6 +260,8 @@ class ListViewCtrl : public Control {
     int mouseCol_ = 0;
     std::function<std::string(int row)> tipOf_;
     WindowOwner tip_;
+    WNDPROC listProc_ = nullptr;
+    HWND header_ = nullptr;
     int tipRow_ = -1;
     POINT tipAt_{};
     bool trackingLeave_ = false;

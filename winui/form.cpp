@@ -25,22 +25,26 @@ std::string fontKey(const FontDesign& f) {
 }  // namespace
 
 void registerFormClass() {
-    static bool registered = false;
-    if (registered) return;
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = DefWindowProcW;
-    cls.hInstance = GetModuleHandleW(nullptr);
-    cls.hIcon = static_cast<HICON>(LoadImageW(cls.hInstance, MAKEINTRESOURCEW(kProgramIconResource),
-                                              IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
-    cls.hIconSm =
-        static_cast<HICON>(LoadImageW(cls.hInstance, MAKEINTRESOURCEW(kProgramIconResource),
-                                      IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = kFormClass;
-    RegisterClassExW(&cls);
-    registered = true;
+    // Once, whichever thread makes the first form: the progress window is
+    // made on a thread of its own while the main window is.
+    static const bool registered = [] {
+        WNDCLASSEXW cls{};
+        cls.cbSize = sizeof cls;
+        cls.lpfnWndProc = DefWindowProcW;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.hIcon =
+            static_cast<HICON>(LoadImageW(cls.hInstance, MAKEINTRESOURCEW(kProgramIconResource),
+                                          IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+        cls.hIconSm =
+            static_cast<HICON>(LoadImageW(cls.hInstance, MAKEINTRESOURCEW(kProgramIconResource),
+                                          IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+        cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        cls.lpszClassName = kFormClass;
+        RegisterClassExW(&cls);
+        return true;
+    }();
+    (void)registered;
 }
 
 Form::Form() {
@@ -136,21 +140,19 @@ LRESULT Form::onMessage(UINT message, WPARAM wp, LPARAM lp) {
     return defaultMessage(message, wp, lp);
 }
 
+HFONT Form::fontFor(const FontDesign& design) {
+    if (!design.family) return defaultFont_.get();
+    FontOwner& owned = fonts_[fontKey(design)];
+    if (!owned.get())
+        owned.reset(createFont(wide(design.family).c_str(), design.points, dpi(), design.bold,
+                               design.underline));
+    return owned.get();
+}
+
 void Form::makeFonts() {
-    const UINT d = dpi();
-    defaultFont_.reset(createDefaultFont(d));
+    defaultFont_.reset(createDefaultFont(dpi()));
     for (auto& [key, font] : fonts_) font.reset();
-    for (auto& [id, placed] : controls_) {
-        HFONT font = defaultFont_.get();
-        if (placed.font.family) {
-            FontOwner& owned = fonts_[fontKey(placed.font)];
-            if (!owned.get())
-                owned.reset(createFont(wide(placed.font.family).c_str(), placed.font.points, d,
-                                       placed.font.bold, placed.font.underline));
-            font = owned.get();
-        }
-        Control::of(placed.hwnd).setFont(font);
-    }
+    for (auto& [id, placed] : controls_) Control::of(placed.hwnd).setFont(fontFor(placed.font));
 }
 
 TwipRect Form::shifted(const TwipRect& r) const {
@@ -179,27 +181,58 @@ void Form::resizeControl(int id, double width, double height) const {
     if (HWND c = control(id)) Control::of(c).resizeTwips(width, height);
 }
 
-void Form::addControl(int id, ControlKind kind, const char* name, const char* caption,
-                      const TwipRect& absolute, int tabIndex, bool ticked, const FontDesign& font,
-                      const GridData* grid) {
+void Form::addControls(const std::vector<ControlEntry>& entries, const GridData* grid) {
+    // By tab index, the design's order among equals.
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&entries](size_t a, size_t b) {
+        return entries[a].tabIndex < entries[b].tabIndex;
+    });
+    // A screen reader names a box by the label just before it: each label
+    // that the design puts before a box goes right before it.
+    for (size_t i = 0; i + 1 < entries.size(); ++i) {
+        const ControlEntry& label = entries[i];
+        const ControlEntry& box = entries[i + 1];
+        if (label.kind != ControlKind::label ||
+            (box.kind != ControlKind::textBox && box.kind != ControlKind::passwordBox &&
+             box.kind != ControlKind::dateTimePicker))
+            continue;
+        order.erase(std::find(order.begin(), order.end(), i));
+        order.insert(std::find(order.begin(), order.end(), i + 1), i);
+    }
+    for (size_t i : order) addControl(entries[i], grid);
+}
+
+void Form::addControl(const ControlEntry& entry, const GridData* grid) {
+    const int id = entry.id;
+    const ControlKind kind = entry.kind;
+    const char* caption = entry.caption;
     const int cid = kFirstControlId + id;
+    const UINT d = dpi();
+    const TwipRect at = shifted(entry.absolute);
+    const RECT pixels{twipsToPixels(at.left, d), twipsToPixels(at.top, d),
+                      twipsToPixels(at.left, d) + twipsToPixels(at.width, d),
+                      twipsToPixels(at.top, d) + twipsToPixels(at.height, d)};
     HWND made = nullptr;
     switch (kind) {
         case ControlKind::frame: {
             FrameCtrl c;
+            c.createAt(pixels);
             c.create(hwnd(), cid, caption);
             made = c.hwnd();
             break;
         }
         case ControlKind::checkBox: {
             CheckboxCtrl c;
+            c.createAt(pixels);
             c.create(hwnd(), cid, caption);
-            c.setChecked(ticked);
+            c.setChecked(entry.ticked);
             made = c.hwnd();
             break;
         }
         case ControlKind::label: {
             LabelCtrl c;
+            c.createAt(pixels);
             c.create(hwnd(), cid, caption);
             made = c.hwnd();
             break;
@@ -207,18 +240,21 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
         case ControlKind::textBox:
         case ControlKind::passwordBox: {
             EditCtrl c;
+            c.createAt(pixels);
             c.create(hwnd(), cid, kind == ControlKind::passwordBox);
             made = c.hwnd();
             break;
         }
         case ControlKind::listBox: {
             ListBoxCtrl c;
+            c.createAt(pixels);
             c.create(hwnd(), cid, caption);
             made = c.hwnd();
             break;
         }
         case ControlKind::grid: {
             auto list = std::make_unique<ListViewCtrl>();
+            list->createAt(pixels);
             list->create(hwnd(), cid, caption, grid);
             made = list->hwnd();
             listView_ = list.get();
@@ -227,12 +263,14 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
         }
         case ControlKind::dateTimePicker: {
             DateTimePickerCtrl c;
+            c.createAt(pixels);
             c.create(hwnd(), cid);
             made = c.hwnd();
             break;
         }
         case ControlKind::progressBar: {
             ProgressCtrl c;
+            c.createAt(pixels);
             c.create(hwnd(), cid, caption);
             made = c.hwnd();
             break;
@@ -240,6 +278,7 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
         case ControlKind::button:
         case ControlKind::pictureButton: {
             ButtonCtrl c;
+            c.createAt(pixels);
             if (kind == ControlKind::pictureButton) {
                 // The background of the picture becomes the button's face.
                 if (!picture_.get()) {
@@ -258,9 +297,9 @@ void Form::addControl(int id, ControlKind kind, const char* name, const char* ca
         default:
             return;
     }
-    (void)name;
-    controls_[id] = Placed{made, kind, absolute, font, tabIndex};
-    creationOrder_.push_back(id);
+    // Not drawn now: the window is not on screen yet, or paints it anew.
+    SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(entry.font)), FALSE);
+    controls_[id] = Placed{made, kind, entry.absolute, entry.font, entry.tabIndex};
 }
 
 void Form::addMenuEntry(int id, ControlKind kind, int container, const char* caption,
@@ -298,33 +337,6 @@ void Form::finishControls() {
     if (!shortcuts_.empty())
         accelerators_ =
             CreateAcceleratorTableW(shortcuts_.data(), static_cast<int>(shortcuts_.size()));
-    makeFonts();
-    placeAll();
-    // Tab order is the order of the children: by tab index.
-    std::vector<int> order = creationOrder_;
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        return controls_.at(a).tabIndex < controls_.at(b).tabIndex;
-    });
-    HWND previous = HWND_TOP;
-    for (int id : order) {
-        SetWindowPos(controls_.at(id).hwnd, previous, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        previous = controls_.at(id).hwnd;
-    }
-    // A screen reader names a box by the label just before it: each label
-    // that the design puts before a box goes right before it.
-    for (size_t i = 0; i + 1 < creationOrder_.size(); ++i) {
-        const Placed& label = controls_.at(creationOrder_[i]);
-        const Placed& box = controls_.at(creationOrder_[i + 1]);
-        if (label.kind != ControlKind::label ||
-            (box.kind != ControlKind::textBox && box.kind != ControlKind::passwordBox &&
-             box.kind != ControlKind::dateTimePicker))
-            continue;
-        HWND before = GetWindow(box.hwnd, GW_HWNDPREV);
-        if (before == label.hwnd) continue;
-        SetWindowPos(label.hwnd, before ? before : HWND_TOP, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
     sizeToDesign();
 }
 

@@ -51,19 +51,32 @@ class Form {
     // Creates the window, hidden; `owner` for a window that belongs to another.
     void createWindow(const FormDesign& design, HWND owner, bool fixedDialogFrame = false);
 
-    // One entry of a design table; `absolute` is relative to the window's
+    // One control of a design table; `absolute` is relative to the window's
     // client area.
-    void addControl(int id, ControlKind kind, const char* name, const char* caption,
-                    const TwipRect& absolute, int tabIndex, bool ticked, const FontDesign& font,
-                    const GridData* grid);
+    struct ControlEntry {
+        int id;
+        ControlKind kind;
+        const char* caption;
+        TwipRect absolute;
+        int tabIndex;
+        bool ticked;
+        FontDesign font;
+    };
+    // Makes the controls, each at its place with its font, in the order of
+    // their tab indexes (each label that the design puts before a box right
+    // before it): the order of the children is the tab order, and the
+    // windows are made in it so that nothing is moved or reordered after.
+    void addControls(const std::vector<ControlEntry>& entries, const GridData* grid);
     void addMenuEntry(int id, ControlKind kind, int container, const char* caption, char ctrlKey);
-    // After the last entry: menus attached, shortcuts made, tab order set.
+    // After the last entry: menus attached, shortcuts made, the window sized.
     void finishControls();
     // The client area of the design, at the current DPI, menu bar outside it.
     void sizeToDesign();
 
     template <class Id, std::size_t N>
     void buildFrom(const std::array<ControlDesign<Id>, N>& table, const GridData* grid = nullptr) {
+        std::vector<ControlEntry> entries;
+        entries.reserve(N);
         for (const auto& c : table) {
             const int id = static_cast<int>(c.id);
             if (c.kind == ControlKind::menu || c.kind == ControlKind::menuItem ||
@@ -81,8 +94,9 @@ class Form {
                 absolute.top += parent->rect.top;
                 up = parent->container;
             }
-            addControl(id, c.kind, c.name, c.caption, absolute, c.tabIndex, c.ticked, c.font, grid);
+            entries.push_back({id, c.kind, c.caption, absolute, c.tabIndex, c.ticked, c.font});
         }
+        addControls(entries, grid);
         finishControls();
     }
 
@@ -108,6 +122,9 @@ class Form {
   private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wp, LPARAM lp);
     void makeFonts();
+    // The font of a control of the design, made once per DPI and shared.
+    HFONT fontFor(const FontDesign& font);
+    void addControl(const ControlEntry& entry, const GridData* grid);
     void placeAll();
     TwipRect shifted(const TwipRect& r) const;
 
@@ -122,7 +139,6 @@ class Form {
     FormDesign design_{};
     double topInset_ = 0;
     std::map<int, Placed> controls_;
-    std::vector<int> creationOrder_;
     std::map<int, HMENU> menus_;
     HMENU menuBar_ = nullptr;
     std::vector<ACCEL> shortcuts_;

@@ -59,43 +59,75 @@ WinProgressWindow::WinProgressWindow(HWND owner) {
     buildFrom(kProgressWindowDesign);
 }
 
+namespace {
+// Sent to the progress window's thread: show the window, then paint it.
+constexpr UINT kShowProgressMessage = WM_APP + 2;
+}  // namespace
+
 ProgressWindowThread::ProgressWindowThread() {
-    std::promise<HWND> shown;
-    std::future<HWND> window = shown.get_future();
-    thread_ = std::thread([this, shown = std::move(shown)]() mutable {
+    std::promise<HWND> made;
+    made_ = made.get_future();
+    shown_ = shownPromise_.get_future();
+    thread_ = std::thread([this, made = std::move(made)]() mutable {
         std::unique_ptr<WinProgressWindow> progress;
         try {
             progress = std::make_unique<WinProgressWindow>(nullptr);
         } catch (...) {
-            shown.set_exception(std::current_exception());
+            made.set_exception(std::current_exception());
             return;
         }
-        // The thread's message queue exists once it has a window: the quit
-        // posted by close() cannot be lost.
+        // The thread's message queue exists once it has a window: what the
+        // other thread posts from now on cannot be lost.
         threadId_ = GetCurrentThreadId();
-        ShowWindow(progress->hwnd(), SW_SHOWNORMAL);
-        UpdateWindow(progress->hwnd());
-        shown.set_value(progress->hwnd());
-        if (!progress->hwnd()) return;
+        HWND window = progress->hwnd();
+        made.set_value(window);
+        if (!window) return;
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            if (msg.hwnd == nullptr && msg.message == kShowProgressMessage) {
+                ShowWindow(window, SW_SHOWNORMAL);
+                shownPromise_.set_value();
+                UpdateWindow(window);
+                continue;
+            }
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         progress.reset();
     });
-    try {
-        window_ = window.get();
-    } catch (...) {
-        thread_.join();
-        throw;
-    }
-    open_ = window_ != nullptr;
 }
 
 ProgressWindowThread::~ProgressWindowThread() {
     close();
+    if (!waited_) {
+        try {
+            waitUntilMade();
+        } catch (...) {
+            // Never shown: nobody is told it could not be made.
+        }
+    }
+    if (window_ && threadId_) PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
     if (thread_.joinable()) thread_.join();
+}
+
+void ProgressWindowThread::waitUntilMade() {
+    waited_ = true;
+    window_ = made_.get();
+}
+
+void ProgressWindowThread::show() {
+    if (used_) return;
+    used_ = true;
+    try {
+        waitUntilMade();
+    } catch (...) {
+        thread_.join();
+        throw;
+    }
+    if (!window_) return;
+    PostThreadMessageW(threadId_, kShowProgressMessage, 0, 0);
+    shown_.wait();
+    open_ = true;
 }
 
 void ProgressWindowThread::close() {
@@ -144,6 +176,10 @@ LRESULT WinReviewProgressWindow::onMessage(UINT message, WPARAM wp, LPARAM lp) {
 WinMainWindow::WinMainWindow() : opener_(shellOpen) {
     createWindow(kMainWindowForm, nullptr);
     settings_.setOwner(hwnd());
+    // The progress window is made on its thread while this one's controls
+    // are: after this window, whose making (the thread's first window, its
+    // display connection) the other would only slow down.
+    progress_ = std::make_unique<ProgressWindowThread>();
 }
 
 WinMainWindow::~WinMainWindow() {
@@ -154,8 +190,10 @@ WinMainWindow::~WinMainWindow() {
 }
 
 void WinMainWindow::attach(MainWindowLogic& logic) {
-    logic_ = &logic;
     buildFrom(kMainWindowDesign, &logic.flxGroups());
+    // From here on: the resize rule runs once, below, not also for each
+    // size the window took while it was built.
+    logic_ = &logic;
     // The banner waits for a recording to be shown.
     ShowWindow(controlWindow(MainControl::lblAsOf), SW_HIDE);
     ShowWindow(controlWindow(MainControl::cmdBackToNow), SW_HIDE);
@@ -354,8 +392,12 @@ void WinMainWindow::applyLayout(const MainWindowLayout& l) {
 }
 
 void WinMainWindow::showProgressWindow() {
-    progress_.reset();
-    progress_ = std::make_unique<ProgressWindowThread>();
+    // The window made at start-up, or a new one for a later showing.
+    if (!progress_ || progress_->used()) {
+        progress_.reset();
+        progress_ = std::make_unique<ProgressWindowThread>();
+    }
+    progress_->show();
 }
 
 void WinMainWindow::closeProgressWindow() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,25 +30,39 @@ class WinProgressWindow final : public winui::Form {
 // the one that goes on to show the main window. Under Wine on an X display
 // without a window manager, hiding a window with a caption keeps the hiding
 // thread waiting 2 s for a manager to withdraw it; that wait now delays
-// nobody.
+// nobody. The thread makes the window, hidden, as soon as it starts, so that
+// its making goes on while the main window is built.
 class ProgressWindowThread {
   public:
-    // Returns once the window is on screen and painted.
+    // Starts the thread; the window is made there, hidden.
     ProgressWindowThread();
     // Closes the window if it is open and waits for the thread to end.
     ~ProgressWindowThread();
     ProgressWindowThread(const ProgressWindowThread&) = delete;
     ProgressWindowThread& operator=(const ProgressWindowThread&) = delete;
 
+    // Shows the window; returns once it is on screen (the thread paints it
+    // meanwhile). Raises what making it raised. Once only.
+    void show();
     // Has the thread destroy the window; returns once it is off the screen.
     void close();
-    // The window while it is open, else null.
+    // The window while it is shown, else null.
     HWND hwnd() const { return open_ ? window_ : nullptr; }
+    // Whether show() was called: a shown window is not shown again.
+    bool used() const { return used_; }
 
   private:
+    // Waits until the thread has made the window (or failed to).
+    void waitUntilMade();
+
     std::thread thread_;
+    std::future<HWND> made_;
+    std::promise<void> shownPromise_;
+    std::future<void> shown_;
     DWORD threadId_ = 0;
     HWND window_ = nullptr;
+    bool waited_ = false;
+    bool used_ = false;
     bool open_ = false;
 };
 
@@ -101,7 +116,8 @@ class WinMainWindow final : public winui::Form, public MainWindowView {
     bool unloaded() const { return unloaded_; }
     int exitStatus() const { return exitStatus_; }
     bool hourglass() const { return hourglass_; }
-    // The tip window of the group grid's rows.
+    // The tip window of the group grid's rows, made when the mouse first
+    // comes onto the grid.
     HWND groupTipWindow() const { return listView_ ? listView_->tipWindow() : nullptr; }
     // The open windows of who can see a group, oldest first.
     std::vector<WinWhoCanSeeWindow*> whoCanSeeWindows() const;

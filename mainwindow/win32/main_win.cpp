@@ -1,7 +1,7 @@
 // Torvane on Windows: which saved groups can each user of the database see?
 #include <objbase.h>
-#include <shellapi.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "history/history_file.h"
@@ -44,12 +44,12 @@ int printAnswer(const char* text) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
-    // --help and --version before any window.
-    int argc = 0;
-    if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-        const char* answer = torvane::answerWithoutWindow(argc, argv);
-        LocalFree(argv);
-        if (answer) return printAnswer(answer);
+    // --help and --version before any window, in the arguments as the C
+    // library splits the command line: the shell's CommandLineToArgvW would
+    // load the shell at every start.
+    if (__wargv) {
+        if (const char* answer = torvane::answerWithoutWindow(__argc, __wargv))
+            return printAnswer(answer);
     }
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES |

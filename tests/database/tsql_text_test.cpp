@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "database/tsql_collation.h"
 #include "database/tsql_like.h"
 
@@ -79,6 +84,100 @@ TEST(TsqlCollation, MalformedBytesCompareAsTheReplacementCharacter) {
         EXPECT_EQ(sign(tsqlCompare(c.b, c.a)), -c.order) << c.b << " vs " << c.a;
         if (c.order == 0) {
             EXPECT_TRUE(tsqlLike(c.a, c.b)) << c.a << " LIKE " << c.b;
+        }
+    }
+}
+
+// A text's key, compared byte by byte, orders every pair as the collation
+// does: texts of the cases above and around them, ASCII and not, blanks,
+// control bytes, malformed bytes and a character that folds into ASCII.
+TEST(TsqlCollation, KeysOrderAsTheTextsCompare) {
+    const std::vector<std::string> texts{"",
+                                         " ",
+                                         "   ",
+                                         "a",
+                                         "A",
+                                         "a ",
+                                         "a\t",
+                                         "a\x01",
+                                         "a b",
+                                         "a  b",
+                                         "ab",
+                                         "ab ",
+                                         "AB",
+                                         "ab!",
+                                         "ab\x01",
+                                         "b",
+                                         "Smith",
+                                         "smith  ",
+                                         " Smith",
+                                         "Smithe",
+                                         "Abcdefghij",
+                                         "aBCDEFGHIJ   ",
+                                         "abcdefgh ",
+                                         "abcdefghi",
+                                         "abcdefgh  x",
+                                         "Smith J\xC3\xBCrgen",
+                                         "SMITH J\xC3\x9CRGEN ",
+                                         "Smith Jurgen",
+                                         "\xC3\x84rger",
+                                         "\xC3\xA4rger",
+                                         "\xC3\x89"
+                                         "COLE",
+                                         "\xC3\xA9"
+                                         "cole ",
+                                         "\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91",
+                                         "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1",
+                                         "Bad\xFF\xFEUtf",
+                                         "Bad\xEF\xBF\xBD\xEF\xBF\xBDUtf",
+                                         "a\xFF",
+                                         "a\xFE",
+                                         "A\x80 ",
+                                         "a\xC3",
+                                         "a\xC4\x80",
+                                         "a\xF0\x9F\x98\x80",
+                                         "a\xE2\x82",
+                                         "a\xEF\xBF\xBD",
+                                         "\xE2\x84\xAA",
+                                         "k",
+                                         "K ",
+                                         "a\xC2\xA0",
+                                         "Q3 Suppliers",
+                                         "q3 suppliers ",
+                                         std::string("a\0b", 3),
+                                         std::string("a\0", 2),
+                                         "abcdefg",
+                                         "abcdefgh",
+                                         "ABCDEFGH   ",
+                                         "abcdefg\xC3\xA9",
+                                         "abcdefgH\xC3\xA9",
+                                         "abcdefghi ",
+                                         "abcdefg ",
+                                         "\xC3\xA9"
+                                         "abcdefghij",
+                                         "\xC3\x89"
+                                         "ABCDEFGHIJ  ",
+                                         "abc\xE2\x84\xAA"
+                                         "defgh",
+                                         "abckdefgh"};
+    const auto key = [](std::string_view text) {
+        std::string k = "prefix";
+        appendTsqlKey(k, text);
+        return k.substr(6);
+    };
+    for (const auto& a : texts) {
+        for (const auto& b : texts) {
+            const std::string ka = key(a), kb = key(b);
+            const int order = sign(tsqlCompare(a, b));
+            EXPECT_EQ(sign(ka.compare(kb)), order) << a << " vs " << b;
+            // The number of a key's first bytes never contradicts the order.
+            const uint64_t pa = tsqlKeyPrefix(a), pb = tsqlKeyPrefix(b);
+            if (pa != pb) {
+                EXPECT_EQ(pa < pb ? -1 : 1, order) << a << " vs " << b;
+            }
+            if (order == 0) {
+                EXPECT_EQ(pa, pb) << a << " vs " << b;
+            }
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "demo/generator_output.h"
 #include "history/history_errors.h"
 #include "history_fixture.h"
+#include "tests/history/every_recording.h"
 
 namespace torvane::history {
 namespace {
@@ -91,6 +92,55 @@ TEST(HistoryOverDays, EveryMomentAnswersAsTheLiveDatabaseThen) {
         auto conn = history->openAsOf(recordings[at]);
         EXPECT_EQ(answers(*conn), live[day]);
     }
+}
+
+// The history of an access over the generated days, which asks only the
+// recordings at which what it reads changed, answers as when every recording
+// is asked: for users, for the groups of most rows and owners, for every
+// user's groups and for a user with a group, in every form.
+TEST(HistoryOverDays, TimelinesAnswerAsEveryRecordingDoes) {
+    TempDir dir;
+    const std::string path = dir.file("access.history");
+    {
+        auto history = HistoryFile::openForRecording(path);
+        for (int day : {0, 1, 2, 3, 5, 6, 9, 10, 14})
+            history->record(liveOfDay(day).connection(), kOrigin, kFirst + day * kDay);
+    }
+    auto history = HistoryFile::openForReading(path);
+    testing::EveryRecording reference(*history);
+    Connection& last = liveOfDay(14).connection();
+    std::vector<TimelineQuestion> questions;
+    for (const auto& row :
+         testing::rowsOf(last,
+                         "select usercode from sysdba.usersecurity where usercode "
+                         "is not null order by userid limit 12"))
+        questions.push_back({row, std::nullopt});
+    for (const auto& row :
+         testing::rowsOf(last,
+                         "select lastname || ' ' || firstname from sysdba.userinfo "
+                         "where lastname <> '' and firstname <> '' order by "
+                         "userid limit 4"))
+        questions.push_back({row, std::nullopt});
+    std::vector<GroupKey> groups;
+    for (const std::string sql :
+         {"select family, name from sysdba.plugin where Type = 8 group by family, name "
+          "order by count(distinct userid) desc, family, name limit 6",
+          "select family, name from sysdba.plugin where userid = 'SYST00000001' and Type = "
+          "8 group by family, name order by family, name limit 3"})
+        for (auto rs = last.Execute(sql); !rs->atEOF(); rs->MoveNext())
+            groups.push_back(
+                {testing::fieldText(rs->Fields(0)), testing::fieldText(rs->Fields(1))});
+    for (const auto& g : groups) questions.push_back({std::nullopt, g});
+    for (std::size_t i = 0; i < 4 && i < groups.size(); ++i)
+        questions.push_back({questions[i].user, groups[i]});
+    long periodsChanged = 0;
+    for (const auto& q : questions) {
+        Timeline t;
+        const std::string expected = testing::timelineAnswer(reference, q);
+        EXPECT_EQ(testing::timelineAnswer(*history, q, &t), expected) << testing::questionText(q);
+        for (const auto& p : t.periods) periodsChanged += p.began.after || p.ended.by;
+    }
+    EXPECT_GT(periodsChanged, 20);
 }
 
 // SQL Server as the recording sees it: statements in the server's T-SQL,

@@ -116,6 +116,26 @@ TEST_F(HandWorkedHistory, EveryStatementAnswersAsTheLiveDatabaseDidThen) {
     }
 }
 
+// One connection moved from recording to recording, back and forth, answers
+// each as a connection of its own does, reads the versions themselves, and
+// refuses what openAsOf refuses.
+TEST_F(HandWorkedHistory, ACursorAnswersEachRecordingAsItsOwnConnection) {
+    auto history = HistoryFile::openForReading(path);
+    const auto recordings = history->recordings();
+    auto cursor = history->openCursor();
+    EXPECT_TRUE(cursor->readsVersions());
+    for (int day : {3, 1, 4, 2, 2, 1, 3}) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        Connection& conn = cursor->at(recordings.at(static_cast<size_t>(day - 1)));
+        EXPECT_EQ(answers(conn), liveAnswers[static_cast<size_t>(day - 1)]);
+    }
+    Connection& conn = cursor->at(recordings.front());
+    EXPECT_EQ(rowsOf(conn, "select count(*) from sysdba.plugin_versions where valid_from = 1"),
+              rowsOf(conn, "select count(*) from sysdba.plugin"));
+    EXPECT_NE(raisedNumber([&] { conn.Execute("delete from sysdba.plugin_versions"); }), 0);
+    EXPECT_EQ(raisedNumber([&] { cursor->at(RecordingInfo{9, kFirst, 0}); }), kErrNotRecorded);
+}
+
 TEST_F(HandWorkedHistory, AGrantGivenAndTakenBack) {
     EXPECT_EQ(bobsRoutes(*asOf(1)),
               (std::vector<std::string>{

@@ -159,6 +159,30 @@ TEST(Text, AnswersFormsHoldOnlyUtf8) {
     EXPECT_EQ(jsonString("\xC3\xA9\xF0\x9F\x98\x80"), "\"\xC3\xA9\xF0\x9F\x98\x80\"");
 }
 
+// JSON strings: the quote, the backslash and every control character
+// escaped, whatever lies around them; appended, the same after what was there.
+TEST(Text, JsonStringsEscapeQuotesBackslashesAndControls) {
+    const struct {
+        std::string text, json;
+    } cases[] = {
+        {"", "\"\""},
+        {"plain text", "\"plain text\""},
+        {"\"", "\"\\\"\""},
+        {"a\\b", "\"a\\\\b\""},
+        {"\n\r\t", "\"\\n\\r\\t\""},
+        {std::string("x\0y", 3), "\"x\\u0000y\""},
+        {"\x01\x1F\x7F", "\"\\u0001\\u001f\x7F\""},
+        {"say \"hi\"\tnow\\", "\"say \\\"hi\\\"\\tnow\\\\\""},
+        {"\xC3\xA9\x02\xFF", "\"\xC3\xA9\\u0002\uFFFD\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+        std::string out = "[1,";
+        appendJsonString(out, c.text);
+        EXPECT_EQ(out, "[1," + c.json) << c.text;
+    }
+}
+
 TEST(Text, EveryWindows1252ByteHasOneCharacter) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);

@@ -181,6 +181,65 @@ TEST_P(RoutesAgreeWithTheGroupView, ForEveryNameUserAndGroup) {
         });
         EXPECT_EQ(rows, byUser[userid].size()) << "usercode of " << userid;
     }
+
+    // Read from the users' rows first, some users' routes to one group are
+    // the same rows, spelled alike, in the same order.
+    GroupSet reached;
+    std::vector<std::string> ids;
+    for (const auto& [userid, rows] : byUser) {
+        ids.push_back(userid);
+        for (const auto& r : rows) reached.insert({r.family, r.name});
+    }
+    const auto rowsOf = [&](const RouteSelection& s) {
+        std::vector<std::string> rows;
+        forEachRoute(conn, routesQuery(s), [&](const RouteRow& r) {
+            rows.push_back(r.lastname + "|" + r.firstname + "|" + r.usercode + "|" + r.type + "|" +
+                           r.userid + "|" + r.family + "|" + r.name + "|" + routeName(r.route) +
+                           "|" + r.viaId + "|" + r.viaName);
+        });
+        return rows;
+    };
+    std::size_t compared = 0;
+    for (const auto& group : reached) {
+        for (std::size_t from = 0; from < ids.size(); from += 3) {
+            std::string some;
+            for (std::size_t i = from; i < std::min(ids.size(), from + 3); ++i)
+                some += (some.empty() ? "" : ", ") + tsqlLiteral(ids[i]);
+            for (const bool everyone : {false, true}) {
+                RouteSelection s;
+                s.users = "ui.userid in (" + some + ")";
+                s.group = group;
+                s.everyone = everyone;
+                const auto expected = rowsOf(s);
+                s.usersFirst = true;
+                EXPECT_EQ(rowsOf(s), expected) << group.family << "/" << group.name << " " << some;
+                compared += expected.size();
+            }
+        }
+        if (compared > 3000) break;
+    }
+    EXPECT_GT(compared, 0u);
+
+    // Through some owners only: the rows of those owners, as they were.
+    for (const auto& [userid, rows] : byUser) {
+        UserSet owners;
+        for (std::size_t i = 0; i < rows.size(); i += 2) owners.insert(rows[i].viaId);
+        std::string list;
+        for (const auto& o : owners) list += (list.empty() ? "" : ", ") + tsqlLiteral(o);
+        for (const bool usersFirst : {false, true}) {
+            RouteSelection s;
+            s.users = "ui.userid = " + tsqlLiteral(userid);
+            s.usersFirst = usersFirst;
+            std::vector<std::string> expected;
+            const auto all = rowsOf(s);
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const std::string via = all[i].substr(0, all[i].rfind('|'));
+                if (owners.count(via.substr(via.rfind('|') + 1))) expected.push_back(all[i]);
+            }
+            s.owners = "p.userid in (" + list + ")";
+            EXPECT_EQ(rowsOf(s), expected) << userid;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -203,6 +203,8 @@ CASES
 0|--timeline|--user|ADMIN
 0|--timeline|--user|ADMIN|--format|csv
 0|--timeline|--group|Opportunity/Open Deals|--format|json
+0|--diff|--since|2100-01-01
+0|--diff|--since|2100-01-01|--format|json
 8|--diff|--since|2000-01-01|--format|csv
 8|--all|--at|2000-01-01
 CASES

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "winui/controls.h"
 
@@ -162,6 +163,58 @@ TEST_F(Controls, ListViewShowsAHundredThousandRowsOfTheStore) {
     list.refresh();
     EXPECT_EQ(ListView_GetItemCount(list.hwnd()), 1);
     EXPECT_EQ(itemText(list.hwnd(), 0, 0), L"Contact");
+}
+
+// Row tips put a procedure of their own before the list's: the list still
+// answers its own messages through it, the tip's window comes with the first
+// mouse move, and a refresh that changes nothing leaves the columns as they
+// are while one that changes the store shows it.
+TEST_F(Controls, RowTipsKeepTheListsOwnBehaviourAndMakeTheTipOnTheFirstMove) {
+    GridData cells = groups(10);
+    ListViewCtrl list;
+    gList = &list;
+    list.create(host(), 109, "Groups", &cells);
+    list.place({0, 0, 8415, 3000});
+    for (int c = 0; c < 4; ++c) list.setColumnWidth(c, 2000);
+    list.setColumnWidth(4, 0);
+    list.refresh();
+    std::vector<int> asked;
+    list.enableRowTips([&](int row) {
+        asked.push_back(row);
+        return "Row " + std::to_string(row);
+    });
+    const LONG_PTR procedure = GetWindowLongPtrW(list.hwnd(), GWLP_WNDPROC);
+    list.enableRowTips([](int) { return std::string("again"); });
+    EXPECT_EQ(GetWindowLongPtrW(list.hwnd(), GWLP_WNDPROC), procedure) << "wrapped once";
+    EXPECT_EQ(list.tipWindow(), nullptr) << "no tip window before the mouse came";
+
+    EXPECT_EQ(ListView_GetItemCount(list.hwnd()), 10);
+    EXPECT_EQ(itemText(list.hwnd(), 2, 1), L"Group 8");
+    RECT row{};
+    ASSERT_TRUE(ListView_GetItemRect(list.hwnd(), 2, &row, LVIR_BOUNDS));
+    SendMessageW(list.hwnd(), WM_MOUSEMOVE, 0,
+                 MAKELPARAM(row.left + 20, (row.top + row.bottom) / 2));
+    ASSERT_NE(list.tipWindow(), nullptr);
+    wchar_t cls[32] = {};
+    GetClassNameW(list.tipWindow(), cls, 32);
+    EXPECT_STREQ(cls, TOOLTIPS_CLASSW);
+    EXPECT_EQ(list.rowAt(POINT{row.left + 20, (row.top + row.bottom) / 2}), 3);
+
+    // Nothing changed: widths, titles and rows stay; a column the user
+    // widened is set back to the grid's width only when the grid's changes.
+    ListView_SetColumnWidth(list.hwnd(), 1, 50);
+    list.refresh();
+    EXPECT_EQ(ListView_GetColumnWidth(list.hwnd(), 1), 133) << "the grid's width again";
+    EXPECT_EQ(headerText(list.hwnd(), 2), L"Plugin Create By");
+    // A new title, other rows.
+    cells.setTextMatrix(0, 2, "Created by");
+    cells.setRows(cells.FixedRows());
+    cells.AddItem("Contact\tOnly\tMe\t\t0");
+    list.refresh();
+    EXPECT_EQ(headerText(list.hwnd(), 2), L"Created by");
+    EXPECT_EQ(ListView_GetItemCount(list.hwnd()), 1);
+    EXPECT_EQ(itemText(list.hwnd(), 0, 1), L"Only");
+    EXPECT_EQ(list.tipWindow() != nullptr, true);
 }
 
 TEST_F(Controls, AClickOnAHeaderNamesItsColumn) {

@@ -531,8 +531,6 @@ void chooseWhoCanSee(WinMainWindow& w, HWND grid, int item, std::vector<std::str
 TEST_F(ProgramWindow, AGroupRowsTipNamesItsRoutes) {
     ASSERT_TRUE(start(kDemoServer));
     HWND grid = at(C::flxGroups);
-    HWND tip = window_->groupTipWindow();
-    ASSERT_NE(tip, nullptr);
     // Everybody: a group every user sees says so.
     int everyone = -1;
     for (int i = 0; i < gridRows() && everyone < 0; ++i)
@@ -540,6 +538,9 @@ TEST_F(ProgramWindow, AGroupRowsTipNamesItsRoutes) {
     ASSERT_GE(everyone, 0) << "the demo database has groups every user sees";
     ListView_EnsureVisible(grid, everyone, FALSE);
     hover(grid, rowPoint(grid, everyone));
+    // The tip's window is made when the mouse first comes onto the list.
+    HWND tip = window_->groupTipWindow();
+    ASSERT_NE(tip, nullptr);
     EXPECT_EQ(shownTip(tip), "") << "not before the mouse rests";
     pump(*window_, 1000);
     EXPECT_EQ(shownTip(tip), "Visible to every user");
