@@ -223,6 +223,10 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // Of slot i, ownerList[ownerAt[i], ownerAt[i + 1]): one per id under the
     // server's rules.
     std::vector<std::uint32_t>& ownerList = pool->places;
+    // Sized once: grown by doubling, the list and its copy were the largest
+    // thing the review held for a moment (two million places at 200 000
+    // users).
+    ownerList.reserve(static_cast<std::size_t>(std::max(0L, countGroupRows(conn))));
     std::vector<std::uint32_t> ownerAt;
     std::string spellings;  // the slots' family and name
     {
@@ -286,7 +290,9 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     pool->text.shrink_to_fit();
     pool->ends.shrink_to_fit();
     slots.shrink_to_fit();
-    ownerList.shrink_to_fit();
+    // A copy only for much room left (rows added since they were counted
+    // would have grown it).
+    if (ownerList.capacity() - ownerList.size() > ownerList.size() / 8) ownerList.shrink_to_fit();
     spellings.shrink_to_fit();
     {
         const std::string_view text = spellings;

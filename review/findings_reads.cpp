@@ -192,6 +192,12 @@ UserEntry userEntry(const UserTable& users, std::size_t i, long groupsSeen) {
     return u;
 }
 
+long countGroupRows(Connection& conn) {
+    auto rs =
+        conn.Execute(std::string("select count(*) from sysdba.plugin p where ") + kGroupRowsTest);
+    return rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
+}
+
 UserTable readUsers(Connection& conn, int batch) {
     UserTable users;
     {

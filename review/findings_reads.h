@@ -30,6 +30,9 @@ void forEachGroupRow(Connection& conn, int batch, const GroupRow& row);
 // User i of `users` as a finding names it.
 UserEntry userEntry(const UserTable& users, std::size_t i, long groupsSeen);
 
+// How many group rows there are, for room made once for their owners.
+long countGroupRows(Connection& conn);
+
 // Every user by userid, one entry per user however many security rows, read
 // `batch` users at a time.
 UserTable readUsers(Connection& conn, int batch);
