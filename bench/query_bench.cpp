@@ -20,6 +20,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,15 +151,20 @@ struct ListRun {
     long long groups = 0;
 };
 
-ListRun userList(Connection& conn, const std::string& query) {
+// `read` hands back the list's rows.
+ListRun userList(const std::function<std::unique_ptr<Recordset>()>& read) {
     ListRun r;
     const auto start = Clock::now();
-    for (auto rs = conn.Execute(query); !rs->atEOF(); rs->MoveNext()) {
+    for (auto rs = read(); !rs->atEOF(); rs->MoveNext()) {
         ++r.rows;
         r.groups += std::stoll(fieldText(rs->Fields("groupCount")));
     }
     r.wallMs = msSince(start);
     return r;
+}
+
+ListRun userList(Connection& conn, const std::string& query) {
+    return userList([&] { return conn.Execute(query); });
 }
 
 // --all against the lower bound, one after the other.
@@ -203,17 +209,21 @@ void inProcessFigures(const std::string& path, Connection& conn) {
     if (window.status != 0) std::printf("  window: click_bench failed (exit %d)\n", window.status);
     std::remove(clicks.c_str());
 
-    // The user list: the embedded statement against the server's, once each.
+    // The user list as the window reads it (in parts at the same time) and
+    // as one embedded statement, against the server's, once each.
     const UserTypeBoxes all;
+    const ListRun asWindow = userList([&] { return readUserList(conn, all, ""); });
     const ListRun embedded = userList(conn, userListQuery(all, "", conn.dialect()));
     const ListRun specified = userList(conn, userListQuery(all, ""));
+    const auto agree = [&](const ListRun& r) {
+        return r.rows == specified.rows && r.groups == specified.groups ? "" : "  THE LISTS DIFFER";
+    };
     std::printf(
-        "  user list, all types: %8.0f ms against the server's statement's %8.0f ms: "
-        "%.3fx (goal 0.07x)%s\n",
-        embedded.wallMs, specified.wallMs, embedded.wallMs / specified.wallMs,
-        embedded.rows == specified.rows && embedded.groups == specified.groups
-            ? ""
-            : "  THE LISTS DIFFER");
+        "  user list, all types, as the window reads it (in parts at once): %8.0f ms against the "
+        "server's statement's %8.0f ms: %.3fx (goal 0.07x)%s\n",
+        asWindow.wallMs, specified.wallMs, asWindow.wallMs / specified.wallMs, agree(asWindow));
+    std::printf("  user list, all types, one embedded statement: %8.0f ms: %.3fx%s\n",
+                embedded.wallMs, embedded.wallMs / specified.wallMs, agree(embedded));
     std::fflush(stdout);
 }
 

@@ -1,8 +1,9 @@
 // Figures for the user list on a large generated database (20 000 users,
 // 200 000 groups, 100 000 grants): the server's statement against the one the
-// embedded engine now runs, unfiltered and with a name filter that leaves few
-// users. The database is generated once into the build tree and kept; delete
-// it to generate it again. Run
+// embedded engine now runs, and the list read as the window reads it (in
+// parts at once), unfiltered and with a name filter that leaves few users.
+// The database is generated once into the build tree and kept; delete it to
+// generate it again. Run
 //   <build>/bench/user_list_bench
 // Wall time suffers when the machine is busy; the processor time of this
 // process (the engine runs inside it) is the steadier figure.
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "bench/generated_database.h"
 #include "database/database.h"
@@ -28,11 +30,13 @@ struct Run {
     long long groups = 0;  // the sum of the counts: a check that both lists agree
 };
 
-Run runOnce(torvane::Connection& conn, const std::string& query) {
+// An empty `query` reads the list as the window does (in parts at once).
+Run runOnce(torvane::Connection& conn, const std::string& query, std::string_view filter = {}) {
     Run r;
     const auto start = Clock::now();
     const std::clock_t cpuStart = std::clock();
-    for (auto rs = conn.Execute(query); !rs->atEOF(); rs->MoveNext()) {
+    for (auto rs = query.empty() ? torvane::readUserList(conn, {}, filter) : conn.Execute(query);
+         !rs->atEOF(); rs->MoveNext()) {
         ++r.rows;
         r.groups += std::get<int64_t>(rs->Fields("groupCount"));
     }
@@ -42,10 +46,11 @@ Run runOnce(torvane::Connection& conn, const std::string& query) {
 }
 
 // The fastest of `times` runs, so a busy moment of the machine counts less.
-Run best(torvane::Connection& conn, const std::string& query, int times) {
-    Run b = runOnce(conn, query);
+Run best(torvane::Connection& conn, const std::string& query, int times,
+         std::string_view filter = {}) {
+    Run b = runOnce(conn, query, filter);
     for (int i = 1; i < times; ++i) {
-        const Run r = runOnce(conn, query);
+        const Run r = runOnce(conn, query, filter);
         if (r.cpuMs < b.cpuMs) b = r;
     }
     return b;
@@ -65,6 +70,13 @@ void compare(torvane::Connection& conn, const char* label, const std::string& fi
                 server.rows == embedded.rows && server.groups == embedded.groups
                     ? ""
                     : "  (THE LISTS DIFFER)");
+    // The processor time of the parts is the sum over their threads.
+    const Run window = best(conn, "", 3, filter);
+    std::printf("%-22s in parts at once    %9.1f ms wall %9.1f ms cpu  %5ld rows %8lld groups\n",
+                "", window.wallMs, window.cpuMs, window.rows, window.groups);
+    std::printf(
+        "%-22s ratio %.1fx wall%s\n", "", server.wallMs / window.wallMs,
+        server.rows == window.rows && server.groups == window.groups ? "" : "  (THE LISTS DIFFER)");
 }
 
 }  // namespace

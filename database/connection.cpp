@@ -94,6 +94,14 @@ class ClientConnection : public Connection {
         engine_->executeEachRow(commandText, timeout_, row);
     }
 
+    int concurrentReads() const override { return engine_ ? engine_->concurrentReads() : 1; }
+
+    std::vector<std::unique_ptr<Recordset>> ExecuteTogether(
+        const std::vector<std::string>& commandTexts) override {
+        if (!engine_) raiseClosed();
+        return engine_->executeTogether(commandTexts, timeout_);
+    }
+
     int32_t CommandTimeout() const override { return timeout_; }
 
     void setCommandTimeout(int32_t seconds) override {

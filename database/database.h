@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <variant>
 
 #include "database/raised_error.h"
@@ -69,6 +70,22 @@ class Connection {
     virtual void ExecuteEachRow(const std::string& commandText,
                                 const std::function<void(const Recordset&)>& row) {
         for (auto rs = Execute(commandText); !rs->atEOF(); rs->MoveNext()) row(*rs);
+    }
+    // How many statements ExecuteTogether reads at the same time: 1 where
+    // they would only run one after another.
+    virtual int concurrentReads() const { return 1; }
+    // Runs each of `commandTexts` and hands back their rows in the same
+    // order, each whole as Execute gives it: an answer read in parts. Where
+    // concurrentReads() says so, the parts are read at the same time, each
+    // but the first over a read-only connection of its own to the same data,
+    // opened for the call; a change to the data while they run may reach
+    // some parts and not others. A failure of any part raises, once every
+    // part has ended. By default Execute's, one after another.
+    virtual std::vector<std::unique_ptr<Recordset>> ExecuteTogether(
+        const std::vector<std::string>& commandTexts) {
+        std::vector<std::unique_ptr<Recordset>> parts;
+        for (const auto& text : commandTexts) parts.push_back(Execute(text));
+        return parts;
     }
     // Seconds a command may run; 30 for a new connection. 0 means no limit.
     virtual int32_t CommandTimeout() const = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/database.h"
 
@@ -21,6 +22,14 @@ class DatabaseEngine {
     virtual void executeEachRow(const std::string& commandText, int32_t timeoutSeconds,
                                 const std::function<void(const Recordset&)>& row) {
         for (auto rs = execute(commandText, timeoutSeconds); !rs->atEOF(); rs->MoveNext()) row(*rs);
+    }
+    // Connection::concurrentReads and ExecuteTogether; by default one after another.
+    virtual int concurrentReads() const { return 1; }
+    virtual std::vector<std::unique_ptr<Recordset>> executeTogether(
+        const std::vector<std::string>& commandTexts, int32_t timeoutSeconds) {
+        std::vector<std::unique_ptr<Recordset>> parts;
+        for (const auto& text : commandTexts) parts.push_back(execute(text, timeoutSeconds));
+        return parts;
     }
     virtual SqlDialect dialect() const { return SqlDialect::TransactSql; }
 };

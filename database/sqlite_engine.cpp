@@ -11,14 +11,18 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "database/database_errors.h"
 #include "database/iso_datetime.h"
+#include "database/sqlite_key_aggregates.h"
 #include "database/sqlite_file_check.h"
 #include "database/sqlite_handles.h"
 #include "database/table_recordset.h"
@@ -61,89 +65,6 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_result_int(ctx, tsqlLike(textArg(argv[1]), textArg(argv[0]), escape) ? 1 : 0);
 }
 
-// Two aggregates for counting distinct whole numbers over many groups of
-// rows, where count(distinct k) would insert each into a b-tree of its own:
-//   key_list(k)   the different values of k in the group, NULL left out, as
-//                 one blob (ascending 64-bit integers, the machine's order);
-//   key_count(l)  how many different values the lists l of the group hold
-//                 together.
-// The user list counts millions of group numbers, a few hundred per name from
-// a few tens of owners: an owner's list is made once, and a name's count
-// merges its owners' lists in a plain array.
-using Keys = std::vector<int64_t>;
-
-Keys* keysOf(sqlite3_context* ctx, bool create) {
-    auto** keys = static_cast<Keys**>(sqlite3_aggregate_context(ctx, create ? sizeof(Keys*) : 0));
-    if (!keys) return nullptr;
-    if (!*keys && create) *keys = new Keys;
-    return *keys;
-}
-
-// Sorted and without repeats; the aggregate's array handed over to the caller.
-std::unique_ptr<Keys> distinctKeys(sqlite3_context* ctx) {
-    auto** keys = static_cast<Keys**>(sqlite3_aggregate_context(ctx, 0));
-    std::unique_ptr<Keys> owned(keys ? *keys : nullptr);
-    if (keys) *keys = nullptr;
-    if (!owned) owned = std::make_unique<Keys>();
-    std::sort(owned->begin(), owned->end());
-    owned->erase(std::unique(owned->begin(), owned->end()), owned->end());
-    return owned;
-}
-
-void keyListStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_NULL) return;
-    if (type != SQLITE_INTEGER)
-        return sqlite3_result_error(ctx, "key_list takes whole numbers", -1);
-    try {
-        Keys* keys = keysOf(ctx, true);
-        if (!keys) return sqlite3_result_error_nomem(ctx);
-        keys->push_back(sqlite3_value_int64(argv[0]));
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
-    }
-}
-
-// Also called for a group that a failure or a reset left unfinished.
-void keyListFinal(sqlite3_context* ctx) {
-    try {
-        const std::unique_ptr<Keys> keys = distinctKeys(ctx);
-        // An empty list is an empty blob, not NULL, which a null pointer would give.
-        static const int64_t kNone = 0;
-        sqlite3_result_blob64(ctx, keys->empty() ? &kNone : keys->data(),
-                              keys->size() * sizeof(int64_t), SQLITE_TRANSIENT);
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
-    }
-}
-
-void keyCountStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    const int type = sqlite3_value_type(argv[0]);
-    if (type == SQLITE_NULL) return;
-    const int bytes = sqlite3_value_bytes(argv[0]);
-    if (type != SQLITE_BLOB || bytes % sizeof(int64_t) != 0)
-        return sqlite3_result_error(ctx, "key_count takes lists of key_list", -1);
-    try {
-        Keys* keys = keysOf(ctx, true);
-        if (!keys) return sqlite3_result_error_nomem(ctx);
-        const auto* data = static_cast<const unsigned char*>(sqlite3_value_blob(argv[0]));
-        const size_t count = static_cast<size_t>(bytes) / sizeof(int64_t);
-        const size_t at = keys->size();
-        keys->resize(at + count);
-        if (count) std::memcpy(keys->data() + at, data, count * sizeof(int64_t));
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
-    }
-}
-
-void keyCountFinal(sqlite3_context* ctx) {
-    try {
-        sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(distinctKeys(ctx)->size()));
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(ctx);
-    }
-}
-
 void check(sqlite3* db, int rc, const std::string& what) {
     if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
     raiseDatabaseError(kErrUnspecified, what + ": " + sqlite3_errmsg(db));
@@ -173,6 +94,22 @@ std::string fileUri(const std::string& path) {
 bool fileTrouble(int rc) {
     const int primary = rc & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_IOERR;
+}
+
+// The engine's connection, the file not yet attached. A connection is used by
+// one thread at a time, as every Connection is: without its own lock each
+// step of a statement takes none (the library's shared state keeps its own).
+DbHandle openEngineConnection() {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &raw,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK)
+        raiseDatabaseError(kErrUnspecified, "Cannot start the embedded database engine: " +
+                                                std::string(db ? sqlite3_errmsg(db.get()) : ""));
+    sqlite3_extended_result_codes(db.get(), 1);
+    registerTsqlFunctions(db.get());
+    return db;
 }
 
 class SqliteEngine : public DatabaseEngine {
@@ -222,6 +159,55 @@ class SqliteEngine : public DatabaseEngine {
         }
         // A text of several statements runs as Execute runs it.
         DatabaseEngine::executeEachRow(commandText, timeoutSeconds, row);
+    }
+
+    int concurrentReads() const override {
+        return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    }
+
+    // The first part runs on this connection, each other on a thread and a
+    // connection of its own to the same file, opened with the same options
+    // (a history's recording is then the same too). Where one cannot be
+    // opened or started, every part runs here.
+    std::vector<std::unique_ptr<Recordset>> executeTogether(
+        const std::vector<std::string>& commandTexts, int32_t timeoutSeconds) override {
+        const size_t parts = commandTexts.size();
+        if (parts < 2 || concurrentReads() < 2)
+            return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
+        followFile();
+        std::vector<std::unique_ptr<SqliteEngine>> others;
+        try {
+            for (size_t i = 1; i < parts; ++i)
+                others.push_back(
+                    std::make_unique<SqliteEngine>(openEngineConnection(), path_, options_));
+        } catch (const RaisedError&) {
+            return DatabaseEngine::executeTogether(commandTexts, timeoutSeconds);
+        }
+        std::vector<std::unique_ptr<Recordset>> rows(parts);
+        std::vector<std::exception_ptr> failures(parts);
+        const auto runPart = [&](size_t i, DatabaseEngine& engine) {
+            try {
+                rows[i] = engine.execute(commandTexts[i], timeoutSeconds);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        };
+        {
+            std::vector<std::thread> threads;
+            std::vector<size_t> here{0};
+            for (size_t i = 1; i < parts; ++i) {
+                try {
+                    threads.emplace_back(runPart, i, std::ref(*others[i - 1]));
+                } catch (const std::system_error&) {
+                    here.push_back(i);  // no thread to be had: run it here
+                }
+            }
+            for (const size_t i : here) runPart(i, i == 0 ? *this : *others[i - 1]);
+            for (auto& thread : threads) thread.join();
+        }
+        for (const auto& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+        return rows;
     }
 
     SqlDialect dialect() const override { return SqlDialect::EmbeddedSqlite; }
@@ -489,14 +475,7 @@ void registerTsqlFunctions(sqlite3* db) {
               sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       &likeFunction, nullptr, nullptr),
               "Cannot register LIKE");
-    check(db,
-          sqlite3_create_function(db, "key_list", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                  nullptr, &keyListStep, &keyListFinal),
-          "Cannot register key_list");
-    check(db,
-          sqlite3_create_function(db, "key_count", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                  nullptr, &keyCountStep, &keyCountFinal),
-          "Cannot register key_count");
+    check(db, registerKeyAggregates(db), "Cannot register key_list and key_count");
 }
 
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
@@ -506,17 +485,7 @@ std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path) {
 std::unique_ptr<DatabaseEngine> openSqliteEngine(const std::string& path,
                                                  const SqliteEngineOptions& options) {
     keepFreedMemoryForTheNextStatement();
-    sqlite3* raw = nullptr;
-    // A connection is used by one thread at a time, as every Connection is:
-    // without its own lock each step of a statement takes none.
-    int rc = sqlite3_open_v2(":memory:", &raw,
-                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    DbHandle db(raw);
-    if (rc != SQLITE_OK)
-        raiseDatabaseError(kErrUnspecified, "Cannot start the embedded database engine: " +
-                                                std::string(db ? sqlite3_errmsg(db.get()) : ""));
-    sqlite3_extended_result_codes(db.get(), 1);
-    registerTsqlFunctions(db.get());
+    DbHandle db = openEngineConnection();
     if (path.empty())
         raiseDatabaseError(kErrUnspecified, "Cannot open the database file '': no file named");
     return std::make_unique<SqliteEngine>(std::move(db), path, options);

@@ -190,7 +190,7 @@ void MainWindowLogic::loadUsers() {
             boxes.retired = view_.isTicked(MainControl::chkRetired);
             const std::string filter = view_.text(MainControl::txtUsernameFilter);
             Connection& db = conn();
-            auto rs = db.Execute(userListQuery(boxes, filter, db.dialect()));
+            auto rs = readUserList(db, boxes, filter);
 
             // The old entries stay on screen until the query has answered.
             std::vector<UserListItem> entries;

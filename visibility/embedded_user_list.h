@@ -9,9 +9,12 @@
 // engine's aggregates key_list and key_count (database/sqlite_engine.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "database/database.h"
 
 namespace torvane {
 
@@ -19,5 +22,17 @@ namespace torvane {
 // 'N'"); `words` are the words of the name filter as typed (not empty).
 std::string embeddedUserListQuery(std::string_view typeList,
                                   const std::vector<std::string_view>& words);
+
+// The same list in parts that can be read at the same time
+// (Connection::ExecuteTogether), one per family: each part gives every name
+// the list may show, zero counts included, as n, lastname, firstname and the
+// count of that family's groups, ordered by n, the name's place in the list.
+std::vector<std::string> embeddedUserListParts(std::string_view typeList,
+                                               const std::vector<std::string_view>& words);
+
+// The parts' rows as the one statement gives them: each name as the first
+// part spells it, with the sum of its counts, names of no group left out.
+// Raises when the parts do not name the same users.
+std::unique_ptr<Recordset> mergeUserListParts(std::vector<std::unique_ptr<Recordset>> parts);
 
 }  // namespace torvane

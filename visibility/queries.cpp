@@ -156,6 +156,15 @@ std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameF
     return q;
 }
 
+std::unique_ptr<Recordset> readUserList(Connection& db, const UserTypeBoxes& boxes,
+                                        std::string_view usernameFilter) {
+    const SqlDialect dialect = db.dialect();
+    if (dialect != SqlDialect::EmbeddedSqlite || db.concurrentReads() < 2)
+        return db.Execute(userListQuery(boxes, usernameFilter, dialect));
+    return mergeUserListParts(
+        db.ExecuteTogether(embeddedUserListParts(typeList(boxes), filterWords(usernameFilter))));
+}
+
 std::string groupsQuery(const NameParts& name, const FamilyBoxes& families) {
     std::string q;
     q += "select p.family, p.name, ";

@@ -3,6 +3,7 @@
 // into a string literal with its apostrophes doubled.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ struct UserTypeBoxes {
 // dialect; every other engine gets the server's text.
 std::string userListQuery(const UserTypeBoxes& boxes, std::string_view usernameFilter,
                           SqlDialect dialect = SqlDialect::TransactSql);
+
+// The rows of userListQuery's statement, read through `db`: on the embedded
+// engine in parts at the same time where the connection reads several
+// statements at once (Connection::ExecuteTogether), else as one statement.
+std::unique_ptr<Recordset> readUserList(Connection& db, const UserTypeBoxes& boxes,
+                                        std::string_view usernameFilter);
 
 // The three family boxes of the group view.
 struct FamilyBoxes {

@@ -142,6 +142,19 @@ class TimedConnection : public Connection {
         ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         return std::make_unique<TimedRecordset>(std::move(rs), ms);
     }
+    // The user list in parts, timed as one statement.
+    int concurrentReads() const override { return real_->concurrentReads(); }
+    std::vector<std::unique_ptr<Recordset>> ExecuteTogether(
+        const std::vector<std::string>& commandTexts) override {
+        const size_t n = times_.ran.size();
+        times_.ran.emplace_back(n == 0 ? "the user list" : "statements " + std::to_string(n + 1),
+                                0.0);
+        const auto t0 = Clock::now();
+        auto parts = real_->ExecuteTogether(commandTexts);
+        times_.ran.back().second +=
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        return parts;
+    }
     int32_t CommandTimeout() const override { return real_->CommandTimeout(); }
     void setCommandTimeout(int32_t seconds) override { real_->setCommandTimeout(seconds); }
     SqlDialect dialect() const override { return real_->dialect(); }

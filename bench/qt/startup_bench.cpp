@@ -56,6 +56,16 @@ class TimedConnection : public torvane::Connection {
         t_.executeMs.push_back(timer.elapsed());
         return rs;
     }
+    // The user list in parts, timed as one statement.
+    int concurrentReads() const override { return real_->concurrentReads(); }
+    std::vector<std::unique_ptr<torvane::Recordset>> ExecuteTogether(
+        const std::vector<std::string>& commandTexts) override {
+        QElapsedTimer timer;
+        timer.start();
+        auto parts = real_->ExecuteTogether(commandTexts);
+        t_.executeMs.push_back(timer.elapsed());
+        return parts;
+    }
     int32_t CommandTimeout() const override { return real_->CommandTimeout(); }
     void setCommandTimeout(int32_t seconds) override { real_->setCommandTimeout(seconds); }
     torvane::SqlDialect dialect() const override { return real_->dialect(); }

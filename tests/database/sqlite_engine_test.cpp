@@ -183,6 +183,32 @@ TEST_F(SqliteEngine, KeyListsHoldEachNumberOnceAndKeyCountMergesThem) {
             << c.groups;
     }
     EXPECT_EQ(db.rows(keys + "select key_count(null) from t"), Rows{"0"});
+    // Many numbers in a narrow span, counted one way, and few over a wide
+    // one, counted another: the same answer either side of the line, with
+    // repeats, negative numbers and the ends of the 64-bit range.
+    struct Spread {
+        const char* values;
+        const char* count;
+    };
+    for (const Spread& c : {
+             Spread{"select i % 97 from s", "97"},
+             Spread{"select i % 64 - 40 from s where i <= 64", "64"},
+             Spread{"select i * 64 from s where i <= 3", "3"},
+             Spread{"select i * 64 from s where i <= 2", "2"},
+             Spread{"values (-9223372036854775807 - 1), (9223372036854775807), (0), (0)", "3"},
+             Spread{"select i - 9223372036854775807 from s where i <= 301", "301"},
+             Spread{"select i from s where i <= 1000 union all "
+                    "select (i - 1) * 1000003 + 1 from s where i <= 1000",
+                    "1999"},
+         }) {
+        for (const char* lists : {"'all'", "v % 7", "v"})
+            EXPECT_EQ(db.rows(std::string("with recursive s(i) as (select 1 union all select i + 1 "
+                                          "from s where i < 5000), t(v) as (") +
+                              c.values + "), l as (select key_list(v) as k from t group by " +
+                              lists + ") select key_count(k) from l"),
+                      Rows{c.count})
+                << c.values << ", lists by " << lists;
+    }
     EXPECT_THROW(db.rows("select key_list(lastname) from userinfo"), RaisedError);
     EXPECT_THROW(db.rows("select key_list(score) from userinfo"), RaisedError);
     EXPECT_THROW(db.rows("select key_count(x'0102') from userinfo"), RaisedError);

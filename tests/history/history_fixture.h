@@ -40,6 +40,15 @@ inline std::vector<std::string> answers(Connection& conn) {
         out.push_back("== " + label);
         for (auto& row : rowsOf(conn, sql)) out.push_back(std::move(row));
     };
+    // As the window reads it too: in parts at the same time where the connection can.
+    out.push_back("== user list read as the window reads it");
+    for (auto& row : rowsOf(*readUserList(conn, UserTypeBoxes{}, "")))
+        out.push_back(std::move(row));
+    for (const char* filter : {"a", "smith "}) {
+        out.push_back(std::string("== user list filtered by ") + filter);
+        for (auto& row : rowsOf(*readUserList(conn, UserTypeBoxes{}, filter)))
+            out.push_back(std::move(row));
+    }
     auto list = conn.Execute(userListQuery(UserTypeBoxes{}, "", conn.dialect()));
     std::vector<NameParts> names{NameParts{}};
     out.push_back("== user list");

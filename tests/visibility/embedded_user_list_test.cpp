@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "database/sqlite_script.h"
+#include "database/table_recordset.h"
 #include "database/tsql_collation.h"
 #include "database/tsql_like.h"
 #include "demo/crm_schema.h"
@@ -41,11 +42,30 @@ struct ListRow {
     FieldValue lastname, firstname, groupCount;
 };
 
-std::vector<ListRow> listRows(Connection& conn, const std::string& query) {
+std::string rowText(const ListRow& row);
+
+std::vector<ListRow> listRows(Recordset& rs) {
     std::vector<ListRow> rows;
-    for (auto rs = conn.Execute(query); !rs->atEOF(); rs->MoveNext())
-        rows.push_back({rs->Fields("lastname"), rs->Fields("firstname"), rs->Fields("groupCount")});
+    for (; !rs.atEOF(); rs.MoveNext())
+        rows.push_back({rs.Fields("lastname"), rs.Fields("firstname"), rs.Fields("groupCount")});
     return rows;
+}
+
+std::vector<ListRow> listRows(Connection& conn, const std::string& query) {
+    return listRows(*conn.Execute(query));
+}
+
+// The same values of the same kinds, texts byte for byte, in the same order.
+std::string difference(const std::vector<ListRow>& rows, const std::vector<ListRow>& expected) {
+    for (size_t i = 0; i < rows.size() && i < expected.size(); ++i) {
+        const ListRow& a = rows[i];
+        const ListRow& b = expected[i];
+        if (a.lastname != b.lastname || a.firstname != b.firstname || a.groupCount != b.groupCount)
+            return "row " + std::to_string(i) + ": " + rowText(a) + " where " + rowText(b);
+    }
+    if (rows.size() != expected.size())
+        return std::to_string(rows.size()) + " rows where " + std::to_string(expected.size());
+    return {};
 }
 
 std::string rowText(const ListRow& row) {
@@ -259,6 +279,13 @@ std::vector<Text> typeCodesOf(unsigned bits) {
     return codes;
 }
 
+// The text inside the parentheses of the statements' type test.
+std::string typeListOf(unsigned bits) {
+    std::string list;
+    for (const auto& code : typeCodesOf(bits)) list += (list.empty() ? "'" : ", '") + *code + "'";
+    return list;
+}
+
 std::vector<std::string> wordsOf(const std::string& filter) {
     std::vector<std::string> words;
     std::string word;
@@ -320,6 +347,15 @@ TEST_P(EmbeddedUserList, BothStatementsGiveAnAnswerTheServerCanGive) {
             const auto embedded =
                 listRows(*conn, userListQuery(boxes, filter, SqlDialect::EmbeddedSqlite));
             ASSERT_EQ(misfit(embedded, answers), "") << where << ", the embedded statement";
+            // Read in parts, one per family, at the same time: the embedded
+            // statement's rows to the byte, through the window's way in and
+            // through the parts themselves (which the window's way takes
+            // only on a machine of several processors).
+            auto together = readUserList(*conn, boxes, filter);
+            ASSERT_EQ(difference(listRows(*together), embedded), "") << where << ", read in parts";
+            auto parts = mergeUserListParts(conn->ExecuteTogether(
+                embeddedUserListParts(typeListOf(bits), filterWords(filter))));
+            ASSERT_EQ(difference(listRows(*parts), embedded), "") << where << ", the parts";
             nonEmpty += answers.empty() ? 0 : 1;
             withTwins += ambiguous(answers) ? 1 : 0;
         }
@@ -364,6 +400,47 @@ TEST(EmbeddedUserListTwins, AFilterThatTakesOneTwinCountsThatTwinsGroups) {
         ASSERT_EQ(both.size(), 1u) << which;
         EXPECT_EQ(tsqlCompare(std::get<std::string>(both[0].lastname), "Brown"), 0) << which;
         EXPECT_EQ(both[0].groupCount, FieldValue(int64_t{2})) << which;
+    }
+}
+
+// Parts that do not list the same names in the same places (the database
+// changed between them) make no list; names of no group are left out and a
+// name is spelled as the first part spells it.
+TEST(EmbeddedUserListParts, TheMergeSumsEachNamesCountsAndRefusesPartsThatDisagree) {
+    using Row = std::vector<FieldValue>;
+    const auto part = [](const std::vector<Row>& rows) {
+        auto rs = std::make_unique<TableRecordset>(
+            std::vector<std::string>{"n", "lastname", "firstname", "groupCount"});
+        for (const auto& row : rows)
+            for (const auto& value : row) rs->append(value);
+        return std::unique_ptr<Recordset>(std::move(rs));
+    };
+    const auto merged = [&](const std::vector<std::vector<Row>>& parts) {
+        std::vector<std::unique_ptr<Recordset>> sets;
+        for (const auto& rows : parts) sets.push_back(part(rows));
+        std::vector<std::string> texts;
+        for (const auto& row : listRows(*mergeUserListParts(std::move(sets))))
+            texts.push_back(rowText(row));
+        return texts;
+    };
+    const FieldValue null = Null{};
+    const std::vector<Row> first = {
+        {int64_t{1}, null, null, int64_t{0}},
+        {int64_t{2}, std::string("Brown"), std::string("Tom"), int64_t{2}},
+        {int64_t{3}, std::string("Gray"), null, int64_t{0}}};
+    const std::vector<Row> second = {
+        {int64_t{1}, null, null, int64_t{1}},
+        {int64_t{2}, std::string("Brown "), std::string("Tom"), int64_t{5}},
+        {int64_t{3}, std::string("Gray"), null, int64_t{0}}};
+    EXPECT_EQ(merged({first, second}), (std::vector<std::string>{"NULL|NULL|1", "Brown|Tom|7"}));
+    EXPECT_EQ(merged({first}), (std::vector<std::string>{"Brown|Tom|2"}));
+    EXPECT_TRUE(merged({}).empty());
+    const std::vector<Row> shorter(second.begin(), second.end() - 1);
+    std::vector<Row> elsewhere = second;
+    elsewhere[1][0] = int64_t{4};
+    for (const auto& other : {shorter, elsewhere}) {
+        EXPECT_THROW(merged({first, other}), RaisedError);
+        EXPECT_THROW(merged({other, first}), RaisedError);
     }
 }
 

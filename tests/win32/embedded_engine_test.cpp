@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "database/database.h"
 #include "database/database_errors.h"
@@ -49,6 +50,27 @@ TEST(EmbeddedEngine, TheUserListIsTheSameInBothDialects) {
     EXPECT_TRUE(ownDialect->atEOF());
     EXPECT_TRUE(serverText->atEOF());
     EXPECT_GT(rows, 5);
+}
+
+// As the window reads it: in parts on threads and connections of their own
+// to the file, where the machine has several processors.
+TEST(EmbeddedEngine, TheUserListReadInPartsIsTheOneStatementsList) {
+    auto conn = open("sqlite:" + demoPath());
+    const auto rowsOf = [](Recordset& rs) {
+        std::vector<std::string> rows;
+        for (; !rs.atEOF(); rs.MoveNext())
+            rows.push_back(text(rs.Fields("lastname")) + "|" + text(rs.Fields("firstname")) + "|" +
+                           text(rs.Fields("groupCount")));
+        return rows;
+    };
+    for (const char* filter : {"", "a", "o'b"}) {
+        auto one = conn->Execute(userListQuery({}, filter, SqlDialect::EmbeddedSqlite));
+        const auto expected = rowsOf(*one);
+        auto parts = readUserList(*conn, {}, filter);
+        EXPECT_EQ(rowsOf(*parts), expected) << filter;
+        EXPECT_FALSE(expected.empty()) << filter;
+    }
+    EXPECT_GE(conn->concurrentReads(), 1);
 }
 
 TEST(EmbeddedEngine, TheGroupsOfEverybodyMatchTheirCounts) {

@@ -778,12 +778,12 @@ class WindowTest : public QObject {
     }
 
     // The embedded engine's own time-out. Every user sees every group of one
-    // team, so each of the 30 000 names counts 30 000 groups, close to a
+    // team, so each of the 30 000 names counts 150 000 groups, four and a half
     // billion in all whatever the engine's plan: far more than the one or two
     // seconds allowed.
     void realTimeOutAtStartUpRetriedThenGivenUp() {
         const QString heavy = dataDir_.filePath("heavy.sqlite");
-        buildSqliteDatabaseFromScript(heavyScript(30000, 30000), heavy.toStdString());
+        buildSqliteDatabaseFromScript(heavyScript(30000, 150000), heavy.toStdString());
         storeServer("sqlite:" + heavy.toStdString());
 
         spy_.initialTimeout = 1;
