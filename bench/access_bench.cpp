@@ -123,8 +123,8 @@ int singleStatement(const std::string& path, bool expand) {
         return 1;
     }
     sqlite3_exec(db.get(),
-                 "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -65536; "
-                 "PRAGMA main.cache_size = -65536",
+                 "PRAGMA sysdba.mmap_size = 0; PRAGMA sysdba.cache_size = -8192; "
+                 "PRAGMA main.cache_size = -8192",
                  nullptr, nullptr, nullptr);
     // The --expand form names itself in the route column's header.
     std::fputs(expand ? "lastname,firstname,usercode,type,userid,family,name,route_expanded,"

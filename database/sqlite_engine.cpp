@@ -412,19 +412,23 @@ class SqliteEngine : public DatabaseEngine {
                           SQLITE_TRANSIENT);
         if (sqlite3_step(attach.get()) != SQLITE_DONE) failOpen(sqlite3_errmsg(db_.get()));
         attach.reset();
-        // The user list joins and groups millions of rows on a large database:
-        // a cache keeps the file's pages read once (a new read transaction
+        // A cache keeps the file's pages read once (a new read transaction
         // keeps them while the file is unchanged), and the main cache also
         // sizes the sorter's runs, which then stay in memory. The sizes are
-        // upper bounds: pages are taken as they are used. 64 MB of the file's
-        // pages hold what the user list and the walk over every user read
-        // again; past that, a page read again comes from the system's cache
-        // at little cost (the walk at 200 000 users ran as fast with 256 MB,
-        // which it then filled), so memory stops growing with the file. Set
-        // before the first read, so that the pages the checks below read stay.
+        // upper bounds: pages are taken as they are used. Past the bound, a
+        // page read again comes from the system's cache at little cost, so
+        // memory stops growing with the file. For a CRM file 8 MB: the user
+        // list, a click, --all and the review at 20 000 users and --all and
+        // the review at 200 000 took the same time as with 64 MB (and the
+        // walk at 200 000 as with 256 MB), each of which they filled, the
+        // review's reads of every group row and every user most. A file of
+        // the program's own (a history, read through its views, whose rows
+        // of one moment lie spread over the file) keeps 64 MB. Set before
+        // the first read, so that the pages the checks below read stay.
+        const std::string pages = options_.check ? "-65536" : "-8192";
         sqlite3_exec(db_.get(),
                      ("PRAGMA " + schema + ".mmap_size = 0; PRAGMA " + schema +
-                      ".cache_size = -65536; PRAGMA main.cache_size = -65536")
+                      ".cache_size = " + pages + "; PRAGMA main.cache_size = " + pages)
                          .c_str(),
                      nullptr, nullptr, nullptr);
         // ATTACH reads lazily; reading the schema now tells a database from any other file.

@@ -376,7 +376,9 @@ class PageCaches {
         try {
             auto rs = live_.Execute("PRAGMA sysdba.cache_size");
             if (rs->atEOF()) return;
-            if (const auto* size = std::get_if<int64_t>(&rs->Fields(0))) {
+            // Only ever lowered (sizes in KB are negative: the larger, the lower).
+            if (const auto* size = std::get_if<int64_t>(&rs->Fields(0));
+                size && *size < kLiveCacheKb) {
                 live_.Execute("PRAGMA sysdba.cache_size = " + std::to_string(kLiveCacheKb));
                 liveSize_ = *size;
             }

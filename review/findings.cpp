@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
@@ -98,12 +99,69 @@ class SlotIndex {
     std::size_t mask_ = 0;
 };
 
+// Texts already held, by their very bytes: open addressing over one array
+// of small entries, each checked against the text it names, grown as texts
+// are added (a review holds an id for each of a few hundred thousand owners).
+class SpellingIndex {
+  public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    static std::uint64_t hashOf(std::string_view text) {
+        return std::hash<std::string_view>{}(text);
+    }
+
+    // The text `isText` accepts among those filed under `h`.
+    template <class IsText>
+    std::uint32_t find(std::uint64_t h, IsText isText) const {
+        if (table_.empty()) return kNone;
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Entry& e = table_[i];
+            if (e.at == 0) return kNone;
+            if (e.tag == tag && isText(e.at - 1)) return e.at - 1;
+        }
+    }
+
+    // Files text `at` under `h`; `hashAt` gives the hash of a text held, for
+    // when the table grows.
+    template <class HashAt>
+    void add(std::uint64_t h, std::uint32_t at, HashAt hashAt) {
+        if ((held_ + 1) * 2 > table_.size()) {
+            std::vector<Entry> was;
+            was.swap(table_);
+            table_.assign(was.empty() ? 1024 : was.size() * 2, Entry{});
+            mask_ = table_.size() - 1;
+            for (const Entry& e : was)
+                if (e.at != 0) place(hashAt(e.at - 1), e.at - 1);
+        }
+        place(h, at);
+        ++held_;
+    }
+
+    void swap(SpellingIndex& other) noexcept {
+        table_.swap(other.table_);
+        std::swap(mask_, other.mask_);
+        std::swap(held_, other.held_);
+    }
+
+  private:
+    struct Entry {
+        std::uint32_t tag = 0, at = 0;  // at: the text's place plus one, 0 when free
+    };
+    void place(std::uint64_t h, std::uint32_t at) {
+        std::size_t i = h & mask_;
+        while (table_[i].at != 0) i = (i + 1) & mask_;
+        table_[i] = {static_cast<std::uint32_t>(h >> 32), at + 1};
+    }
+    std::vector<Entry> table_;
+    std::size_t mask_ = 0, held_ = 0;
+};
+
 bool sameBytes(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-bool active(const UserEntry& u) {
-    return u.hasSecurityRow && !isRetired(u);
+bool active(const UserTable& users, std::size_t i) {
+    return users.hasSecurityRow(i) && tsqlCompare(users.type(i), "R") != 0;
 }
 
 // The first n of `all` by `before`, kept as they come without holding more.
@@ -117,13 +175,22 @@ void keepTop(std::vector<T>& top, std::size_t n, T item, Before before) {
 
 }  // namespace
 
+std::uint32_t OwnerPool::add(std::string_view id) {
+    if (text.size() + id.size() > UINT32_MAX)
+        throw std::length_error("The owners' ids are too long to review.");
+    text += id;
+    ends.push_back(static_cast<std::uint32_t>(text.size()));
+    return static_cast<std::uint32_t>(ends.size() - 1);
+}
+
 bool isRetired(const UserEntry& user) {
     return user.hasSecurityRow && tsqlCompare(user.type, "R") == 0;
 }
 
 Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress* progress) {
     Review review;
-    std::vector<UserEntry> users = readUsers(conn, options.userBatch);
+    const auto table = std::make_shared<const UserTable>(readUsers(conn, options.userBatch));
+    const UserTable& users = *table;
     review.users = static_cast<long>(users.size());
     const long total = review.users + 2;
     const auto report = [&](long done) {
@@ -149,14 +216,18 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // user's groups in order, so that a user's routes to one group come
     // together and the groups' slots are met in ascending order.
     std::vector<GroupSlot> slots;
-    // The owners' ids as spelled, each spelling once: a few thousand ids own
-    // hundreds of thousands of rows.
-    auto ownerSpellings = std::make_shared<std::vector<std::string>>();
-    std::vector<std::string>& ownerIds = *ownerSpellings;
-    std::unordered_map<std::string, std::uint32_t> ownerIdAt;
+    // The owners' ids as spelled, each spelling once: a few hundred thousand
+    // ids own millions of rows.
+    auto pool = std::make_shared<OwnerPool>();
+    SpellingIndex ownerIdAt;
     // Of slot i, ownerList[ownerAt[i], ownerAt[i + 1]): one per id under the
     // server's rules.
-    std::vector<std::uint32_t> ownerList, ownerAt;
+    std::vector<std::uint32_t>& ownerList = pool->places;
+    // Sized once: grown by doubling, the list and its copy were the largest
+    // thing the review held for a moment (two million places at 200 000
+    // users).
+    ownerList.reserve(static_cast<std::size_t>(std::max(0L, countGroupRows(conn))));
+    std::vector<std::uint32_t> ownerAt;
     std::string spellings;  // the slots' family and name
     {
         const auto compareGroup = [&](const GroupSlot& slot, std::string_view family,
@@ -168,19 +239,24 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         const auto endSlot = [&] {
             const auto from = ownerList.begin() + static_cast<long>(ownerAt.back());
             const auto idLess = [&](std::uint32_t x, std::uint32_t y) {
-                return tsqlCompare(ownerIds[x], ownerIds[y]) < 0;
+                return tsqlCompare(pool->spelling(x), pool->spelling(y)) < 0;
             };
             const auto idSame = [&](std::uint32_t x, std::uint32_t y) {
-                return x == y || tsqlCompare(ownerIds[x], ownerIds[y]) == 0;
+                return x == y || tsqlCompare(pool->spelling(x), pool->spelling(y)) == 0;
             };
             std::stable_sort(from, ownerList.end(), idLess);
             ownerList.erase(std::unique(from, ownerList.end(), idSame), ownerList.end());
         };
         const auto idOf = [&](std::string_view id) {
-            auto [at, added] =
-                ownerIdAt.try_emplace(std::string(id), static_cast<std::uint32_t>(ownerIds.size()));
-            if (added) ownerIds.emplace_back(id);
-            return at->second;
+            const std::uint64_t h = SpellingIndex::hashOf(id);
+            const std::uint32_t known = ownerIdAt.find(
+                h, [&](std::uint32_t i) { return sameBytes(pool->spelling(i), id); });
+            if (known != SpellingIndex::kNone) return known;
+            const std::uint32_t added = pool->add(id);
+            ownerIdAt.add(h, added, [&](std::uint32_t i) {
+                return SpellingIndex::hashOf(pool->spelling(i));
+            });
+            return added;
         };
         std::string spelling;
         forEachGroupRow(
@@ -210,10 +286,13 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         if (!slots.empty()) endSlot();
         ownerAt.push_back(static_cast<std::uint32_t>(ownerList.size()));
     }
-    std::unordered_map<std::string, std::uint32_t>().swap(ownerIdAt);
-    ownerIds.shrink_to_fit();
+    SpellingIndex().swap(ownerIdAt);
+    pool->text.shrink_to_fit();
+    pool->ends.shrink_to_fit();
     slots.shrink_to_fit();
-    ownerList.shrink_to_fit();
+    // A copy only for much room left (rows added since they were counted
+    // would have grown it).
+    if (ownerList.capacity() - ownerList.size() > ownerList.size() / 8) ownerList.shrink_to_fit();
     spellings.shrink_to_fit();
     {
         const std::string_view text = spellings;
@@ -251,9 +330,10 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
 
     // Whether each user counts as active, decided once rather than per route.
     std::vector<char> activeUser(users.size());
-    for (std::size_t i = 0; i < users.size(); ++i) activeUser[i] = active(users[i]) ? 1 : 0;
+    for (std::size_t i = 0; i < users.size(); ++i) activeUser[i] = active(users, i) ? 1 : 0;
     std::vector<std::vector<std::uint32_t>> inactiveLists;
-    std::vector<long> distinct(users.size()), alsoEveryone(users.size());
+    // Of each user: the groups seen other than the everyone groups.
+    std::vector<std::uint32_t> others(users.size());
     long own = 0, team = 0;
     // The route before: its user's id as spelled, whether that is a user of
     // the list (users[at]), and its group as spelled, which the next routes
@@ -281,8 +361,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             (r.route == Route::Own ? own : team) += 1;
             if (!sameBytes(rowUser, r.userid)) {
                 rowUser.assign(r.userid);
-                while (at < users.size() && tsqlCompare(users[at].userid, r.userid) < 0) ++at;
-                userKnown = at < users.size() && tsqlCompare(users[at].userid, r.userid) == 0;
+                while (at < users.size() && tsqlCompare(users.userid(at), r.userid) < 0) ++at;
+                userKnown = at < users.size() && tsqlCompare(users.userid(at), r.userid) == 0;
             }
             if (!userKnown) return;
             if (pairOpen && pairUser == at &&
@@ -317,8 +397,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             pairOthers = viaOther(r.viaId) ? 1 : 0;
             if (slot == slots.size()) return;
             GroupSlot& s = slots[slot];
-            ++distinct[at];
-            if (s.everyone) ++alsoEveryone[at];
+            if (!s.everyone) ++others[at];
             ++s.viewers;
             if (activeUser[at]) {
                 ++s.active;
@@ -336,10 +415,10 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
         },
         [&](long done) { report(done); }, kRouteBatchSize, ViaNames::NotWanted);
     endPair();
-    for (std::size_t i = 0; i < users.size(); ++i)
-        users[i].groupsSeen = distinct[i] - alsoEveryone[i] + static_cast<long>(everyone.size());
-    std::vector<long>().swap(distinct);
-    std::vector<long>().swap(alsoEveryone);
+    // Every user sees every everyone group.
+    const auto groupsSeen = [&](std::size_t i) {
+        return static_cast<long>(others[i]) + static_cast<long>(everyone.size());
+    };
 
     // The findings of each group.
     const std::size_t top = options.top < 0 ? 0 : static_cast<std::size_t>(options.top);
@@ -362,11 +441,8 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const std::string_view text = spellings;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const GroupSlot& slot = slots[i];
-        GroupEntry g{
-            std::string(slot.family(text)), std::string(slot.name(text)),
-            OwnerIds(ownerSpellings, std::vector<std::uint32_t>(
-                                         ownerList.begin() + static_cast<long>(ownerAt[i]),
-                                         ownerList.begin() + static_cast<long>(ownerAt[i + 1])))};
+        GroupEntry g{std::string(slot.family(text)), std::string(slot.name(text)),
+                     OwnerIds(pool, ownerAt[i], ownerAt[i + 1])};
         ++review.groups;
         auto [f, added] = families.emplace(g.family, 0);
         if (added) familyOrder.push_back(g.family);
@@ -378,7 +454,7 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
             StrandedGroup st{g, {}};
             if (stats->inactive >= 0)
                 for (const auto u : inactiveLists[static_cast<std::size_t>(stats->inactive)])
-                    st.users.push_back(users[u]);
+                    st.users.push_back(userEntry(users, u, groupsSeen(u)));
             review.stranded.push_back(std::move(st));
         }
         if (isEveryone)
@@ -390,7 +466,6 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     }
     std::vector<GroupSlot>().swap(slots);
     std::string().swap(spellings);
-    std::vector<std::uint32_t>().swap(ownerList);
     std::vector<std::uint32_t>().swap(ownerAt);
     // The clashes someone meets first, most users first; latent ones after.
     std::stable_sort(review.nameClashes.begin(), review.nameClashes.end(),
@@ -402,45 +477,40 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     // The owners the findings name, each described once: a user from the
     // users read above, anything else from its rows.
     {
-        // The findings' own ids, each by its place: a large review names a few
-        // thousand owners hundreds of thousands of times.
-        std::vector<const std::string*> ids;
-        std::size_t named = 0;
-        const auto count = [&](const GroupEntry& g) { named += g.owners.size(); };
+        // The ids the findings name, each spelling once by its place in the
+        // pool: a large review names a few hundred thousand owners millions
+        // of times. Ids equal under the server's rules are described once, as
+        // the first spelling read.
+        std::vector<char> named(pool->spellings());
         const auto take = [&](const GroupEntry& g) {
-            for (const auto& o : g.owners) ids.push_back(&o);
+            for (std::size_t i = 0; i < g.owners.size(); ++i) named[g.owners.spellingAt(i)] = 1;
         };
-        const auto eachGroup = [&](const auto& with) {
-            for (const auto& g : review.nobodySees) with(g);
-            for (const auto& st : review.stranded) with(st.group);
-            for (const auto& w : review.widest) with(w.group);
-            for (const auto& c : review.nameClashes) with(c.group);
-        };
-        eachGroup(count);
-        ids.reserve(named);
-        eachGroup(take);
-        std::sort(ids.begin(), ids.end(), [](const std::string* x, const std::string* y) {
-            return tsqlCompare(*x, *y) < 0;
+        for (const auto& g : review.nobodySees) take(g);
+        for (const auto& st : review.stranded) take(st.group);
+        for (const auto& w : review.widest) take(w.group);
+        for (const auto& c : review.nameClashes) take(c.group);
+        std::vector<std::uint32_t> places;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            if (named[i]) places.push_back(static_cast<std::uint32_t>(i));
+        std::vector<char>().swap(named);
+        std::stable_sort(places.begin(), places.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return tsqlCompare(pool->spelling(x), pool->spelling(y)) < 0;
         });
-        ids.erase(std::unique(ids.begin(), ids.end(),
-                              [](const std::string* x, const std::string* y) {
-                                  return tsqlCompare(*x, *y) == 0;
-                              }),
-                  ids.end());
-        review.owners.reserve(ids.size());
-        for (const std::string* of : ids) {
-            const std::string_view id = *of;
-            const auto user = std::lower_bound(users.begin(), users.end(), id,
-                                               [](const UserEntry& u, std::string_view key) {
-                                                   return tsqlCompare(u.userid, key) < 0;
-                                               });
-            if (tsqlCompare(id, kEveryoneOwner) != 0 && user != users.end() &&
-                tsqlCompare(user->userid, id) == 0) {
-                Owner o;
-                o.kind = Owner::User;
-                o.id = std::string(id);
-                o.name = userDisplayName(user->lastname, user->firstname, user->usercode);
-                review.owners.add(std::move(o));
+        places.erase(std::unique(places.begin(), places.end(),
+                                 [&](std::uint32_t x, std::uint32_t y) {
+                                     return tsqlCompare(pool->spelling(x), pool->spelling(y)) == 0;
+                                 }),
+                     places.end());
+        // Their ids, and room for the names of the few that are no user.
+        std::size_t bytes = 0;
+        for (const std::uint32_t p : places) bytes += pool->spelling(p).size();
+        review.owners.reserve(places.size(), bytes + bytes / 8);
+        review.owners.useUsers(table);
+        for (const std::uint32_t p : places) {
+            const std::string_view id = pool->spelling(p);
+            const std::size_t user = users.find(id);
+            if (tsqlCompare(id, kEveryoneOwner) != 0 && user < users.size()) {
+                review.owners.addUser(id, user);
             } else {
                 review.owners.add(describeOwner(conn, std::string(id)));
             }
@@ -451,6 +521,15 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
     const auto more = [](const UserEntry& a, const UserEntry& b) {
         if (a.groupsSeen != b.groupsSeen) return a.groupsSeen > b.groupsSeen;
         return tsqlCompare(a.userid, b.userid) < 0;
+    };
+    // Whether user i would enter the users who see the most, before its
+    // entry is made.
+    const auto entersSeeMost = [&](std::size_t i) {
+        if (top == 0) return false;
+        if (review.seeMost.size() < top) return true;
+        const UserEntry& last = review.seeMost.back();
+        if (groupsSeen(i) != last.groupsSeen) return groupsSeen(i) > last.groupsSeen;
+        return tsqlCompare(users.userid(i), last.userid) < 0;
     };
     std::vector<Count> types;
     for (const char* t : kListedTypes) types.push_back({t, 0});
@@ -469,23 +548,25 @@ Review runReview(Connection& conn, const ReviewOptions& options, ReviewProgress*
                 ? std::to_string(low)
                 : std::to_string(low) + "-" + std::to_string(kDistributionBuckets[b + 1] - 1);
     }
-    for (const auto& u : users) {
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const long seen = groupsSeen(i);
         bool listed = false;
-        if (!u.hasSecurityRow) {
+        if (!users.hasSecurityRow(i)) {
             ++noSecurity;
         } else {
-            auto t = std::find_if(types.begin(), types.end(), [&](const Count& c) {
-                return tsqlCompare(c.label, u.type) == 0;
-            });
+            const std::string_view type = users.type(i);
+            auto t = std::find_if(types.begin(), types.end(),
+                                  [&](const Count& c) { return tsqlCompare(c.label, type) == 0; });
             listed =
                 t != types.end() && t - types.begin() < static_cast<long>(std::size(kListedTypes));
-            if (t == types.end()) t = types.insert(types.end(), {u.type, 0});
+            if (t == types.end()) t = types.insert(types.end(), {std::string(type), 0});
             ++t->count;
         }
-        if (listed && u.groupsSeen == 0) review.seeNothing.push_back(u);
-        if (u.groupsSeen > 0) keepTop(review.seeMost, top, u, more);
+        if (listed && seen == 0) review.seeNothing.push_back(userEntry(users, i, seen));
+        if (seen > 0 && entersSeeMost(i))
+            keepTop(review.seeMost, top, userEntry(users, i, seen), more);
         std::size_t b = kBuckets - 1;
-        while (b > 0 && u.groupsSeen < kDistributionBuckets[b]) --b;
+        while (b > 0 && seen < kDistributionBuckets[b]) --b;
         ++review.distribution[b].count;
     }
     std::sort(types.begin() + static_cast<long>(std::size(kListedTypes)), types.end(),

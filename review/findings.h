@@ -17,6 +17,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/database.h"
@@ -52,23 +53,38 @@ struct UserEntry {
     long groupsSeen = 0;  // every group the user sees, the everyone groups included
 };
 
-// The owners' ids of a group as a list of texts, each id's spelling held
-// once for the whole review: a few thousand ids own millions of rows.
+// The owners' ids of every group of a review: each id's spelling once, in
+// one text (a review holds a few hundred thousand ids), and each group's
+// owners as places in one list of them (millions of places).
+struct OwnerPool {
+    std::string text;                   // the spellings, one after another
+    std::vector<std::uint32_t> ends;    // of each spelling in text
+    std::vector<std::uint32_t> places;  // into the spellings, a group's together
+
+    std::size_t spellings() const { return ends.size(); }
+    std::string_view spelling(std::size_t i) const {
+        const std::uint32_t from = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(text).substr(from, ends[i] - from);
+    }
+    // Adds a spelling, returning its place.
+    std::uint32_t add(std::string_view id);
+};
+
+// The owners' ids of a group as a list of texts: a range of the pool's
+// places, so that a group's entry holds no list of its own.
 class OwnerIds {
   public:
-    using Spellings = std::shared_ptr<const std::vector<std::string>>;
+    using Pool = std::shared_ptr<const OwnerPool>;
     class const_iterator {
       public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = std::string;
         using difference_type = std::ptrdiff_t;
-        using pointer = const std::string*;
-        using reference = const std::string&;
+        using pointer = void;
+        using reference = std::string;
         const_iterator() = default;
-        const_iterator(const std::vector<std::string>* spellings, const std::uint32_t* at)
-            : spellings_(spellings), at_(at) {}
-        reference operator*() const { return (*spellings_)[*at_]; }
-        pointer operator->() const { return &**this; }
+        const_iterator(const OwnerPool* pool, const std::uint32_t* at) : pool_(pool), at_(at) {}
+        std::string operator*() const { return std::string(pool_->spelling(*at_)); }
         const_iterator& operator++() {
             ++at_;
             return *this;
@@ -78,35 +94,42 @@ class OwnerIds {
             ++at_;
             return was;
         }
-        difference_type operator-(const const_iterator& o) const { return at_ - o.at_; }
         bool operator==(const const_iterator& o) const { return at_ == o.at_; }
         bool operator!=(const const_iterator& o) const { return at_ != o.at_; }
 
       private:
-        const std::vector<std::string>* spellings_ = nullptr;
+        const OwnerPool* pool_ = nullptr;
         const std::uint32_t* at_ = nullptr;
     };
     using value_type = std::string;
     using iterator = const_iterator;
 
     OwnerIds() = default;
-    // The ids spellings[at[0]], spellings[at[1]], ...
-    OwnerIds(Spellings spellings, std::vector<std::uint32_t> at)
-        : spellings_(std::move(spellings)), at_(std::move(at)) {}
+    // The ids of the pool's places [from, to).
+    OwnerIds(Pool pool, std::uint32_t from, std::uint32_t to)
+        : pool_(std::move(pool)), from_(from), to_(to) {}
 
-    std::size_t size() const { return at_.size(); }
-    bool empty() const { return at_.empty(); }
-    const std::string& operator[](std::size_t i) const { return (*spellings_)[at_[i]]; }
-    const_iterator begin() const { return {spellings_.get(), at_.data()}; }
-    const_iterator end() const { return {spellings_.get(), at_.data() + at_.size()}; }
+    std::size_t size() const { return to_ - from_; }
+    bool empty() const { return to_ == from_; }
+    std::string operator[](std::size_t i) const {
+        return std::string(pool_->spelling(spellingAt(i)));
+    }
+    // The place of the ith id's spelling in the pool.
+    std::uint32_t spellingAt(std::size_t i) const { return pool_->places[from_ + i]; }
+    const_iterator begin() const {
+        return pool_ ? const_iterator{pool_.get(), pool_->places.data() + from_} : const_iterator{};
+    }
+    const_iterator end() const {
+        return pool_ ? const_iterator{pool_.get(), pool_->places.data() + to_} : const_iterator{};
+    }
 
     friend bool operator==(const OwnerIds& a, const std::vector<std::string>& b) {
         return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
   private:
-    Spellings spellings_;
-    std::vector<std::uint32_t> at_;
+    Pool pool_;
+    std::uint32_t from_ = 0, to_ = 0;
 };
 
 // A group with its owners (the plugin rows' userid, one per owner under the

@@ -75,12 +75,23 @@ std::string groupOwnersQuery(const std::optional<GroupBound>& after,
            "order by p.family, p.name";
 }
 
+// The test of the groups' rows with the list of families a filter only (a
+// unary plus keeps the column's collation): with the list usable, the
+// engine took it over the row value and read each batch's family from its
+// first row, so that reading every group grew with the square of the rows
+// (7.4 s at 2 million rows against 0.13 s at 200 000).
+std::string familiesAsFilter() {
+    std::string test = kGroupRowsTest;
+    if (const auto at = test.find("p.family in"); at != std::string::npos) test.insert(at, "+");
+    return test;
+}
+
 // The embedded engine's batch: the first `count` group rows above `after`,
 // found by one seek on the index (a row value compares as the index orders;
 // every text is at least '' under the server's rules).
 std::string embeddedGroupOwnersQuery(const std::optional<GroupBound>& after, int count) {
-    std::string q = std::string("select p.family, p.name, p.userid from sysdba.plugin p where ") +
-                    kGroupRowsTest;
+    std::string q = "select p.family, p.name, p.userid from sysdba.plugin p where " +
+                    (after ? familiesAsFilter() : std::string(kGroupRowsTest));
     if (after)
         q += "and (p.family, p.name) " +
              (after->nameNull
@@ -169,14 +180,33 @@ void forEachGroupRow(Connection& conn, int batch, const GroupRow& row) {
     }
 }
 
-std::vector<UserEntry> readUsers(Connection& conn, int batch) {
-    std::vector<UserEntry> users;
+UserEntry userEntry(const UserTable& users, std::size_t i, long groupsSeen) {
+    UserEntry u;
+    u.userid = users.userid(i);
+    u.lastname = users.lastname(i);
+    u.firstname = users.firstname(i);
+    u.usercode = users.usercode(i);
+    u.type = users.type(i);
+    u.hasSecurityRow = users.hasSecurityRow(i);
+    u.groupsSeen = groupsSeen;
+    return u;
+}
+
+long countGroupRows(Connection& conn) {
+    auto rs =
+        conn.Execute(std::string("select count(*) from sysdba.plugin p where ") + kGroupRowsTest);
+    return rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
+}
+
+UserTable readUsers(Connection& conn, int batch) {
+    UserTable users;
     {
         auto rs = conn.Execute("select count(*) from sysdba.userinfo");
         if (!rs->atEOF()) users.reserve(std::stoul(fieldText(rs->Fields(0))));
     }
     // In batches of users by userid, as the walk takes them; each user's
     // security rows come with the user.
+    std::string scratch[5];
     for (std::string after;;) {
         std::string upTo;
         {
@@ -186,19 +216,18 @@ std::vector<UserEntry> readUsers(Connection& conn, int batch) {
         }
         for (auto rs = conn.Execute(usersQuery(userIdRangeCondition(after, upTo))); !rs->atEOF();
              rs->MoveNext()) {
-            UserEntry u;
-            u.userid = fieldText(rs->Fields("userid"));
+            const std::string_view userid = textOf(rs->Fields("userid"), scratch[0]);
             // A second security row of one user would repeat the user.
-            if (!users.empty() && tsqlCompare(users.back().userid, u.userid) == 0) continue;
-            u.lastname = fieldText(rs->Fields("lastname"));
-            u.firstname = fieldText(rs->Fields("firstname"));
-            u.usercode = fieldText(rs->Fields("usercode"));
-            u.type = fieldText(rs->Fields("type"));
-            u.hasSecurityRow = !isNull(rs->Fields("secid"));
-            users.push_back(std::move(u));
+            if (users.size() > 0 && tsqlCompare(users.userid(users.size() - 1), userid) == 0)
+                continue;
+            users.add(userid, textOf(rs->Fields("lastname"), scratch[1]),
+                      textOf(rs->Fields("firstname"), scratch[2]),
+                      textOf(rs->Fields("usercode"), scratch[3]),
+                      textOf(rs->Fields("type"), scratch[4]), !isNull(rs->Fields("secid")));
         }
         after = std::move(upTo);
     }
+    users.shrinkToFit();
     return users;
 }
 

@@ -2,12 +2,15 @@
 // no statement's answer holds a whole table.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/database.h"
 #include "review/findings.h"
+#include "review/user_table.h"
 
 namespace torvane::review {
 
@@ -24,8 +27,14 @@ using GroupRow = std::function<void(std::string_view family, std::string_view na
 // read again with the next.
 void forEachGroupRow(Connection& conn, int batch, const GroupRow& row);
 
-// Every user with the security row or its absence, by userid, one entry per
-// user however many security rows, read `batch` users at a time.
-std::vector<UserEntry> readUsers(Connection& conn, int batch);
+// User i of `users` as a finding names it.
+UserEntry userEntry(const UserTable& users, std::size_t i, long groupsSeen);
+
+// How many group rows there are, for room made once for their owners.
+long countGroupRows(Connection& conn);
+
+// Every user by userid, one entry per user however many security rows, read
+// `batch` users at a time.
+UserTable readUsers(Connection& conn, int batch);
 
 }  // namespace torvane::review

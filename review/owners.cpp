@@ -1,6 +1,7 @@
 #include "review/owners.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "database/tsql_collation.h"
 #include "text/text_forms.h"
@@ -14,10 +15,6 @@ namespace {
 long countOf(Connection& conn, const std::string& query) {
     auto rs = conn.Execute(query);
     return rs->atEOF() ? 0 : std::stol(fieldText(rs->Fields(0)));
-}
-
-bool idLess(const Owner& o, std::string_view id) {
-    return tsqlCompare(o.id, id) < 0;
 }
 
 }  // namespace
@@ -122,19 +119,80 @@ std::string ownerJson(const Owner& o) {
     return t + "}";
 }
 
-void OwnerNames::add(Owner owner) {
-    const auto at = std::lower_bound(owners_.begin(), owners_.end(), owner.id, idLess);
-    if (at != owners_.end() && tsqlCompare(at->id, owner.id) == 0) return;
-    owners_.insert(at, std::move(owner));
+std::pair<std::vector<OwnerNames::Entry>::iterator, bool> OwnerNames::placeFor(
+    std::string_view id) {
+    const auto at = std::lower_bound(
+        entries_.begin(), entries_.end(), id,
+        [&](const Entry& e, std::string_view key) { return tsqlCompare(idOf(e), key) < 0; });
+    return {at, at != entries_.end() && tsqlCompare(idOf(*at), id) == 0};
 }
 
-const Owner* OwnerNames::find(std::string_view id) const {
-    const auto at = std::lower_bound(owners_.begin(), owners_.end(), id, idLess);
-    return at != owners_.end() && tsqlCompare(at->id, id) == 0 ? &*at : nullptr;
+std::uint32_t OwnerNames::textFor(std::size_t bytes) const {
+    if (text_.size() + bytes > UINT32_MAX)
+        throw std::length_error("The owners' ids and names are too long to review.");
+    return static_cast<std::uint32_t>(text_.size());
+}
+
+void OwnerNames::add(const Owner& owner) {
+    const auto [at, held] = placeFor(owner.id);
+    if (held) return;
+    Entry e;
+    e.at = textFor(owner.id.size() + owner.name.size());
+    e.idSize = static_cast<std::uint32_t>(owner.id.size());
+    e.nameSize = static_cast<std::uint32_t>(owner.name.size());
+    e.userOrGranted = static_cast<std::uint32_t>(
+        std::clamp<long>(owner.grantedTo, 0, static_cast<long>(UINT32_MAX)));
+    e.kind = static_cast<std::uint8_t>(owner.kind);
+    text_ += owner.id;
+    text_ += owner.name;
+    entries_.insert(at, e);
+}
+
+void OwnerNames::addUser(std::string_view id, std::size_t user) {
+    const auto [at, held] = placeFor(id);
+    if (held) return;
+    Entry e;
+    e.at = textFor(id.size());
+    e.idSize = static_cast<std::uint32_t>(id.size());
+    e.userOrGranted = static_cast<std::uint32_t>(user);
+    e.kind = Owner::User;
+    e.fromUsers = true;
+    text_ += id;
+    entries_.insert(at, e);
+}
+
+std::size_t OwnerNames::placeOf(std::string_view id) const {
+    const auto at = std::lower_bound(
+        entries_.begin(), entries_.end(), id,
+        [&](const Entry& e, std::string_view key) { return tsqlCompare(idOf(e), key) < 0; });
+    return at != entries_.end() && tsqlCompare(idOf(*at), id) == 0
+               ? static_cast<std::size_t>(at - entries_.begin())
+               : size();
+}
+
+Owner OwnerNames::at(std::size_t place) const {
+    const Entry& e = entries_[place];
+    Owner o;
+    o.kind = static_cast<Owner::Kind>(e.kind);
+    o.id = idOf(e);
+    if (e.fromUsers) {
+        const std::uint32_t u = e.userOrGranted;
+        o.name = userDisplayName(users_->lastname(u), users_->firstname(u), users_->usercode(u));
+    } else {
+        o.name = std::string_view(text_).substr(e.at + e.idSize, e.nameSize);
+        o.grantedTo = e.userOrGranted;
+    }
+    return o;
+}
+
+std::optional<Owner> OwnerNames::find(std::string_view id) const {
+    const std::size_t place = placeOf(id);
+    if (place == size()) return std::nullopt;
+    return at(place);
 }
 
 Owner ownerOrId(const OwnerNames& names, const std::string& id) {
-    if (const Owner* o = names.find(id)) return *o;
+    if (auto o = names.find(id)) return std::move(*o);
     Owner o;
     o.id = id;
     if (tsqlCompare(id, kEveryoneOwner) == 0) o.kind = Owner::Everyone;

@@ -22,25 +22,20 @@ std::string ownersText(const OwnerIds& owners) {
     return t;
 }
 
-// What each owner is, in one form, made once: a large review names the same
-// few thousand owners hundreds of thousands of times.
+// What each owner is, in one form, made where it is written: a large review
+// names a few hundred thousand owners millions of times, and their forms
+// held would cost more memory than anything else the review holds.
 class OwnerForm {
   public:
     OwnerForm(const OwnerNames& names, std::string (*make)(const Owner&))
-        : names_(names), make_(make), made_(names.all().size()) {}
-    const std::string& of(const std::string& id) {
-        const Owner* o = names_.find(id);
-        if (!o) return other_ = make_(ownerOrId(names_, id));
-        std::string& made = made_[static_cast<std::size_t>(o - names_.all().data())];
-        if (made.empty()) made = make_(*o);
-        return made;
-    }
+        : names_(names), make_(make) {}
+    // Valid until the next call.
+    const std::string& of(const std::string& id) { return made_ = make_(ownerOrId(names_, id)); }
 
   private:
     const OwnerNames& names_;
     std::string (*make_)(const Owner&);
-    std::vector<std::string> made_;
-    std::string other_;
+    std::string made_;
 };
 
 // "owned by the user Adams Amy (AADAMS), the code T2 (granted to 2 users)",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -221,8 +222,8 @@ TEST_P(FindingsAgreeWithTheRoutes, EveryFinding) {
     // everyone, anything else a code or nobody.
     const auto described = [&](const GroupEntry& g) {
         for (const auto& id : g.owners) {
-            const Owner* o = review.owners.find(id);
-            ASSERT_NE(o, nullptr) << id;
+            const std::optional<Owner> o = review.owners.find(id);
+            ASSERT_TRUE(o.has_value()) << id;
             const Owner::Kind kind = tsqlCompare(id, kEveryoneOwner) == 0 ? Owner::Everyone
                                      : users.count(id)                    ? Owner::User
                                                                           : o->kind;
@@ -364,6 +365,12 @@ INSTANTIATE_TEST_SUITE_P(Databases, FindingsAgreeWithTheRoutes,
                                            Database{"generated_seed3",
                                                     [] {
                                                         return generated({120, 600, 300, 3});
+                                                    }},
+                                           // More owners than the review's
+                                           // first table of ids holds.
+                                           Database{"generated_many_owners",
+                                                    [] {
+                                                        return generated({700, 2800, 1400, 8});
                                                     }},
                                            Database{"awkward_owners", awkwardOwners},
                                            Database{"null_names", nullNames}),
