@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -315,17 +317,43 @@ DiffMoments diffMoments(history::HistorySource& history, int64_t since,
     // the newer state read from its connection, each walked on a thread of
     // its own. What fails is said as the two walks one after the other would
     // say it: the older state's failure first, then the newer's or the
-    // comparison's, whichever the merge meets first. Both connections are
-    // opened here, before the threads start, so that the history itself is
-    // only ever used from the calling thread.
-    auto olderConn = history.openAsOf(moments.since.recording);
+    // comparison's, whichever the merge meets first. Each walk reads every
+    // user's routes, so each moment's rows are copied out of the history
+    // first, the two copies made at once; the history itself is only ever
+    // used from the calling thread (a copy is made by a function that touches
+    // nothing of it).
+    auto makeOlder = history.copyMaker(moments.since.recording, history::CopyFor::EveryUsersRoutes);
+    std::function<std::unique_ptr<Connection>()> makeNewer;
     std::unique_ptr<Connection> newer;
     std::exception_ptr compared;
     try {
-        newer = history.openAsOf(moments.until.recording);
+        makeNewer = history.copyMaker(moments.until.recording, history::CopyFor::EveryUsersRoutes);
     } catch (...) {
         compared = std::current_exception();
     }
+    const auto openNewer = [&] {
+        try {
+            newer = makeNewer();
+        } catch (...) {
+            compared = std::current_exception();
+        }
+    };
+    std::thread opening;
+    if (makeNewer) {
+        try {
+            opening = std::thread(openNewer);
+        } catch (const std::system_error&) {
+            openNewer();  // no thread to be had: one copy after the other
+        }
+    }
+    std::unique_ptr<Connection> olderConn;
+    try {
+        olderConn = makeOlder();
+    } catch (...) {
+        if (opening.joinable()) opening.join();
+        throw;
+    }
+    if (opening.joinable()) opening.join();
     OlderState older(std::move(olderConn));
     AsSnapshotsSayIt asSnapshots(sink);
     if (!compared) try {

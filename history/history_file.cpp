@@ -131,7 +131,13 @@ class SqliteHistoryFile : public HistoryFile {
 
     std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) override {
         refuseUnknown(recording, recordings());
-        return openCopy(recording.id, use);
+        return openCopy(path_, recording.id, use);
+    }
+
+    std::function<std::unique_ptr<Connection>()> copyMaker(const RecordingInfo& recording,
+                                                           CopyFor use) override {
+        refuseUnknown(recording, recordings());
+        return [path = path_, id = recording.id, use] { return openCopy(path, id, use); };
     }
 
     // A connection as of the recording `asOf` names, moved by changing it.
@@ -171,11 +177,11 @@ class SqliteHistoryFile : public HistoryFile {
   private:
     // Over the tables of recording `id` copied out of the file, which is
     // attached under a name of its own.
-    std::unique_ptr<Connection> openCopy(int64_t id, CopyFor use) {
+    static std::unique_ptr<Connection> openCopy(const std::string& path, int64_t id, CopyFor use) {
         SqliteEngineOptions options;
         const std::string schema = kCopiedHistorySchema;
         options.schema = schema;
-        options.prepare = [id, path = path_](sqlite3* db) {
+        options.prepare = [id, path](sqlite3* db) {
             prepareHistoryConnection(db, id);
             attachCopy(db, path);
         };
@@ -187,10 +193,10 @@ class SqliteHistoryFile : public HistoryFile {
                 return "it no longer holds recording " + std::to_string(id);
             return std::nullopt;
         };
-        options.ready = [id, schema, use, path = path_](sqlite3* db) {
+        options.ready = [id, schema, use, path](sqlite3* db) {
             copyTablesAsOf(db, schema, id, use, path);
         };
-        return connectionOver(openSqliteEngine(path_, options));
+        return connectionOver(openSqliteEngine(path, options));
     }
 
     [[noreturn]] void failRead() {

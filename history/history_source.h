@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,15 @@ class HistorySource {
     virtual std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) {
         (void)use;
         return openAsOf(recording);
+    }
+    // openAsOfCopy in two steps: `recording` is checked now, and the function
+    // handed back makes the copy when called, on any thread, touching nothing
+    // of this source (so that two copies can be made at once). By default the
+    // connection is opened now and the function hands it on.
+    virtual std::function<std::unique_ptr<Connection>()> copyMaker(const RecordingInfo& recording,
+                                                                   CopyFor use) {
+        auto conn = std::make_shared<std::unique_ptr<Connection>>(openAsOfCopy(recording, use));
+        return [conn] { return std::move(*conn); };
     }
 
     // A cursor over the recordings. This one opens a connection per
