@@ -276,7 +276,7 @@ void MainWindowLogic::loadGroups(const NameParts& name) {
         }
     }
 
-    auto counts = db.Execute(countsQuery(name));
+    auto counts = db.Execute(asOfConn_ ? recordedCountsQuery(name) : countsQuery(name));
     view_.setText(MainControl::lblCountAccount, "Account groups: 0");
     view_.setText(MainControl::lblCountContact, "Contact groups: 0");
     view_.setText(MainControl::lblCountOpportunity, "Opportunity groups: 0");

@@ -207,7 +207,9 @@ std::string groupsQuery(const NameParts& name, const FamilyBoxes& families) {
     return q;
 }
 
-std::string countsQuery(const NameParts& name) {
+namespace {
+
+std::string countsGroupedBy(const NameParts& name, const char* family) {
     std::string q;
     q += "select family, count(distinct name) ";
     q += "from sysdba.plugin p ";
@@ -215,8 +217,22 @@ std::string countsQuery(const NameParts& name) {
     q += ownerSubquery(name);
     q += "Where p.Type = 8 ";
     q += "and p.FAMILY in ('Contact', 'Account', 'Opportunity') ";
-    q += "group by p.family";
+    q += "group by ";
+    q += family;
     return q;
+}
+
+}  // namespace
+
+std::string countsQuery(const NameParts& name) {
+    return countsGroupedBy(name, "p.family");
+}
+
+std::string recordedCountsQuery(const NameParts& name) {
+    // SQLite groups by a column behind a unary plus with the column's
+    // collation, but no longer takes an index's order by family for the
+    // grouping.
+    return countsGroupedBy(name, "+p.family");
 }
 
 std::string userCodeQuery(const NameParts& name) {

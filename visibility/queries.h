@@ -73,6 +73,14 @@ std::string groupsQuery(const NameParts& name, const FamilyBoxes& families);
 // The number of distinct group names per family for `name`; ignores the boxes.
 std::string countsQuery(const NameParts& name);
 
+// The same counts, for a connection as of a history's recording (always the
+// embedded engine). Over the history's views the grouping by family would have
+// the planner read every version of the three families in the order of the
+// index by family and name, the rows of every recording among them; grouped
+// by the family as an expression, it starts from the few owners the named
+// users see, as it does on the CRM database.
+std::string recordedCountsQuery(const NameParts& name);
+
 // The usercode of the users named by `name`. The caller does not run it for
 // "Everybody".
 std::string userCodeQuery(const NameParts& name);

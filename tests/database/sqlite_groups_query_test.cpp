@@ -92,6 +92,38 @@ TEST_F(GroupsQuery, CountsCountEachNameOnce) {
               (Rows{"Account|2", "Contact|1", "Opportunity|1"}));
 }
 
+// The counts read as of a recording are the counts, whoever is named.
+TEST_F(GroupsQuery, RecordedCountsAreTheCounts) {
+    const std::vector<NameParts> names = {{},
+                                          {"Smith ", "Ann "},
+                                          {"SMITH ", "ann "},
+                                          {"Jones ", "Bob "},
+                                          {"O'Brien ", " "},
+                                          {"Nobody ", "At all "}};
+    for (const auto& name : names)
+        EXPECT_EQ(rowsOf(*db.connection().Execute(recordedCountsQuery(name))),
+                  rowsOf(*db.connection().Execute(countsQuery(name))))
+            << name.last << "/" << name.first;
+}
+
+// Grouped by the family as an expression, the family still compares as the
+// column does: spellings that the server takes as one family count together.
+TEST(RecordedCounts, FamiliesSpelledDifferentlyCountTogether) {
+    SqliteDatabase db{std::string(crmSchema()) + kGroups + R"(
+INSERT INTO sysdba.plugin (pluginid, Type, family, name, userid, basedon, createdate) VALUES
+  ('P80', 8, 'ACCOUNT ', 'Spare', 'U1', NULL, NULL), ('P81', 8, 'account', 'key accounts', 'T1', NULL, NULL)
+GO
+)"};
+    Rows counts;
+    auto rs = db.connection().Execute(recordedCountsQuery({"Smith ", "Ann "}));
+    for (; !rs->atEOF(); rs->MoveNext()) {
+        std::string family(trimTrailingBlanks(fieldText(rs->Fields(0))));
+        for (char& c : family) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        counts.push_back(family + "|" + fieldText(rs->Fields(1)));
+    }
+    EXPECT_EQ(counts, (Rows{"account|2", "contact|1", "opportunity|1"}));
+}
+
 TEST_F(GroupsQuery, UsercodeLookupTakesApostrophesAndNullFirstNames) {
     EXPECT_EQ(rowsOf(*db.connection().Execute(userCodeQuery({"O'Brien ", " "}))), Rows{"COBRIEN"});
     EXPECT_EQ(rowsOf(*db.connection().Execute(userCodeQuery({"SMITH ", "ann "}))), Rows{"ASMITH"});

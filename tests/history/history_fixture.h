@@ -64,6 +64,7 @@ inline std::vector<std::string> answers(Connection& conn) {
     for (const auto& name : names) {
         add("groups of " + name.last + "/" + name.first, groupsQuery(name, FamilyBoxes{}));
         add("counts of " + name.last + "/" + name.first, countsQuery(name));
+        add("counts as recorded of " + name.last + "/" + name.first, recordedCountsQuery(name));
     }
     RouteSelection all;
     add("routes by name", routesQuery(all));

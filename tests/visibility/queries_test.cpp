@@ -100,6 +100,19 @@ TEST(CountsQuery, ExactTextForEverybody) {
               "group by p.family");
 }
 
+// As of a recording the counts are the same statement but for the grouping.
+TEST(RecordedCountsQuery, IsTheCountsGroupedByTheFamilyAsAnExpression) {
+    const std::vector<NameParts> names = {
+        {}, {"O'Hara ", " ", NameParts::Row{false, false}}, {"Smith ", "Ann "}};
+    for (const auto& name : names) {
+        std::string counts = countsQuery(name);
+        const std::string grouping = "group by p.family";
+        ASSERT_EQ(counts.substr(counts.size() - grouping.size()), grouping);
+        counts.replace(counts.size() - grouping.size(), grouping.size(), "group by +p.family");
+        EXPECT_EQ(recordedCountsQuery(name), counts);
+    }
+}
+
 // No blank after the parentheses in front of "where" and "and".
 TEST(UserCodeQuery, ExactTextForANullFirstName) {
     EXPECT_EQ(userCodeQuery({"D'Arcy ", " "}),
