@@ -99,16 +99,30 @@ std::set<int64_t> userAccessChanges(Connection& versions, const std::vector<std:
     return boundsOf(versions, q);
 }
 
+namespace {
+
+// Who a group's rows reach, over every version: the ids of their owners, the
+// everyone code, and those granted an owner's code (the team route leaves
+// everyone's code out). The test names its table `p`, which inside the
+// subquery is the subquery's own.
+struct GroupReach {
+    std::string owners, everyone, viewers;
+};
+
+GroupReach reachOf(const GroupKey& group) {
+    GroupReach reach;
+    reach.owners = "(select p.userid from sysdba.plugin_versions p where " + groupRows(group) + ")";
+    reach.everyone = tsqlLiteral(kEveryoneOwner);
+    reach.viewers =
+        "(select sr2.accessid from sysdba.secrights_versions sr2 where sr2.seccodeid in " +
+        reach.owners + " and not sr2.seccodeid = " + reach.everyone + ")";
+    return reach;
+}
+
+}  // namespace
+
 std::set<int64_t> groupAccessChanges(Connection& versions, const GroupKey& group) {
-    // The test names its table `p`, which inside the subquery is the
-    // subquery's own.
-    const std::string owners =
-        "(select p.userid from sysdba.plugin_versions p where " + groupRows(group) + ")";
-    // The team route leaves everyone's code out.
-    const std::string everyone = tsqlLiteral(kEveryoneOwner);
-    const std::string viewers =
-        "(select sr2.accessid from sysdba.secrights_versions sr2 where sr2.seccodeid in " + owners +
-        " and not sr2.seccodeid = " + everyone + ")";
+    const auto [owners, everyone, viewers] = reachOf(group);
     std::string q = versionsOf("plugin", "p", groupRows(group));
     q += "union all " +
          versionsOf("secrights", "sr",
@@ -167,12 +181,7 @@ std::map<int64_t, OwnerChanges> userOwnerChanges(Connection& versions,
 
 std::map<int64_t, std::vector<std::string>> groupViewerChanges(Connection& versions,
                                                                const GroupKey& group) {
-    const std::string owners =
-        "(select p.userid from sysdba.plugin_versions p where " + groupRows(group) + ")";
-    const std::string everyone = tsqlLiteral(kEveryoneOwner);
-    const std::string viewers =
-        "(select sr2.accessid from sysdba.secrights_versions sr2 where sr2.seccodeid in " + owners +
-        " and not sr2.seccodeid = " + everyone + ")";
+    const auto [owners, everyone, viewers] = reachOf(group);
     // A row valid from `b` or up to it changes a grantee's routes when the
     // grant is valid at b or at the recording before it.
     const auto grantedAt = [](const std::string& b) {
