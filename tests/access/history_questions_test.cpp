@@ -365,9 +365,10 @@ TEST_F(WideHistory, EitherSideFailingIsSaidAsOneWalkAfterTheOtherWouldSayIt) {
         EXPECT_EQ(failing.alive, 0) << c.said;
         // The older state is written to its end or its own failure, however
         // early the newer stopped.
-        if (!c.olderRefused)
+        if (!c.olderRefused) {
             EXPECT_EQ(failing.statements[1], c.olderFailsAt ? c.olderFailsAt : olderStatements)
                 << c.said;
+        }
     }
 
     // The comparison itself stopping at its first changes (here the sink

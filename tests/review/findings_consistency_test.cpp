@@ -228,7 +228,9 @@ TEST_P(FindingsAgreeWithTheRoutes, EveryFinding) {
                                      : users.count(id)                    ? Owner::User
                                                                           : o->kind;
             EXPECT_EQ(o->kind, kind) << id;
-            if (kind == Owner::User) EXPECT_FALSE(o->name.empty()) << id;
+            if (kind == Owner::User) {
+                EXPECT_FALSE(o->name.empty()) << id;
+            }
         }
     };
     for (const auto& g : review.nobodySees) described(g);
