@@ -129,11 +129,6 @@ class SqliteHistoryFile : public HistoryFile {
 
     std::unique_ptr<AsOfCursor> openCursor() override;
 
-    std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) override {
-        refuseUnknown(recording, recordings());
-        return openCopy(path_, recording.id, use);
-    }
-
     std::function<std::unique_ptr<Connection>()> copyMaker(const RecordingInfo& recording,
                                                            CopyFor use) override {
         refuseUnknown(recording, recordings());

@@ -54,19 +54,19 @@ class HistorySource {
     // user's routes, the review): the tables as they stood are copied into
     // the connection first, which costs time and memory at the start and
     // spares each statement the rows of other recordings. `use` says which
-    // indexes the copy is made with. A source without such a form answers
-    // as openAsOf does.
-    virtual std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) {
-        (void)use;
-        return openAsOf(recording);
+    // indexes the copy is made with.
+    std::unique_ptr<Connection> openAsOfCopy(const RecordingInfo& recording, CopyFor use) {
+        return copyMaker(recording, use)();
     }
     // openAsOfCopy in two steps: `recording` is checked now, and the function
     // handed back makes the copy when called, on any thread, touching nothing
-    // of this source (so that two copies can be made at once). By default the
-    // connection is opened now and the function hands it on.
+    // of this source (so that two copies can be made at once). A source
+    // without such a form opens the connection now, as openAsOf does, and the
+    // function hands it on.
     virtual std::function<std::unique_ptr<Connection>()> copyMaker(const RecordingInfo& recording,
                                                                    CopyFor use) {
-        auto conn = std::make_shared<std::unique_ptr<Connection>>(openAsOfCopy(recording, use));
+        (void)use;
+        auto conn = std::make_shared<std::unique_ptr<Connection>>(openAsOf(recording));
         return [conn] { return std::move(*conn); };
     }
 
